@@ -1,0 +1,61 @@
+#pragma once
+// Audio state: sources with their clip, volume, pitch, loop, spatial blend,
+// output group, enabled and playing flags; mixer parameters; global pause.
+// Nothing is heard headless; the state is what tests and traces read.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Behaviour.h"
+
+namespace pc {
+
+class AudioSource final : public Behaviour {
+ public:
+  const char* typeName() const override { return "AudioSource"; }
+  std::string clip;         // clip name
+  std::string outputGroup;  // mixer group name
+  float volume = 1;
+  float pitch = 1;
+  float spatialBlend = 0;
+  bool loop = false;
+  bool mute = false;
+  bool playOnAwake = false;
+
+  // Starts the clip from the beginning (only while enabled and active).
+  void Play();
+  void Stop();
+  void Pause();
+  bool isPlaying() const;
+  int playCount() const { return m_plays; }
+
+  void Awake() override;
+  void OnDisable() override;
+
+ private:
+  bool m_playing = false;
+  int m_plays = 0;
+};
+
+class AudioState {
+ public:
+  bool paused = false;  // the listener's global pause
+  float volume = 1;
+  std::map<std::string, float, std::less<>> mixer;  // exposed mixer parameters
+};
+
+struct AudioListener {
+  static bool pause();
+  static void setPause(bool paused);
+  static float volume();
+  static void setVolume(float v);
+};
+
+// The master mixer: exposed parameters by name (e.g. "Volume" in dB).
+struct AudioMixer {
+  static bool SetFloat(std::string_view name, float value);
+  static bool GetFloat(std::string_view name, float& value);
+};
+
+}  // namespace pc

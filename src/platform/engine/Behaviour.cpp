@@ -1,0 +1,74 @@
+#include "platform/engine/Behaviour.h"
+
+#include <algorithm>
+
+#include "platform/engine/Engine.h"
+
+namespace pc {
+
+Behaviour::~Behaviour() {
+  if (Engine::exists()) {
+    Engine& e = Engine::current();
+    e.scheduler().CancelAll(this);
+    e.StopRoutines(this);
+  }
+}
+
+void Behaviour::setEnabled(bool enabled) {
+  if (enabled == m_enabled) return;
+  m_enabled = enabled;
+  if (gameObject()) Engine::current().BehaviourEnabled(this, enabled);
+}
+
+bool Behaviour::isActiveAndEnabled() const { return m_enabled && gameObject() && gameObject()->activeInHierarchy(); }
+
+void Behaviour::Invoke(std::string name, float delay, std::function<void()> fn) {
+  Engine& e = Engine::current();
+  double due = e.time().time + std::max(0.0f, delay);
+  e.scheduler().Schedule(this, std::move(name), due, -1, std::move(fn));
+}
+
+void Behaviour::InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn) {
+  Engine& e = Engine::current();
+  double due = e.time().time + std::max(0.0f, delay);
+  e.scheduler().Schedule(this, std::move(name), due, std::max(0.0f, rate), std::move(fn));
+}
+
+void Behaviour::CancelInvoke(std::string_view name) { Engine::current().scheduler().Cancel(this, name); }
+
+void Behaviour::CancelInvoke() { Engine::current().scheduler().CancelAll(this); }
+
+bool Behaviour::IsInvoking(std::string_view name) const {
+  return std::any_of(m_invokeNames.begin(), m_invokeNames.end(),
+                     [&](const auto& p) { return p.first == name && p.second > 0; });
+}
+
+bool Behaviour::IsInvoking() const {
+  return std::any_of(m_invokeNames.begin(), m_invokeNames.end(), [](const auto& p) { return p.second > 0; });
+}
+
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+  return Engine::current().StartRoutine(this, std::move(routine));
+}
+
+void Behaviour::StopRoutine(RoutineHandle handle) { Engine::current().StopRoutine(handle.id); }
+
+void Behaviour::StopAllRoutines() { Engine::current().StopRoutines(this); }
+
+void Behaviour::OnMessage(std::string name, std::function<void(const MessageArg&)> fn) {
+  m_messages.insert_or_assign(std::move(name), std::move(fn));
+}
+
+bool Behaviour::AnswersMessage(std::string_view name) const {
+  return m_messages.find(std::string(name)) != m_messages.end();
+}
+
+bool Behaviour::ReceiveMessage(std::string_view name, const MessageArg& arg) {
+  auto it = m_messages.find(std::string(name));
+  if (it == m_messages.end()) return false;
+  auto fn = it->second;  // the handler may replace itself
+  Engine::current().Guard(it->first.c_str(), [&] { fn(arg); });
+  return true;
+}
+
+}  // namespace pc

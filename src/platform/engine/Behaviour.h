@@ -1,0 +1,88 @@
+#pragma once
+// A component with the engine's lifecycle hooks, delayed calls by name,
+// routines, and messages by method name (used by tween callbacks).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Routine.h"
+
+namespace pc {
+
+class Collider;
+struct Collision;
+
+struct PointerEventData {
+  Vector2 position;
+};
+
+// The argument of a message sent by name.
+using MessageArg = std::variant<std::monostate, float, int, std::string, Vector3>;
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+  const char* typeName() const override { return "Behaviour"; }
+
+  bool enabled() const { return m_enabled; }
+  void setEnabled(bool enabled);
+  bool isActiveAndEnabled() const;
+
+  // Lifecycle hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnCollisionEnter(Collision& /*collision*/) {}
+  virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
+  virtual void OnBecameVisible() {}
+  virtual void OnBecameInvisible() {}
+  virtual void OnPointerDown(const PointerEventData& /*e*/) {}
+  virtual void OnPointerUp(const PointerEventData& /*e*/) {}
+
+  // Delayed calls by name, due on scaled game time.
+  void Invoke(std::string name, float delay, std::function<void()> fn);
+  void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+  bool IsInvoking() const;
+
+  // Routines; StartRoutine runs the routine up to its first wait.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  // Methods reachable by name (tween callbacks, SendMessage).
+  void OnMessage(std::string name, std::function<void(const MessageArg&)> fn);
+  bool AnswersMessage(std::string_view name) const;
+  bool ReceiveMessage(std::string_view name, const MessageArg& arg);
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend class Scheduler;
+  bool m_enabled = true;
+  bool m_awoken = false;
+  bool m_live = false;      // OnEnable ran and OnDisable has not since
+  bool m_started = false;
+  bool m_startQueued = false;
+  int m_liveIndex = -1;
+  std::vector<std::pair<std::string, int>> m_invokeNames;  // pending delayed calls by name
+  std::unordered_map<std::string, std::function<void(const MessageArg&)>> m_messages;
+};
+
+}  // namespace pc

@@ -1,0 +1,677 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Audio.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Rendering.h"
+#include "platform/engine/Trace.h"
+
+namespace pc {
+namespace {
+
+Engine* g_current = nullptr;
+constexpr double kSlack = 1e-9;
+
+template <class F>
+void ForEachInTree(GameObject* go, F&& fn) {
+  fn(go);
+  std::vector<Transform*> kids = go->transform().children();
+  for (Transform* c : kids) ForEachInTree(c->gameObject(), fn);
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1])});
+    }
+    std::swap(prev, cur);
+  }
+  return prev[b.size()];
+}
+
+}  // namespace
+
+namespace detail {
+double RoutineNowScaledEnd() {
+  const TimeState& t = Engine::current().time();
+  return t.time + t.deltaTime;
+}
+double RoutineNowRealtime() {
+  const TimeState& t = Engine::current().time();
+  return t.unscaledTime + t.unscaledDeltaTime;
+}
+int64_t RoutineFrame() { return Engine::current().time().frameCount; }
+bool RoutineAlive(uint64_t id) { return Engine::current().RoutineAlive(id); }
+}  // namespace detail
+
+Engine::Engine(EngineOptions options)
+    : m_prefs(std::make_unique<PrefsStore>(options.prefs ? std::move(options.prefs)
+                                                         : std::make_unique<MemoryPrefsBackend>())),
+      m_device(std::move(options.device)),
+      m_random(options.seed),
+      m_audio(std::make_unique<AudioState>()),
+      m_render(std::make_unique<RenderState>()),
+      m_trace(std::make_unique<Trace>()),
+      m_dataDir(std::move(options.dataDir)),
+      m_contentDir(std::move(options.contentDir)) {
+  g_current = this;
+  Log::SetFrameSource([] { return g_current ? g_current->m_time.frameCount : 0; });
+  m_trace->SetClock([this] { return m_time.frameCount; }, [this] { return m_time.unscaledTime; });
+}
+
+Engine::~Engine() {
+  m_loads.clear();
+  std::vector<GameObject*> roots = m_roots;
+  for (GameObject* r : roots) DestroyNow(r);
+  for (RoutineSlot& s : m_routines) {
+    if (s.handle) s.handle.destroy();
+  }
+  m_routines.clear();
+  m_prefs->Flush();
+  m_objects.clear();
+  if (g_current == this) g_current = nullptr;
+  Log::SetFrameSource(nullptr);
+}
+
+Engine& Engine::current() {
+  if (!g_current) throw std::logic_error("no engine is running");
+  return *g_current;
+}
+
+bool Engine::exists() { return g_current != nullptr; }
+
+void Engine::SetBuildList(std::vector<SceneDef> scenes) { m_buildList = std::move(scenes); }
+
+void Engine::Boot() { m_loads.push_back({0, m_time.frameCount, nullptr}); }
+
+double Engine::HeadlessFrameTime() const {
+  int rate = m_app.targetFrameRate > 0 ? m_app.targetFrameRate : 30;
+  if (m_device.maxFrameRate > 0) rate = std::min(rate, m_device.maxFrameRate);
+  return 1.0 / rate;
+}
+
+void Engine::Step() { Step(HeadlessFrameTime()); }
+
+void Engine::Step(double realDt) {
+  TimeState& t = m_time;
+  t.unscaledDeltaTime = static_cast<float>(realDt);
+  t.deltaTime = static_cast<float>(std::min<double>(realDt, t.maximumDeltaTime) * t.timeScale);
+
+  // Scene loads due at the start of this frame.
+  if (!m_loads.empty()) {
+    std::vector<PendingLoad> due;
+    std::erase_if(m_loads, [&](PendingLoad& l) {
+      if (l.frame > t.frameCount) return false;
+      due.push_back(std::move(l));
+      return true;
+    });
+    for (const PendingLoad& l : due) RunLoad(l);
+  }
+  DeliverFocus();
+  RunStartPhase();
+
+  t.fixedAccumulator += t.deltaTime;
+  while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0) {
+    t.inFixedStep = true;
+    size_t n = m_live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Behaviour* b = m_live[i];
+      if (b && b->m_started) Guard("FixedUpdate", [b] { b->FixedUpdate(); });
+    }
+    for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(t.fixedDeltaTime);
+    t.fixedTime += t.fixedDeltaTime;
+    t.fixedAccumulator -= t.fixedDeltaTime;
+    t.inFixedStep = false;
+  }
+
+  {
+    size_t n = m_live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Behaviour* b = m_live[i];
+      if (b && b->m_started) Guard("Update", [b] { b->Update(); });
+    }
+  }
+  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Update();
+
+  m_scheduler.RunDue(t.time);
+  ResumeRoutines(false);
+
+  {
+    size_t n = m_live.size();
+    for (size_t i = 0; i < n; ++i) {
+      Behaviour* b = m_live[i];
+      if (b && b->m_started) Guard("LateUpdate", [b] { b->LateUpdate(); });
+    }
+  }
+  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateUpdate();
+  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
+  m_render->frames++;
+
+  ResumeRoutines(true);
+  DestroyPending();
+
+  if (m_liveDirty) {
+    std::erase(m_live, nullptr);
+    for (size_t i = 0; i < m_live.size(); ++i) m_live[i]->m_liveIndex = static_cast<int>(i);
+    m_liveDirty = false;
+  }
+  if (m_prefs->dirty()) m_prefs->Flush();
+  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FrameEnd();
+  m_input.EndFrame();
+
+  t.time += t.deltaTime;
+  t.unscaledTime += realDt;
+  t.frameCount++;
+}
+
+// ---- objects ---------------------------------------------------------------
+
+GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
+  auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), *this));
+  GameObject* go = owned.get();
+  m_objects.push_back(std::move(owned));
+  go->m_dormant = building() || (parent && parent->m_dormant);
+  if (parent) {
+    go->m_transform->m_parent = &parent->transform();
+    parent->transform().m_children.push_back(go->m_transform);
+  } else {
+    go->m_scene = 1;
+    m_roots.push_back(go);
+  }
+  return go;
+}
+
+GameObject* Engine::Instantiate(const Prefab& prefab, Transform* parent) {
+  if (!prefab.valid()) {
+    Log::Error("Instantiate: the prefab \"" + prefab.name() + "\" is missing");
+    return nullptr;
+  }
+  ++m_buildDepth;
+  GameObject* root = CreateObject(prefab.name() + "(Clone)", nullptr);
+  Guard("prefab build", [&] { prefab.build()(*root); });
+  if (parent) root->Reparent(parent);
+  --m_buildDepth;
+  if (!building() && !(parent && parent->gameObject()->m_dormant)) {
+    ForEachInTree(root, [](GameObject* g) { g->m_dormant = false; });
+    Activate(root);
+  }
+  return root;
+}
+
+void Engine::Destroy(Object* object) {
+  if (!object || object->m_destroyRequested) return;
+  if (dynamic_cast<Transform*>(object)) {
+    Log::Error("Destroying the transform component is not permitted; destroy the object instead");
+    return;
+  }
+  object->m_destroyRequested = true;
+  m_destroyQueue.push_back(object);
+}
+
+void Engine::DestroyPending() {
+  // OnDestroy may destroy more: those go in the same frame.
+  for (int round = 0; round < 16 && !m_destroyQueue.empty(); ++round) {
+    std::vector<std::shared_ptr<Object::Cell>> cells;
+    for (Object* o : m_destroyQueue) cells.push_back(o->cell());
+    m_destroyQueue.clear();
+    for (auto& cell : cells) {
+      Object* o = cell->object;
+      if (!o) continue;  // went with a destroyed parent
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        DestroyNow(go);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        DestroyComponentNow(c);
+      }
+    }
+  }
+}
+
+void Engine::DestroyNow(GameObject* go) {
+  std::vector<GameObject*> tree;
+  ForEachInTree(go, [&](GameObject* g) { tree.push_back(g); });
+  for (GameObject* g : tree) {
+    for (size_t i = 0; i < g->m_components.size(); ++i) {
+      if (auto* b = dynamic_cast<Behaviour*>(g->m_components[i].get())) DisableBehaviour(b);
+    }
+  }
+  for (GameObject* g : tree) {
+    for (size_t i = 0; i < g->m_components.size(); ++i) {
+      if (auto* b = dynamic_cast<Behaviour*>(g->m_components[i].get())) {
+        if (b->m_awoken) Guard("OnDestroy", [b] { b->OnDestroy(); });
+        m_scheduler.CancelAll(b);
+        StopRoutines(b);
+        if (b->m_startQueued) std::erase(m_startQueue, b);
+      }
+    }
+  }
+  if (!go->parent()) std::erase(m_roots, go);
+  go->m_transform->DetachFromParent();
+  for (GameObject* g : tree) g->m_destroyRequested = true;
+  // Children first, so no destructor walks a freed child.
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) (*it)->m_transform->m_children.clear();
+  std::erase_if(m_objects, [&](const std::unique_ptr<GameObject>& p) {
+    return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
+  });
+}
+
+void Engine::DestroyComponentNow(Component* c) {
+  GameObject* go = c->gameObject();
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    DisableBehaviour(b);
+    if (b->m_awoken) Guard("OnDestroy", [b] { b->OnDestroy(); });
+    m_scheduler.CancelAll(b);
+    StopRoutines(b);
+    if (b->m_startQueued) std::erase(m_startQueue, b);
+  }
+  std::erase_if(go->m_components, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+}
+
+void Engine::DontDestroyOnLoad(GameObject* go) {
+  if (!go) return;
+  if (go->parent()) {
+    Log::Warning("DontDestroyOnLoad only works for root objects: \"" + go->name() + "\" stays in its scene");
+    return;
+  }
+  go->m_scene = 0;
+}
+
+GameObject* Engine::FindPath(std::string_view path) const {
+  bool keptOnly = false;
+  constexpr std::string_view kKept = "DontDestroyOnLoad/";
+  if (path.substr(0, kKept.size()) == kKept) {
+    keptOnly = true;
+    path.remove_prefix(kKept.size());
+  }
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  for (int pass = 0; pass < 2; ++pass) {
+    int scene = keptOnly ? 0 : (pass == 0 ? 1 : 0);
+    if (keptOnly && pass == 1) break;
+    for (GameObject* r : m_roots) {
+      if (r->m_scene != scene || r->name() != head || r->m_destroyRequested) continue;
+      if (rest.empty()) return r;
+      if (Transform* t = r->transform().Find(rest)) return t->gameObject();
+    }
+  }
+  return nullptr;
+}
+
+GameObject* Engine::FindActive(std::string_view path) const {
+  if (path.find('/') != std::string_view::npos) {
+    GameObject* go = FindPath(path);
+    return go && go->activeInHierarchy() ? go : nullptr;
+  }
+  GameObject* found = nullptr;
+  for (GameObject* r : m_roots) {
+    ForEachInTree(r, [&](GameObject* g) {
+      if (!found && g->name() == path && g->activeInHierarchy() && !g->m_dormant) found = g;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  for (GameObject* r : m_roots) {
+    ForEachInTree(r, [&](GameObject* g) {
+      if (!found && g->tag() == tag && g->activeInHierarchy() && !g->m_dormant) found = g;
+    });
+    if (found) break;
+  }
+  return found;
+}
+
+std::vector<GameObject*> Engine::SceneRoots() const {
+  std::vector<GameObject*> out;
+  for (GameObject* r : m_roots) {
+    if (r->m_scene == 1) out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<GameObject*> Engine::KeptRoots() const {
+  std::vector<GameObject*> out;
+  for (GameObject* r : m_roots) {
+    if (r->m_scene == 0) out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<GameObject*> Engine::AllRoots() const { return m_roots; }
+
+std::vector<std::string> Engine::NearestPaths(std::string_view path, size_t count) const {
+  std::vector<std::pair<size_t, std::string>> scored;
+  for (GameObject* r : m_roots) {
+    ForEachInTree(r, [&](GameObject* g) {
+      std::string p = g->path();
+      scored.emplace_back(EditDistance(path, p), std::move(p));
+    });
+  }
+  std::sort(scored.begin(), scored.end());
+  std::vector<std::string> out;
+  for (size_t i = 0; i < scored.size() && i < count; ++i) out.push_back(scored[i].second);
+  return out;
+}
+
+// ---- lifecycle -------------------------------------------------------------
+
+void Engine::Activate(GameObject* go) {
+  if (go->m_dormant || !go->activeInHierarchy()) return;
+  for (size_t i = 0; i < go->m_components.size(); ++i) {
+    auto* b = dynamic_cast<Behaviour*>(go->m_components[i].get());
+    if (!b) continue;
+    if (!b->m_awoken) {
+      b->m_awoken = true;
+      Guard("Awake", [b] { b->Awake(); });
+      if (!go->activeInHierarchy()) return;  // Awake switched its own object off
+    }
+    if (b->m_enabled && !b->m_live) EnableBehaviour(b);
+  }
+  std::vector<Transform*> kids = go->transform().children();
+  for (Transform* c : kids) Activate(c->gameObject());
+}
+
+void Engine::Deactivate(GameObject* go) {
+  ForEachInTree(go, [&](GameObject* g) {
+    for (size_t i = 0; i < g->m_components.size(); ++i) {
+      if (auto* b = dynamic_cast<Behaviour*>(g->m_components[i].get())) {
+        DisableBehaviour(b);
+        StopRoutines(b);
+      }
+    }
+  });
+}
+
+void Engine::OnActivated(GameObject* go) { Activate(go); }
+
+void Engine::OnDeactivated(GameObject* go) { Deactivate(go); }
+
+void Engine::OnComponentAdded(GameObject* go, Component* c) {
+  auto* b = dynamic_cast<Behaviour*>(c);
+  if (!b || go->m_dormant || !go->activeInHierarchy()) return;
+  b->m_awoken = true;
+  Guard("Awake", [b] { b->Awake(); });
+  if (b->m_enabled && go->activeInHierarchy() && !b->m_live) EnableBehaviour(b);
+}
+
+void Engine::BehaviourEnabled(Behaviour* b, bool enabled) {
+  GameObject* go = b->gameObject();
+  if (go->m_dormant || !go->activeInHierarchy()) return;
+  if (enabled) {
+    if (!b->m_awoken) {
+      b->m_awoken = true;
+      Guard("Awake", [b] { b->Awake(); });
+    }
+    if (b->m_enabled && !b->m_live) EnableBehaviour(b);
+  } else {
+    DisableBehaviour(b);
+  }
+}
+
+void Engine::EnableBehaviour(Behaviour* b) {
+  b->m_live = true;
+  b->m_liveIndex = static_cast<int>(m_live.size());
+  m_live.push_back(b);
+  Guard("OnEnable", [b] { b->OnEnable(); });
+  if (b->m_live && !b->m_started && !b->m_startQueued) {
+    b->m_startQueued = true;
+    m_startQueue.push_back(b);
+  }
+}
+
+void Engine::DisableBehaviour(Behaviour* b) {
+  if (!b->m_live) return;
+  b->m_live = false;
+  if (b->m_liveIndex >= 0 && static_cast<size_t>(b->m_liveIndex) < m_live.size() &&
+      m_live[static_cast<size_t>(b->m_liveIndex)] == b) {
+    m_live[static_cast<size_t>(b->m_liveIndex)] = nullptr;
+    m_liveDirty = true;
+  }
+  b->m_liveIndex = -1;
+  Guard("OnDisable", [b] { b->OnDisable(); });
+}
+
+void Engine::RunStartPhase() {
+  if (m_startQueue.empty()) return;
+  m_startBatch.swap(m_startQueue);
+  m_startQueue.clear();
+  for (Behaviour* b : m_startBatch) b->m_startQueued = false;
+  for (size_t i = 0; i < m_startBatch.size(); ++i) {
+    Behaviour* b = m_startBatch[i];
+    if (!b || !b->m_live || b->m_started) continue;
+    b->m_started = true;
+    Guard("Start", [b] { b->Start(); });
+  }
+  m_startBatch.clear();
+}
+
+void Engine::DeliverFocus() {
+  if (m_app.pendingFocus.empty()) return;
+  std::vector<bool> changes;
+  changes.swap(m_app.pendingFocus);
+  for (bool focus : changes) {
+    if (focus == m_app.focused) continue;
+    m_app.focused = focus;
+    m_app.paused = !focus;
+    m_trace->Emit("focus", {{"focused", focus}});
+    std::vector<Behaviour*> live = m_live;
+    for (Behaviour* b : live) {
+      if (b && b->m_live) Guard("OnApplicationFocus", [b, focus] { b->OnApplicationFocus(focus); });
+    }
+    live = m_live;
+    for (Behaviour* b : live) {
+      if (b && b->m_live) Guard("OnApplicationPause", [b, focus] { b->OnApplicationPause(!focus); });
+    }
+  }
+}
+
+void Engine::ReportFault(const char* what, const char* message) {
+  Log::Error(std::string(what) + ": " + message);
+}
+
+// ---- scenes ----------------------------------------------------------------
+
+int Engine::FindSceneIndex(std::string_view name) const {
+  for (size_t i = 0; i < m_buildList.size(); ++i) {
+    if (m_buildList[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void Engine::LoadScene(int buildIndex) {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(m_buildList.size())) {
+    Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+    return;
+  }
+  m_loads.push_back({buildIndex, m_time.frameCount + 1, nullptr});
+}
+
+void Engine::LoadScene(std::string_view name) {
+  int index = FindSceneIndex(name);
+  if (index < 0) {
+    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build list");
+    return;
+  }
+  LoadScene(index);
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
+  auto op = std::make_shared<AsyncOperation>();
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(m_buildList.size())) {
+    Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
+    return op;
+  }
+  m_loads.push_back({buildIndex, m_time.frameCount + 2, op});
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string_view name) {
+  int index = FindSceneIndex(name);
+  if (index < 0) {
+    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build list");
+    return std::make_shared<AsyncOperation>();
+  }
+  return LoadSceneAsync(index);
+}
+
+void Engine::RunLoad(const PendingLoad& load) {
+  for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->SceneUnloading();
+  std::vector<GameObject*> old = SceneRoots();
+  for (GameObject* r : old) DestroyNow(r);
+
+  const SceneDef& def = m_buildList[static_cast<size_t>(load.buildIndex)];
+  m_active = SceneInfo{def.name, load.buildIndex};
+  size_t firstNew = m_roots.size();
+  ++m_buildDepth;
+  Guard("scene build", [&] {
+    if (def.build) def.build();
+  });
+  --m_buildDepth;
+  std::vector<GameObject*> fresh(m_roots.begin() + static_cast<std::ptrdiff_t>(std::min(firstNew, m_roots.size())),
+                                 m_roots.end());
+  for (GameObject* r : fresh) ForEachInTree(r, [](GameObject* g) { g->m_dormant = false; });
+  for (GameObject* r : fresh) {
+    if (!r->m_destroyRequested) Activate(r);
+  }
+  m_trace->Emit("scene", {{"name", def.name}, {"index", load.buildIndex}});
+  auto listeners = m_sceneLoaded;
+  for (auto& [id, fn] : listeners) {
+    Guard("sceneLoaded", [&, f = fn] { f(m_active, LoadSceneMode::Single); });
+  }
+  if (load.op) {
+    load.op->m_done = true;
+    auto completed = std::move(load.op->m_completed);
+    for (auto& fn : completed) Guard("scene load completed", fn);
+  }
+}
+
+int Engine::AddSceneLoaded(SceneLoadedFn fn) {
+  int id = m_nextListener++;
+  m_sceneLoaded.emplace(id, std::move(fn));
+  return id;
+}
+
+void Engine::RemoveSceneLoaded(int id) { m_sceneLoaded.erase(id); }
+
+void Engine::AddSystem(EngineSystem* system) { m_systems.push_back(system); }
+
+void Engine::RemoveSystem(EngineSystem* system) { std::erase(m_systems, system); }
+
+// ---- routines --------------------------------------------------------------
+
+RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return {};
+  if (owner && (!owner->gameObject() || !owner->gameObject()->activeInHierarchy())) {
+    Log::Error("Routine couldn't be started because the object '" +
+               (owner->gameObject() ? owner->gameObject()->name() : std::string("?")) + "' is inactive");
+    h.destroy();
+    return {};
+  }
+  uint64_t id = m_nextRoutine++;
+  m_routines.push_back({id, owner, owner ? owner->cell() : nullptr, h});
+  Resume(m_routines.back());
+  return {id};
+}
+
+void Engine::Resume(RoutineSlot& slotRef) {
+  uint64_t id = slotRef.id;
+  Routine::Handle h = slotRef.handle;
+  h.promise().wait = WaitKind::None;
+  slotRef.running = true;
+  h.resume();
+  // The routine may have started others: find the slot again.
+  auto it = std::find_if(m_routines.begin(), m_routines.end(), [id](const RoutineSlot& s) { return s.id == id; });
+  it->running = false;
+  if (h.promise().error) {
+    try {
+      std::rethrow_exception(h.promise().error);
+    } catch (const std::exception& e) {
+      ReportFault("routine", e.what());
+    } catch (...) {
+      ReportFault("routine", "unknown error");
+    }
+    h.promise().error = nullptr;
+    it->stop = true;
+  }
+  if (h.done() || it->stop) {
+    h.destroy();
+    it->handle = {};
+  }
+}
+
+void Engine::StopRoutine(uint64_t id) {
+  for (RoutineSlot& s : m_routines) {
+    if (s.id != id || !s.handle) continue;
+    if (s.running) {
+      s.stop = true;
+    } else {
+      s.handle.destroy();
+      s.handle = {};
+    }
+  }
+}
+
+void Engine::StopRoutines(Behaviour* owner) {
+  for (RoutineSlot& s : m_routines) {
+    if (s.owner != owner || !s.handle) continue;
+    if (s.running) {
+      s.stop = true;
+    } else {
+      s.handle.destroy();
+      s.handle = {};
+    }
+  }
+}
+
+bool Engine::RoutineAlive(uint64_t id) const {
+  for (const RoutineSlot& s : m_routines) {
+    if (s.id == id) return static_cast<bool>(s.handle);
+  }
+  return false;
+}
+
+void Engine::ResumeRoutines(bool endOfFrame) {
+  if (m_routines.empty()) return;
+  size_t n = m_routines.size();
+  for (size_t i = 0; i < n; ++i) {
+    RoutineSlot& s = m_routines[i];
+    if (!s.handle || s.running) continue;
+    if (s.ownerCell && !s.ownerCell->object) {
+      s.handle.destroy();
+      s.handle = {};
+      continue;
+    }
+    auto& p = s.handle.promise();
+    bool ready = false;
+    if (endOfFrame) {
+      ready = p.wait == WaitKind::EndOfFrame;
+    } else {
+      switch (p.wait) {
+        case WaitKind::None: ready = true; break;
+        case WaitKind::Seconds: ready = m_time.time + kSlack >= p.due; break;
+        case WaitKind::Realtime: ready = m_time.unscaledTime + kSlack >= p.due; break;
+        case WaitKind::NextFrame: ready = m_time.frameCount > p.frame; break;
+        case WaitKind::EndOfFrame: ready = false; break;
+        case WaitKind::Until: {
+          bool ok = false;
+          Guard("WaitUntil", [&] { ok = p.until(); });
+          ready = ok;
+          break;
+        }
+        case WaitKind::Routine: ready = !RoutineAlive(p.awaited); break;
+      }
+    }
+    if (ready) Resume(m_routines[i]);
+  }
+  if (endOfFrame) std::erase_if(m_routines, [](const RoutineSlot& s) { return !s.handle; });
+}
+
+}  // namespace pc

@@ -1,0 +1,123 @@
+#include "platform/engine/PrefsStore.h"
+
+#include <stdexcept>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace pc {
+namespace {
+
+PrefsStore& Current() { return Engine::current().prefs(); }
+
+}  // namespace
+
+std::string PrefValueText(const PrefValue& value) {
+  if (auto* i = std::get_if<int>(&value)) return std::to_string(*i);
+  if (auto* f = std::get_if<float>(&value)) {
+    std::string s = std::to_string(*f);
+    while (s.size() > 1 && s.back() == '0') s.pop_back();
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+  }
+  return std::get<std::string>(value);
+}
+
+const char* PrefTypeName(const PrefValue& value) {
+  switch (value.index()) {
+    case 0: return "int";
+    case 1: return "float";
+    default: return "text";
+  }
+}
+
+PrefsStore::PrefsStore(std::unique_ptr<PrefsBackend> backend) : m_backend(std::move(backend)) {
+  for (PrefEntry& e : m_backend->LoadAll()) m_values.insert_or_assign(std::move(e.key), std::move(e.value));
+}
+
+int PrefsStore::GetIntValue(std::string_view key, int def) const {
+  auto it = m_values.find(key);
+  if (it == m_values.end()) return def;
+  if (auto* i = std::get_if<int>(&it->second)) return *i;
+  return def;
+}
+
+float PrefsStore::GetFloatValue(std::string_view key, float def) const {
+  auto it = m_values.find(key);
+  if (it == m_values.end()) return def;
+  if (auto* f = std::get_if<float>(&it->second)) return *f;
+  return def;
+}
+
+std::string PrefsStore::GetStringValue(std::string_view key, std::string_view def) const {
+  auto it = m_values.find(key);
+  if (it == m_values.end()) return std::string(def);
+  if (auto* s = std::get_if<std::string>(&it->second)) return *s;
+  return std::string(def);
+}
+
+void PrefsStore::Set(std::string_view key, PrefValue value) {
+  m_values.insert_or_assign(std::string(key), value);
+  m_pending.push_back(PrefChange{std::string(key), std::move(value)});
+}
+
+void PrefsStore::SetIntValue(std::string_view key, int value) { Set(key, value); }
+void PrefsStore::SetFloatValue(std::string_view key, float value) { Set(key, value); }
+void PrefsStore::SetStringValue(std::string_view key, std::string_view value) {
+  Set(key, std::string(value));
+}
+
+bool PrefsStore::HasKeyValue(std::string_view key) const { return m_values.find(key) != m_values.end(); }
+
+void PrefsStore::DeleteKeyValue(std::string_view key) {
+  auto it = m_values.find(key);
+  if (it == m_values.end()) return;
+  m_values.erase(it);
+  m_pending.push_back(PrefChange{std::string(key), std::nullopt});
+}
+
+void PrefsStore::DeleteAllValues() {
+  m_values.clear();
+  m_pending.clear();
+  m_pending.push_back(PrefChange{"", std::nullopt, true});
+}
+
+bool PrefsStore::Flush() {
+  if (m_pending.empty()) return true;
+  if (!m_backend->Commit(m_pending)) {
+    // Kept pending: the next frame tries again, and reads still see the values.
+    Log::Error("prefs: commit failed (" + m_backend->Describe() + "); will retry");
+    return false;
+  }
+  m_pending.clear();
+  return true;
+}
+
+int PrefsStore::GetInt(std::string_view key, int def) { return Current().GetIntValue(key, def); }
+float PrefsStore::GetFloat(std::string_view key, float def) { return Current().GetFloatValue(key, def); }
+std::string PrefsStore::GetString(std::string_view key, std::string_view def) {
+  return Current().GetStringValue(key, def);
+}
+void PrefsStore::SetInt(std::string_view key, int value) { Current().SetIntValue(key, value); }
+void PrefsStore::SetFloat(std::string_view key, float value) { Current().SetFloatValue(key, value); }
+void PrefsStore::SetString(std::string_view key, std::string_view value) {
+  Current().SetStringValue(key, value);
+}
+bool PrefsStore::HasKey(std::string_view key) { return Current().HasKeyValue(key); }
+void PrefsStore::DeleteKey(std::string_view key) { Current().DeleteKeyValue(key); }
+void PrefsStore::DeleteAll() { Current().DeleteAllValues(); }
+void PrefsStore::Save() { Current().Flush(); }
+
+std::vector<PrefEntry> MemoryPrefsBackend::LoadAll() { return m_entries; }
+
+bool MemoryPrefsBackend::Commit(const std::vector<PrefChange>& changes) {
+  for (const PrefChange& c : changes) {
+    if (c.deleteAll) m_entries.clear();
+    std::erase_if(m_entries, [&](const PrefEntry& e) { return e.key == c.key; });
+    if (c.value) m_entries.push_back(PrefEntry{c.key, *c.value});
+  }
+  ++m_commits;
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,63 @@
+#pragma once
+// The persistent key-value store of ints, floats and texts.
+//
+// Reads come from an in-memory copy; the writes of a frame are committed to
+// the backend in one transaction at the end of that frame.
+//
+// Type rule: each key holds one type, the type of its last write. A read of
+// another type (GetInt on a text key, say) returns the caller's default and
+// leaves the stored value alone, never a conversion and never a crash.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/PrefsBackend.h"
+
+namespace pc {
+
+class PrefsStore {
+ public:
+  explicit PrefsStore(std::unique_ptr<PrefsBackend> backend);
+
+  int GetIntValue(std::string_view key, int def = 0) const;
+  float GetFloatValue(std::string_view key, float def = 0) const;
+  std::string GetStringValue(std::string_view key, std::string_view def = "") const;
+  void SetIntValue(std::string_view key, int value);
+  void SetFloatValue(std::string_view key, float value);
+  void SetStringValue(std::string_view key, std::string_view value);
+  bool HasKeyValue(std::string_view key) const;
+  void DeleteKeyValue(std::string_view key);
+  void DeleteAllValues();
+  // Commits the pending writes now; the engine calls it at the end of a frame.
+  bool Flush();
+  bool dirty() const { return !m_pending.empty(); }
+  const std::map<std::string, PrefValue, std::less<>>& values() const { return m_values; }
+  PrefsBackend& backend() { return *m_backend; }
+
+  // The game-facing calls, on the running engine's store.
+  static int GetInt(std::string_view key, int def = 0);
+  static float GetFloat(std::string_view key, float def = 0);
+  static std::string GetString(std::string_view key, std::string_view def = "");
+  static void SetInt(std::string_view key, int value);
+  static void SetFloat(std::string_view key, float value);
+  static void SetString(std::string_view key, std::string_view value);
+  static bool HasKey(std::string_view key);
+  static void DeleteKey(std::string_view key);
+  static void DeleteAll();
+  static void Save();
+
+ private:
+  void Set(std::string_view key, PrefValue value);
+
+  std::unique_ptr<PrefsBackend> m_backend;
+  std::map<std::string, PrefValue, std::less<>> m_values;
+  std::vector<PrefChange> m_pending;
+};
+
+std::string PrefValueText(const PrefValue& value);
+const char* PrefTypeName(const PrefValue& value);
+
+}  // namespace pc

@@ -1,0 +1,120 @@
+#include "platform/engine/Scheduler.h"
+
+#include <algorithm>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Engine.h"
+
+namespace pc {
+namespace {
+constexpr double kDueSlack = 1e-9;  // absorbs the rounding of summed frame times
+}
+
+uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, double rate,
+                             std::function<void()> fn) {
+  uint32_t slot;
+  if (!m_free.empty()) {
+    slot = m_free.back();
+    m_free.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(m_slots.size());
+    m_slots.emplace_back();
+  }
+  Entry& e = m_slots[slot];
+  e.fn = std::move(fn);
+  e.name = std::move(name);
+  e.owner = owner ? owner->cell() : nullptr;
+  e.ownerRaw = owner;
+  e.rate = rate;
+  e.cancelled = false;
+  e.used = true;
+  if (owner) {
+    auto& names = owner->m_invokeNames;
+    auto it = std::find_if(names.begin(), names.end(), [&](const auto& p) { return p.first == e.name; });
+    if (it == names.end()) {
+      names.emplace_back(e.name, 1);
+    } else {
+      it->second++;
+    }
+  }
+  m_heap.push_back({due, m_seq++, slot});
+  std::push_heap(m_heap.begin(), m_heap.end(), Later);
+  ++m_live;
+  return m_seq;
+}
+
+void Scheduler::Uncount(Entry& e) {
+  if (e.cancelled) return;
+  e.cancelled = true;
+  --m_live;
+  if (e.owner && e.owner->object && e.ownerRaw) {
+    for (auto& p : e.ownerRaw->m_invokeNames) {
+      if (p.first == e.name) p.second--;
+    }
+  }
+}
+
+void Scheduler::Cancel(Behaviour* owner, std::string_view name) {
+  if (!owner->IsInvoking(name)) return;
+  for (Entry& e : m_slots) {
+    if (e.used && !e.cancelled && e.ownerRaw == owner && e.name == name) Uncount(e);
+  }
+}
+
+void Scheduler::CancelAll(Behaviour* owner) {
+  if (!owner->IsInvoking()) return;
+  for (Entry& e : m_slots) {
+    if (e.used && !e.cancelled && e.ownerRaw == owner) Uncount(e);
+  }
+}
+
+void Scheduler::Release(uint32_t slot) {
+  Entry& e = m_slots[slot];
+  e.fn = nullptr;
+  e.owner.reset();
+  e.ownerRaw = nullptr;
+  e.used = false;
+  m_free.push_back(slot);
+}
+
+void Scheduler::RunDue(double now) {
+  m_batch.clear();
+  while (!m_heap.empty() && m_heap.front().due <= now + kDueSlack) {
+    std::pop_heap(m_heap.begin(), m_heap.end(), Later);
+    m_batch.push_back(m_heap.back());
+    m_heap.pop_back();
+  }
+  if (m_batch.empty()) return;
+  Engine& engine = Engine::current();
+  for (const HeapItem& item : m_batch) {
+    Entry& e = m_slots[item.slot];
+    bool ownerGone = e.owner && !e.owner->object;
+    if (e.cancelled || ownerGone) {
+      if (!e.cancelled) --m_live;
+      Release(item.slot);
+      continue;
+    }
+    // The call may schedule more and grow m_slots: hold the callable locally.
+    std::function<void()> fn = e.rate >= 0 ? e.fn : std::move(e.fn);
+    bool repeat = e.rate >= 0;
+    if (!repeat) {
+      Uncount(e);
+      Release(item.slot);
+    }
+    engine.Guard("delayed call", fn);
+    if (repeat) {
+      Entry& again = m_slots[item.slot];
+      if (again.cancelled || (again.owner && !again.owner->object)) {
+        if (!again.cancelled) --m_live;
+        Release(item.slot);
+        continue;
+      }
+      double next = std::max(item.due + again.rate, now + kDueSlack * 2);
+      if (again.rate <= 0 || next <= now) next = now + kDueSlack * 2;
+      m_heap.push_back({next, m_seq++, item.slot});
+      std::push_heap(m_heap.begin(), m_heap.end(), Later);
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,60 @@
+#pragma once
+// Delayed calls by name: a min-heap on due time, so that a frame costs what
+// is due, not what is pending. Cancelled entries are dropped when they reach
+// the top of the heap.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Object.h"
+
+namespace pc {
+
+class Behaviour;
+
+class Scheduler {
+ public:
+  // A repeating call fires at most once a frame: when it falls behind (a rate
+  // shorter than a frame, or a long frame), its next due time moves to now.
+  uint64_t Schedule(Behaviour* owner, std::string name, double due, double rate,
+                    std::function<void()> fn);
+  void Cancel(Behaviour* owner, std::string_view name);
+  void CancelAll(Behaviour* owner);
+  // Runs what is due at `now`; calls scheduled while it runs wait for the next frame.
+  void RunDue(double now);
+  size_t pending() const { return m_live; }
+
+ private:
+  struct Entry {
+    std::function<void()> fn;
+    std::string name;
+    std::shared_ptr<Object::Cell> owner;  // null for engine-owned calls
+    Behaviour* ownerRaw = nullptr;
+    double rate = -1;  // < 0: once
+    bool cancelled = false;
+    bool used = false;
+  };
+  struct HeapItem {
+    double due;
+    uint64_t seq;
+    uint32_t slot;
+  };
+  static bool Later(const HeapItem& a, const HeapItem& b) {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
+  void Release(uint32_t slot);
+  void Uncount(Entry& e);
+
+  std::vector<Entry> m_slots;
+  std::vector<uint32_t> m_free;
+  std::vector<HeapItem> m_heap;
+  std::vector<HeapItem> m_batch;
+  uint64_t m_seq = 0;
+  size_t m_live = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+#pragma once
+// Game time: scaled time at the start of the frame (the fixed time inside a
+// fixed step), frame delta capped by maximumDeltaTime, unscaled time, frame
+// count and the fixed step length.
+
+#include <cstdint>
+
+namespace pc {
+
+struct TimeState {
+  double time = 0;             // scaled, start of frame
+  double unscaledTime = 0;
+  double fixedTime = 0;
+  float deltaTime = 0;         // scaled, this frame
+  float unscaledDeltaTime = 0;
+  float timeScale = 1;
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 1.0f / 3.0f;
+  int64_t frameCount = 0;
+  bool inFixedStep = false;
+  double fixedAccumulator = 0;
+};
+
+struct Time {
+  static float time();
+  static double timeAsDouble();
+  static float deltaTime();
+  static float unscaledTime();
+  static float unscaledDeltaTime();
+  static float realtimeSinceStartup();
+  static float fixedTime();
+  static float fixedDeltaTime();
+  static void setFixedDeltaTime(float seconds);
+  static float timeScale();
+  // A negative scale is ignored.
+  static void setTimeScale(float scale);
+  static int frameCount();
+  static float maximumDeltaTime();
+};
+
+}  // namespace pc
