@@ -39,13 +39,17 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 namespace detail {
 double RoutineNowScaledEnd() {
   const TimeState& t = Engine::current().time();
-  return t.time + t.deltaTime;
+  return t.inFrame ? t.time + t.deltaTime : t.time;
 }
 double RoutineNowRealtime() {
   const TimeState& t = Engine::current().time();
-  return t.unscaledTime + t.unscaledDeltaTime;
+  return t.inFrame ? t.unscaledTime + t.unscaledDeltaTime : t.unscaledTime;
 }
-int64_t RoutineFrame() { return Engine::current().time().frameCount; }
+// Between frames a wait belongs to the frame that just ended.
+int64_t RoutineFrame() {
+  const TimeState& t = Engine::current().time();
+  return t.inFrame ? t.frameCount : t.frameCount - 1;
+}
 bool RoutineAlive(uint64_t id) { return Engine::current().RoutineAlive(id); }
 }  // namespace detail
 
@@ -99,6 +103,7 @@ void Engine::Step() { Step(HeadlessFrameTime()); }
 
 void Engine::Step(double realDt) {
   TimeState& t = m_time;
+  t.inFrame = true;
   t.unscaledDeltaTime = static_cast<float>(realDt);
   t.deltaTime = static_cast<float>(std::min<double>(realDt, t.maximumDeltaTime) * t.timeScale);
 
@@ -167,6 +172,7 @@ void Engine::Step(double realDt) {
   t.time += t.deltaTime;
   t.unscaledTime += realDt;
   t.frameCount++;
+  t.inFrame = false;
 }
 
 // ---- objects ---------------------------------------------------------------

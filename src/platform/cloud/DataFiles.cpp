@@ -1,0 +1,98 @@
+#include "platform/cloud/DataFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace pc {
+namespace {
+
+std::string Errno(const char* what, const std::filesystem::path& path) {
+  return std::string(what) + " " + path.string() + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string* error) {
+  std::filesystem::path temp = path;
+  temp += ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = Errno("cannot create", temp);
+    return false;
+  }
+  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  if (!written && error) *error = Errno("cannot write", temp);
+  ::close(fd);
+  if (!written) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    if (error) *error = Errno("cannot replace", path);
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // The rename itself is durable only once the folder entry is synced.
+  const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::optional<std::string> ReadFileCapped(const std::filesystem::path& path, std::size_t maxBytes,
+                                          std::string* error) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    if (error) *error = "no such file: " + path.string();
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  std::string text;
+  char chunk[16384];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    if (text.size() + static_cast<std::size_t>(in.gcount()) > maxBytes) {
+      if (error) *error = "file larger than " + std::to_string(maxBytes) + " bytes: " + path.string();
+      return std::nullopt;
+    }
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) {
+    if (error) *error = "cannot read " + path.string();
+    return std::nullopt;
+  }
+  return text;
+}
+
+bool EnsureFolder(const std::filesystem::path& folder, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) {
+    if (error) *error = "cannot create data folder " + folder.string() + (ec ? ": " + ec.message() : "");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pc

@@ -1,0 +1,320 @@
+#include "platform/cloud/RemoteConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <mutex>
+
+#include "platform/cloud/DataFiles.h"
+#include "platform/cloud/Worker.h"
+#include "platform/engine/Log.h"
+
+namespace pc {
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+constexpr std::pair<DependencyStatus, const char*> kStatusNames[] = {
+    {DependencyStatus::Available, "Available"},
+    {DependencyStatus::Disabled, "Disabled"},
+    {DependencyStatus::Invalid, "Invalid"},
+    {DependencyStatus::Missing, "Missing"},
+    {DependencyStatus::PermissionDenied, "PermissionDenied"},
+    {DependencyStatus::UpdateRequired, "UpdateRequired"},
+    {DependencyStatus::Updating, "Updating"},
+    {DependencyStatus::Other, "Other"},
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string ValueText(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::string: return value.get<std::string>();
+    case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case nlohmann::json::value_t::null: return "";
+    default: return value.dump();
+  }
+}
+
+// Keeps scheme, host and path: a query or user part may carry a token.
+std::string ForLog(std::string_view source) {
+  const auto scheme = source.find("://");
+  if (scheme == std::string_view::npos) return std::string(source);
+  std::string_view rest = source.substr(scheme + 3);
+  const auto at = rest.find('@');
+  const auto slash = rest.find('/');
+  if (at != std::string_view::npos && (slash == std::string_view::npos || at < slash)) rest.remove_prefix(at + 1);
+  const auto query = rest.find_first_of("?#");
+  return std::string(source.substr(0, scheme + 3)) + std::string(rest.substr(0, query));
+}
+
+bool IsHttp(std::string_view source) {
+  auto lower = [](std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+  };
+  return lower(source, "http://") || lower(source, "https://");
+}
+
+struct Document {
+  int64_t generation = 0;
+  int64_t fetchedAt = 0;
+  Values values;
+};
+
+nlohmann::json ToJson(const Document& doc) {
+  return {{"generation", doc.generation}, {"fetchedAt", doc.fetchedAt}, {"values", doc.values}};
+}
+
+}  // namespace
+
+const char* ToString(DependencyStatus status) {
+  for (const auto& [value, name] : kStatusNames) {
+    if (value == status) return name;
+  }
+  return "Other";
+}
+
+bool ParseDependencyStatus(std::string_view text, DependencyStatus* status) {
+  for (const auto& [value, name] : kStatusNames) {
+    if (EqualsNoCase(text, name)) {
+      *status = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct LocalRemoteConfig::Impl {
+  RemoteConfigSettings settings;
+  mutable std::mutex mutex;  // guards everything below; the worker and the main loop share it
+  Document fetched;
+  Document active;
+  Values overrides;
+  std::vector<std::pair<LogLevel, std::string>> pendingLog;
+  // Declared last so that it stops, and its jobs finish, before the rest goes.
+  Worker worker;
+
+  void Defer(LogLevel level, std::string text) {
+    std::lock_guard lock(mutex);
+    pendingLog.emplace_back(level, std::move(text));
+  }
+
+  std::filesystem::path File(const char* name) const { return settings.dataFolder / name; }
+  bool persistent() const { return !settings.dataFolder.empty(); }
+
+  // Main thread, at start: a missing file is a first run, a bad one is logged.
+  Document Load(const char* name) {
+    Document doc;
+    std::string error;
+    auto text = ReadFileCapped(File(name), std::size_t{16} << 20, &error);
+    if (!text) return doc;
+    auto json = nlohmann::json::parse(*text, nullptr, false);
+    if (!json.is_object() || !json.contains("values") || !json["values"].is_object()) {
+      Log::Error(std::string("remote config: ") + name + " is unreadable; it is ignored");
+      return doc;
+    }
+    doc.generation = json.value("generation", int64_t{0});
+    doc.fetchedAt = json.value("fetchedAt", int64_t{0});
+    for (const auto& [key, value] : json["values"].items()) doc.values[key] = ValueText(value);
+    return doc;
+  }
+
+  // Called with the mutex held.
+  bool Save(const char* name, const Document& doc, std::string* error) const {
+    if (!persistent()) return true;
+    return WriteFileAtomically(File(name), ToJson(doc).dump(1), error);
+  }
+
+  FetchResult Fetch(std::chrono::seconds cacheLifetime) {
+    std::string source;
+    Values extra;
+    DependencyStatus status;
+    {
+      std::lock_guard lock(mutex);
+      source = settings.source;
+      extra = overrides;
+      status = settings.dependencyStatus;
+      if (status == DependencyStatus::Available && cacheLifetime.count() > 0 && fetched.generation > 0 &&
+          NowMs() - fetched.fetchedAt < std::chrono::duration_cast<std::chrono::milliseconds>(cacheLifetime).count()) {
+        return {true, "", fetched.values.size(), true};
+      }
+    }
+    FetchResult result;
+    if (status != DependencyStatus::Available) {
+      result.error = std::string("service unavailable: ") + ToString(status);
+      return result;
+    }
+    std::string text;
+    if (source.empty()) {
+      if (extra.empty()) {
+        result.error = "no remote source is set";
+        return result;
+      }
+      text = "{}";
+    } else if (IsHttp(source)) {
+      HttpClient http;
+      auto request = http.Get(source, settings.http);
+      http.Wait(request, settings.http.timeout + std::chrono::seconds(1), &worker.stopping());
+      if (!request->ok()) {
+        result.error = request->error();
+        return result;
+      }
+      text = request->body();
+    } else {
+      std::string path = source;
+      if (path.rfind("file://", 0) == 0) {
+        path.erase(0, 7);
+      } else if (path.find("://") != std::string::npos) {
+        result.error = "unsupported remote address " + ForLog(source);
+        return result;
+      }
+      auto file = ReadFileCapped(path, settings.http.maxBodyBytes, &result.error);
+      if (!file) return result;
+      text = std::move(*file);
+    }
+
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) {
+      result.error = "remote document is not valid JSON";
+      return result;
+    }
+    if (!json.is_object()) {
+      result.error = "remote document is not a JSON object";
+      return result;
+    }
+    Values values;
+    for (const auto& [key, value] : json.items()) values[key] = ValueText(value);
+    for (auto& [key, value] : extra) values[key] = value;
+
+    std::lock_guard lock(mutex);
+    Document next{std::max(fetched.generation, active.generation) + 1, NowMs(), std::move(values)};
+    std::string error;
+    if (!Save(kFetchedFile, next, &error)) {
+      pendingLog.emplace_back(LogLevel::Error, "remote config: fetched values not saved: " + error);
+    }
+    fetched = std::move(next);
+    result.ok = true;
+    result.keys = fetched.values.size();
+    return result;
+  }
+};
+
+LocalRemoteConfig::LocalRemoteConfig(RemoteConfigSettings settings) : m_impl(std::make_unique<Impl>()) {
+  m_impl->settings = std::move(settings);
+  if (m_impl->persistent()) {
+    std::string error;
+    if (!EnsureFolder(m_impl->settings.dataFolder, &error)) Log::Error("remote config: " + error);
+    m_impl->active = m_impl->Load(kActiveFile);
+    m_impl->fetched = m_impl->Load(kFetchedFile);
+    // Without a fetched file the active values are the newest the device holds.
+    if (m_impl->fetched.generation < m_impl->active.generation) m_impl->fetched = m_impl->active;
+  }
+}
+
+LocalRemoteConfig::~LocalRemoteConfig() = default;
+
+std::shared_ptr<const ServiceTask<DependencyStatus>> LocalRemoteConfig::CheckAndFixDependenciesAsync(
+    CheckCallback onDone) {
+  auto task = std::make_shared<ServiceTask<DependencyStatus>>();
+  Impl* impl = m_impl.get();
+  impl->worker.Post([impl, task, onDone = std::move(onDone)] {
+    impl->worker.SleepFor(impl->settings.checkDelay);
+    DependencyStatus status;
+    {
+      std::lock_guard lock(impl->mutex);
+      status = impl->settings.dependencyStatus;
+    }
+    task->Complete(status);
+    if (onDone) onDone(status);
+  });
+  return task;
+}
+
+std::shared_ptr<const ServiceTask<FetchResult>> LocalRemoteConfig::FetchAsync(std::chrono::seconds cacheLifetime,
+                                                                                FetchCallback onDone) {
+  auto task = std::make_shared<ServiceTask<FetchResult>>();
+  Impl* impl = m_impl.get();
+  impl->worker.Post([impl, task, cacheLifetime, onDone = std::move(onDone)] {
+    FetchResult result = impl->Fetch(cacheLifetime);
+    std::string source;
+    {
+      std::lock_guard lock(impl->mutex);
+      source = ForLog(impl->settings.source);
+    }
+    if (result.ok) {
+      impl->Defer(LogLevel::Info, "remote config: fetched " + std::to_string(result.keys) + " values" +
+                                      (result.fromCache ? " (cached)" : source.empty() ? "" : " from " + source));
+    } else {
+      impl->Defer(LogLevel::Warning, "remote config: fetch failed (" + result.error + "); active values kept");
+    }
+    task->Complete(result);
+    if (onDone) onDone(result);
+  });
+  return task;
+}
+
+bool LocalRemoteConfig::Activate() {
+  std::lock_guard lock(m_impl->mutex);
+  if (m_impl->fetched.generation <= m_impl->active.generation) return false;
+  Document next = m_impl->fetched;
+  std::string error;
+  if (!m_impl->Save(kActiveFile, next, &error)) {
+    // Activated for this run all the same; the next run starts from the old values.
+    m_impl->pendingLog.emplace_back(LogLevel::Error, "remote config: active values not saved: " + error);
+  }
+  m_impl->active = std::move(next);
+  return true;
+}
+
+std::string LocalRemoteConfig::GetValue(std::string_view key) const {
+  std::lock_guard lock(m_impl->mutex);
+  auto it = m_impl->active.values.find(std::string(key));
+  return it == m_impl->active.values.end() ? std::string() : it->second;
+}
+
+std::map<std::string, std::string> LocalRemoteConfig::ActiveValues() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->active.values;
+}
+
+std::map<std::string, std::string> LocalRemoteConfig::FetchedValues() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->fetched.values;
+}
+
+void LocalRemoteConfig::Pump() {
+  std::vector<std::pair<LogLevel, std::string>> lines;
+  {
+    std::lock_guard lock(m_impl->mutex);
+    lines.swap(m_impl->pendingLog);
+  }
+  for (auto& [level, text] : lines) Log::Write(level, text);
+}
+
+void LocalRemoteConfig::SetRemoteValue(std::string key, std::string value) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->overrides[std::move(key)] = std::move(value);
+}
+
+void LocalRemoteConfig::SetSource(std::string source) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->settings.source = std::move(source);
+}
+
+void LocalRemoteConfig::SetDependencyStatus(DependencyStatus status) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->settings.dependencyStatus = status;
+}
+
+}  // namespace pc
