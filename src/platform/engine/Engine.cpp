@@ -78,6 +78,8 @@ Engine::~Engine() {
   m_routines.clear();
   m_prefs->Flush();
   m_objects.clear();
+  m_systems.clear();
+  m_ownedSystems.clear();
   if (g_current == this) g_current = nullptr;
   Log::SetFrameSource(nullptr);
 }

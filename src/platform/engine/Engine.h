@@ -117,6 +117,19 @@ class Engine {
   // Systems run in the order added.
   void AddSystem(EngineSystem* system);
   void RemoveSystem(EngineSystem* system);
+  // The engine's own instance of a system (tweens, ad queues...), made and
+  // added on first use, destroyed with the engine.
+  template <class T>
+  T& System() {
+    for (auto& s : m_ownedSystems) {
+      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    }
+    auto owned = std::make_unique<T>();
+    T& ref = *owned;
+    m_ownedSystems.push_back(std::move(owned));
+    AddSystem(&ref);
+    return ref;
+  }
 
   // Routines (used by Behaviour).
   RoutineHandle StartRoutine(Behaviour* owner, Routine routine);
@@ -208,6 +221,7 @@ class Engine {
   uint64_t m_nextRoutine = 1;
 
   std::vector<EngineSystem*> m_systems;
+  std::vector<std::unique_ptr<EngineSystem>> m_ownedSystems;
   friend class GameObject;
 };
 
