@@ -259,12 +259,14 @@ void Engine::DestroyNow(GameObject* go) {
   }
   if (!go->parent()) std::erase(m_roots, go);
   go->m_transform->DetachFromParent();
-  for (GameObject* g : tree) g->m_destroyRequested = true;
-  // Children first, so no destructor walks a freed child.
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) (*it)->m_transform->m_children.clear();
-  std::erase_if(m_objects, [&](const std::unique_ptr<GameObject>& p) {
-    return std::find(tree.begin(), tree.end(), p.get()) != tree.end();
-  });
+  // Unlink the whole tree first, so no destructor reaches a freed relative.
+  for (GameObject* g : tree) {
+    g->m_destroyRequested = true;
+    g->m_dead = true;
+    g->m_transform->m_parent = nullptr;
+    g->m_transform->m_children.clear();
+  }
+  std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& p) { return p->m_dead; });
 }
 
 void Engine::DestroyComponentNow(Component* c) {

@@ -123,6 +123,7 @@ class GameObject final : public Object {
   int m_layer = 0;
   bool m_activeSelf = true;
   bool m_dormant = false;  // built but not yet in the world
+  bool m_dead = false;     // being deleted by the engine
   int m_scene = 0;         // engine scene slot of a root object
 };
 
