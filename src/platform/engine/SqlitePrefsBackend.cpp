@@ -36,7 +36,9 @@ class SqlitePrefsBackend final : public PrefsBackend {
         v = static_cast<float>(sqlite3_column_double(st, 2));
       } else {
         const unsigned char* t = sqlite3_column_text(st, 2);
-        v = std::string(t ? reinterpret_cast<const char*>(t) : "");
+        // By length: a text may hold a NUL byte.
+        v = t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(st, 2)))
+              : std::string();
       }
       out.push_back({std::move(key), std::move(v)});
     }
