@@ -106,15 +106,18 @@ Vector3 Transform::lossyScale() const {
   return m_parent ? Vector3::Scale(m_parent->lossyScale(), m_localScale) : m_localScale;
 }
 
+// One level at a time: a stretched parent above a turned child skews, which
+// the world rotation and lossy scale alone cannot express.
 Vector3 Transform::TransformPoint(Vector3 local) const {
-  return position() + rotation() * Vector3::Scale(lossyScale(), local);
+  Vector3 p = m_localPosition + m_localRotation * Vector3::Scale(m_localScale, local);
+  return m_parent ? m_parent->TransformPoint(p) : p;
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-  Vector3 d = rotation().inverse() * (world - position());
-  Vector3 s = lossyScale();
+  Vector3 p = m_parent ? m_parent->InverseTransformPoint(world) : world;
+  Vector3 d = m_localRotation.inverse() * (p - m_localPosition);
   auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
-  return {div(d.x, s.x), div(d.y, s.y), div(d.z, s.z)};
+  return {div(d.x, m_localScale.x), div(d.y, m_localScale.y), div(d.z, m_localScale.z)};
 }
 
 void Transform::Translate(Vector3 delta, bool world) {
