@@ -57,7 +57,8 @@ TapResult Tap(GameObject& target) {
   Vector3 p = target.transform().position();
   e.position = {p.x, p.y};
   Button* button = target.GetComponent<Button>();
-  if (button && !button->interactable) return TapResult::NotInteractable;
+  // A switched-off button takes no press either; saying "pressed" would hide it.
+  if (button && (!button->interactable || !button->enabled())) return TapResult::NotInteractable;
   auto behaviours = target.GetComponents<Behaviour>();
   for (Behaviour* b : behaviours) {
     if (b->isActiveAndEnabled()) Engine::current().Guard("OnPointerDown", [&] { b->OnPointerDown(e); });
