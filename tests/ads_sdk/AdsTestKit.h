@@ -80,6 +80,11 @@ class Recorder : public AmbraAdsListener {
     for (const Heard& h : heard) n += h.name == name;
     return n;
   }
+  // The first such event, or one with time -1 and detail "(not heard)".
+  Heard Get(const std::string& name) const {
+    const Heard* h = Find(name);
+    return h ? *h : Heard{name, -1, "(not heard)"};
+  }
   const Heard* Find(const std::string& name) const {
     for (const Heard& h : heard) {
       if (h.name == name) return &h;

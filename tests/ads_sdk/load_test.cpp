@@ -74,7 +74,7 @@ TEST(MediationInterstitial, LoadWithoutFillFailsAfterTheLoadTime) {
   EXPECT_EQ(rig.heard.Count("InterstitialAdLoadFailed"), 0);
   rig.Advance(0.2);
   ASSERT_EQ(rig.heard.Count("InterstitialAdLoadFailed"), 1);
-  EXPECT_EQ(rig.heard.Find("InterstitialAdLoadFailed")->detail, "error 1: no fill");
+  EXPECT_EQ(rig.heard.Get("InterstitialAdLoadFailed").detail, "error 1: no fill");
   EXPECT_FALSE(rig.sim.mediation().IsInterstitialReady());
   // A failed load does not retry by itself; a new request loads again.
   rig.Advance(30);

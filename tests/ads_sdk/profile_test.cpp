@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "platform/ads/AdsProfile.h"
@@ -112,6 +113,8 @@ struct BadProfile {
   const char* json;
   const char* error;  // a fragment the message must hold
 };
+
+void PrintTo(const BadProfile& c, std::ostream* os) { *os << c.json; }
 
 class AdsProfileBad : public ::testing::TestWithParam<BadProfile> {};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Placement {
   const char* closing;
   const char* closingDetail;
 };
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << ToString(p.network) << " " << ToString(p.placement); }
 
 void MakeReady(Rig& rig, const Placement& p) {
   rig.InitAll();
@@ -94,12 +97,12 @@ TEST_P(EveryPlacement, FailedShowNeverTakesFocus) {
   if (p.network == AdNetwork::Mediation) {
     const char* failed = p.placement == AdPlacement::Interstitial ? "InterstitialAdShowFailed" : "RewardedVideoAdShowFailed";
     EXPECT_EQ(rig.heard.Count(failed), 1);
-    EXPECT_EQ(rig.heard.Find(failed)->detail, "error 5: the ad could not be played");
+    EXPECT_EQ(rig.heard.Get(failed).detail, "error 5: the ad could not be played");
     EXPECT_EQ(rig.heard.Count(p.closing), 0);
   } else {
     const std::string id = p.placement == AdPlacement::Interstitial ? "video" : "rewardedVideo";
     ASSERT_NE(rig.heard.Find("OnAmbraAdsDidFinish"), nullptr);
-    EXPECT_EQ(rig.heard.Find("OnAmbraAdsDidFinish")->detail, id + " failed");
+    EXPECT_EQ(rig.heard.Get("OnAmbraAdsDidFinish").detail, id + " failed");
     EXPECT_EQ(rig.heard.Count("OnAmbraAdsDidStart"), 0);
   }
 }
@@ -117,10 +120,10 @@ TEST_P(EveryPlacement, SecondShowWhileOneIsOnScreenIsRefused) {
   Show(rig, other);
   rig.sim.Pump(rig.host.now);
   if (other.network == AdNetwork::Second) {
-    EXPECT_EQ(rig.heard.Find("OnAmbraAdsDidError")->detail, "another ad is showing");
-    EXPECT_EQ(rig.heard.Find("OnAmbraAdsDidFinish")->detail, "rewardedVideo failed");
+    EXPECT_EQ(rig.heard.Get("OnAmbraAdsDidError").detail, "another ad is showing");
+    EXPECT_EQ(rig.heard.Get("OnAmbraAdsDidFinish").detail, "rewardedVideo failed");
   } else {
-    EXPECT_EQ(rig.heard.Find("RewardedVideoAdShowFailed")->detail, "error 3: another ad is showing");
+    EXPECT_EQ(rig.heard.Get("RewardedVideoAdShowFailed").detail, "error 3: another ad is showing");
   }
   // The refused ad is still in stock for later.
   EXPECT_TRUE(rig.sim.IsLoaded(other.network, other.placement));
@@ -145,6 +148,8 @@ struct OrderCase {
   Lines afterStart;
   bool rewardedAtClose;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << ToString(c.order); }
 
 class RewardOrders : public ::testing::TestWithParam<OrderCase> {};
 
@@ -203,7 +208,7 @@ TEST(RewardOrders, SkippedVideoClosesEarlyWithoutEndOrReward) {
   rig.Advance(5.0 + kFrame);
   EXPECT_EQ(rig.heard.Lines(), (Lines{"RewardedVideoAvailabilityChanged false", "RewardedVideoAdOpened",
                                       "RewardedVideoAdStarted", "RewardedVideoAdClosed"}));
-  EXPECT_NEAR(rig.heard.Find("RewardedVideoAdClosed")->time, shownAt + 5.0, kFrame);
+  EXPECT_NEAR(rig.heard.Get("RewardedVideoAdClosed").time, shownAt + 5.0, kFrame);
   EXPECT_TRUE(rig.host.focused);
 }
 
@@ -297,7 +302,7 @@ TEST(Interstitial, SequenceAndClickHalfWay) {
   rig.Advance(6);
   EXPECT_EQ(rig.heard.Names(), (Lines{"InterstitialAdOpened", "InterstitialAdShowSucceeded", "InterstitialAdClicked",
                                       "InterstitialAdClosed"}));
-  EXPECT_NEAR(rig.heard.Find("InterstitialAdClicked")->time, shownAt + 2.5, kFrame + 1e-9);
+  EXPECT_NEAR(rig.heard.Get("InterstitialAdClicked").time, shownAt + 2.5, kFrame + 1e-9);
 }
 
 // A handler that shows again from inside an event must not spin inside one Pump.
@@ -307,8 +312,8 @@ TEST(Reentrancy, ShowFromAHandlerWaitsForTheNextPump) {
   rig.Advance(0.1);
   int failures = 0;
   rig.sim.mediation().Events().RewardedVideoAdShowFailed += [&](const AdError&) {
-    ++failures;
-    rig.sim.mediation().ShowRewardedVideo();
+    // Bounded, so that a network that answers inside the call fails here instead of hanging.
+    if (++failures < 10) rig.sim.mediation().ShowRewardedVideo();
   };
   rig.sim.mediation().ShowRewardedVideo();  // still loading: fails
   for (int frame = 1; frame <= 3; ++frame) {
