@@ -1,0 +1,104 @@
+// The cost of a frame: 1,000 live behaviours with an empty Update, the same
+// with 10,000 delayed calls pending and none due, and the heap allocations
+// of a steady frame, which must be none.
+//
+//   build/release/engine_frame --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/engine/Engine.h"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+
+void* Allocate(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* AllocateAligned(std::size_t n, std::align_val_t a) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  std::size_t align = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// Every allocation of the process is counted.
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace pc;
+
+class Idle final : public Behaviour {
+ public:
+  void Update() override {}
+};
+
+constexpr int kBehaviours = 1000;
+
+// state.range(0): delayed calls pending, due long after the run ends.
+void BM_Frame(benchmark::State& state) {
+  const int pending = static_cast<int>(state.range(0));
+  Engine engine;
+  std::vector<Idle*> behaviours;
+  for (int i = 0; i < kBehaviours; ++i) {
+    behaviours.push_back(GameObject::Create("Idle" + std::to_string(i))->AddComponent<Idle>());
+  }
+  for (int i = 0; i < pending; ++i) {
+    behaviours[static_cast<size_t>(i % kBehaviours)]->Invoke("Later", 1.0e6f + static_cast<float>(i), [] {});
+  }
+  for (int i = 0; i < 10; ++i) engine.Step();  // Start and first-frame growth out of the way
+
+  const uint64_t before = g_allocations.load();
+  for (auto _ : state) engine.Step();
+  const uint64_t allocations = g_allocations.load() - before;
+
+  state.counters["behaviours"] = kBehaviours;
+  state.counters["pending"] = static_cast<double>(engine.scheduler().pending());
+  state.counters["allocs_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  if (engine.scheduler().pending() != static_cast<size_t>(pending)) {
+    state.SkipWithError("a delayed call that was not due ran or went missing");
+  } else if (allocations != 0) {
+    state.SkipWithError(("a steady frame allocated on the heap: " + std::to_string(allocations) + " allocations in " +
+                         std::to_string(state.iterations()) + " frames")
+                            .c_str());
+  }
+}
+BENCHMARK(BM_Frame)->ArgName("pending")->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
