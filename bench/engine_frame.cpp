@@ -89,12 +89,12 @@ void BM_Frame(benchmark::State& state) {
   state.counters["pending"] = static_cast<double>(engine.scheduler().pending());
   state.counters["allocs_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
-  if (engine.scheduler().pending() != static_cast<size_t>(pending)) {
-    state.SkipWithError("a delayed call that was not due ran or went missing");
-  } else if (allocations != 0) {
+  if (allocations != 0) {
     state.SkipWithError(("a steady frame allocated on the heap: " + std::to_string(allocations) + " allocations in " +
                          std::to_string(state.iterations()) + " frames")
                             .c_str());
+  } else if (engine.scheduler().pending() != static_cast<size_t>(pending)) {
+    state.SkipWithError("a delayed call that was not due ran or went missing");
   }
 }
 BENCHMARK(BM_Frame)->ArgName("pending")->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
