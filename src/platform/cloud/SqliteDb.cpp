@@ -63,7 +63,7 @@ bool SqliteStatement::Step() {
 bool SqliteStatement::Run() {
   while (Step()) {
   }
-  return m_ok;
+  return m_stmt && m_ok;
 }
 
 void SqliteStatement::Reset() {

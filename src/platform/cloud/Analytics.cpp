@@ -1,0 +1,581 @@
+#include "platform/cloud/Analytics.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <random>
+
+#include "platform/cloud/DataFiles.h"
+#include "platform/cloud/SqliteDb.h"
+#include "platform/engine/Log.h"
+
+namespace pc {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS events(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  time_ms INTEGER NOT NULL,
+  kind INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  params TEXT NOT NULL,
+  bytes INTEGER NOT NULL,
+  state INTEGER NOT NULL DEFAULT 0,
+  attempts INTEGER NOT NULL DEFAULT 0,
+  sent_ms INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS events_state ON events(state, id);
+CREATE INDEX IF NOT EXISTS events_name ON events(name, id);
+)";
+
+constexpr const char* kSelect = R"(
+SELECT id, time_ms, kind, name, params, state, attempts, sent_ms FROM (
+  SELECT * FROM events
+  WHERE (?1 = '' OR name = ?1) AND (?2 < 0 OR kind = ?2) AND (?3 < 0 OR state = ?3)
+  ORDER BY id DESC LIMIT ?4)
+ORDER BY id)";
+
+// A row's share of the queue: its texts plus a fixed allowance for the rest.
+constexpr std::size_t kRowOverhead = 48;
+
+int64_t WallMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsNameChar(char c) { return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+bool ValidName(std::string_view name, std::size_t maxLength) {
+  if (name.empty() || name.size() > maxLength || !IsAsciiLetter(name[0])) return false;
+  for (char c : name) {
+    if (!IsNameChar(c)) return false;
+  }
+  return true;
+}
+
+// Characters are code points; a stray byte of a broken sequence counts as one.
+std::size_t CharCount(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+std::string CutToChars(std::string_view text, std::size_t maxChars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == maxChars) {
+      return std::string(text.substr(0, i));
+    }
+  }
+  return std::string(text);
+}
+
+// Quoted and shortened: the offending text itself may be what is too long.
+std::string Shown(std::string_view text) {
+  std::string shown = "\"" + CutToChars(text, 48) + "\"";
+  if (CharCount(text) > 48) shown.insert(shown.size() - 1, "...");
+  return shown;
+}
+
+Json ParamsJson(const std::vector<AnalyticsParameter>& parameters) {
+  Json object = Json::object();
+  for (const AnalyticsParameter& p : parameters) {
+    std::visit([&](const auto& v) { object[p.name] = v; }, p.value);
+  }
+  return object;
+}
+
+std::vector<AnalyticsParameter> ParamsFromJson(std::string_view text) {
+  std::vector<AnalyticsParameter> out;
+  Json object = Json::parse(text, nullptr, false);
+  if (!object.is_object()) return out;
+  for (const auto& [name, value] : object.items()) {
+    if (value.is_string()) {
+      out.emplace_back(name, value.get<std::string>());
+    } else if (value.is_number_integer()) {
+      out.emplace_back(name, value.get<int64_t>());
+    } else if (value.is_number()) {
+      out.emplace_back(name, value.get<double>());
+    }
+  }
+  return out;
+}
+
+std::string NewInstallId() {
+  std::random_device random;
+  std::uniform_int_distribution<unsigned> hex(0, 15);
+  std::string id;
+  for (int i = 0; i < 16; ++i) id += "0123456789abcdef"[hex(random)];
+  return id;
+}
+
+std::vector<AnalyticsRecord> Query(SqliteDb& db, const std::string& installId, const AnalyticsQuery& query) {
+  std::vector<AnalyticsRecord> out;
+  SqliteStatement select = db.Prepare(kSelect);
+  if (!select) return out;
+  select.Bind(1, std::string_view(query.name));
+  select.Bind(2, int64_t{query.kind ? static_cast<int64_t>(*query.kind) : -1});
+  select.Bind(3, int64_t{query.state ? static_cast<int64_t>(*query.state) : -1});
+  select.Bind(4, int64_t{query.limit ? static_cast<int64_t>(query.limit) : -1});
+  while (select.Step()) {
+    AnalyticsRecord r;
+    r.id = select.Int(0);
+    r.uid = installId + "-" + std::to_string(r.id);
+    r.timeMs = select.Int(1);
+    r.kind = static_cast<AnalyticsKind>(select.Int(2));
+    r.name = select.Text(3);
+    r.parameters = ParamsFromJson(select.Text(4));
+    r.state = static_cast<AnalyticsState>(select.Int(5));
+    r.attempts = static_cast<int>(select.Int(6));
+    r.sentMs = select.Int(7);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::string ReadInstallId(SqliteDb& db) {
+  SqliteStatement get = db.Prepare("SELECT value FROM meta WHERE key = 'install'");
+  return get && get.Step() ? get.Text(0) : std::string();
+}
+
+}  // namespace
+
+const char* ToString(AnalyticsLimit limit) {
+  switch (limit) {
+    case AnalyticsLimit::EventName: return "event name";
+    case AnalyticsLimit::ParameterCount: return "parameter count";
+    case AnalyticsLimit::ParameterName: return "parameter name";
+    case AnalyticsLimit::DuplicateParameter: return "duplicate parameter";
+    case AnalyticsLimit::TextLength: return "text length";
+    case AnalyticsLimit::UserPropertyName: return "user property name";
+    case AnalyticsLimit::UserPropertyValue: return "user property value";
+  }
+  return "limit";
+}
+
+const char* ToString(AnalyticsKind kind) {
+  switch (kind) {
+    case AnalyticsKind::Event: return "event";
+    case AnalyticsKind::Screen: return "screen";
+    case AnalyticsKind::UserProperty: return "user_property";
+  }
+  return "event";
+}
+
+const char* ToString(AnalyticsState state) {
+  switch (state) {
+    case AnalyticsState::Queued: return "queued";
+    case AnalyticsState::Sending: return "sending";
+    case AnalyticsState::Sent: return "sent";
+    case AnalyticsState::Rejected: return "rejected";
+  }
+  return "queued";
+}
+
+struct SqliteAnalytics::Impl {
+  struct Pending {
+    int64_t timeMs;
+    AnalyticsKind kind;
+    std::string name;
+    std::vector<AnalyticsParameter> parameters;
+    std::size_t bytes;
+  };
+
+  AnalyticsSettings settings;
+  std::unique_ptr<SqliteDb> db;
+  SqliteStatement insert;
+  std::string installId;
+  std::FILE* logFile = nullptr;
+  std::size_t logFileBytes = 0;
+  std::vector<Pending> pending;
+  std::size_t pendingBytes = 0;
+  AnalyticsStats stats;
+  std::function<void(const AnalyticsRecord&)> observer;
+  bool commitFailing = false;
+
+  // Rows in state Queued, and the bytes of Queued plus Sending rows.
+  std::size_t queuedRows = 0;
+  std::size_t queuedBytes = 0;
+  std::size_t sentBytes = 0;
+
+  HttpClient http;
+  HttpRequestHandle upload;
+  std::size_t uploadRows = 0;
+  Clock::time_point nextUpload{};
+  std::chrono::milliseconds retryDelay{0};
+
+  void Breach(AnalyticsLimit limit, const std::string& text) {
+    ++stats.breaches;
+    ++stats.breachesBy[static_cast<int>(limit)];
+    Log::Error("analytics: " + text);
+  }
+
+  void Accept(AnalyticsKind kind, std::string_view name, std::vector<AnalyticsParameter> parameters) {
+    std::size_t bytes = kRowOverhead + name.size();
+    for (const AnalyticsParameter& p : parameters) {
+      bytes += p.name.size() + 8;
+      if (const auto* text = std::get_if<std::string>(&p.value)) bytes += text->size();
+    }
+    ++stats.logged;
+    if (observer) {
+      AnalyticsRecord r;
+      r.timeMs = WallMs();
+      r.kind = kind;
+      r.name = std::string(name);
+      r.parameters = parameters;
+      observer(r);
+    }
+    pending.push_back(Pending{WallMs(), kind, std::string(name), std::move(parameters), bytes});
+    pendingBytes += bytes;
+    if (pendingBytes > settings.maxQueueBytes) DropPendingForSpace();
+  }
+
+  // Only reached when Flush() is not called or the store keeps failing.
+  void DropPendingForSpace() {
+    std::size_t drop = 0;
+    while (drop < pending.size() && pendingBytes > settings.maxQueueBytes) pendingBytes -= pending[drop++].bytes;
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(drop));
+    stats.droppedForSpace += static_cast<int64_t>(drop);
+    Log::Error("analytics: " + std::to_string(drop) + " oldest uncommitted records dropped, over " +
+               std::to_string(settings.maxQueueBytes) + " bytes (" + std::to_string(stats.droppedForSpace) +
+               " dropped in all)");
+  }
+
+  void Open() {
+    std::string error;
+    if (!EnsureFolder(settings.dataFolder, &error)) {
+      Log::Error("analytics: " + error + "; records are not kept");
+      return;
+    }
+    db = SqliteDb::Open(settings.dataFolder / kDatabaseFile,
+                        settings.syncEveryCommit ? SqliteDb::Durability::Full : SqliteDb::Durability::Normal, &error);
+    if (db && !db->Exec(kSchema)) {
+      error = db->LastError();
+      db.reset();
+    }
+    if (!db) {
+      Log::Error("analytics: queue cannot be opened (" + error + "); records go to the log file only");
+    } else {
+      installId = ReadInstallId(*db);
+      if (installId.empty()) {
+        installId = NewInstallId();
+        db->Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('install', ?1)").Bind(1, std::string_view(installId)).Run();
+      }
+      // A batch that was in flight when the last run ended goes out again.
+      db->Exec("UPDATE events SET state = 0 WHERE state = 1");
+      insert = db->Prepare("INSERT INTO events(time_ms, kind, name, params, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
+      Recount();
+    }
+    OpenLogFile();
+  }
+
+  void Recount() {
+    SqliteStatement count = db->Prepare(
+        "SELECT TOTAL(state = 0), TOTAL(CASE WHEN state <= 1 THEN bytes END), "
+        "TOTAL(CASE WHEN state >= 2 THEN bytes END) FROM events");
+    if (!count.Step()) return;
+    queuedRows = static_cast<std::size_t>(count.Double(0));
+    queuedBytes = static_cast<std::size_t>(count.Double(1));
+    sentBytes = static_cast<std::size_t>(count.Double(2));
+  }
+
+  void OpenLogFile() {
+    const auto path = settings.dataFolder / kLogFile;
+    logFile = std::fopen(path.c_str(), "ae");
+    if (!logFile) {
+      Log::Error("analytics: cannot open " + path.string());
+      return;
+    }
+    std::error_code ec;
+    logFileBytes = static_cast<std::size_t>(std::filesystem::file_size(path, ec));
+  }
+
+  void AppendLog(const std::string& lines) {
+    if (!logFile || lines.empty()) return;
+    if (logFileBytes + lines.size() > settings.maxLogFileBytes && logFileBytes > 0) {
+      std::fclose(logFile);
+      logFile = nullptr;
+      const auto path = settings.dataFolder / kLogFile;
+      std::error_code ec;
+      std::filesystem::rename(path, std::filesystem::path(path).concat(".1"), ec);
+      OpenLogFile();
+      if (!logFile) return;
+    }
+    std::fwrite(lines.data(), 1, lines.size(), logFile);
+    std::fflush(logFile);
+    logFileBytes += lines.size();
+  }
+
+  static std::string LogLine(const std::string& uid, const Pending& p, Json params) {
+    Json line = {{"id", uid}, {"time", p.timeMs}, {"kind", ToString(p.kind)}, {"name", p.name}};
+    line["params"] = std::move(params);
+    return line.dump() + "\n";
+  }
+
+  void Commit() {
+    if (pending.empty()) return;
+    std::string lines;
+    if (!db) {
+      for (const Pending& p : pending) lines += LogLine("", p, ParamsJson(p.parameters));
+      AppendLog(lines);
+      pending.clear();
+      pendingBytes = 0;
+      return;
+    }
+    bool ok = false;
+    std::string why;
+    std::size_t addedRows = 0;
+    std::size_t addedBytes = 0;
+    {
+      SqliteTransaction transaction(*db);
+      ok = transaction.begun();
+      for (std::size_t i = 0; ok && i < pending.size(); ++i) {
+        const Pending& p = pending[i];
+        Json paramsJson = ParamsJson(p.parameters);
+        const std::string params = paramsJson.dump();
+        const std::size_t bytes = kRowOverhead + p.name.size() + params.size();
+        insert.Reset();
+        insert.Bind(1, p.timeMs)
+            .Bind(2, static_cast<int64_t>(p.kind))
+            .Bind(3, std::string_view(p.name))
+            .Bind(4, std::string_view(params))
+            .Bind(5, static_cast<int64_t>(bytes));
+        ok = insert.Run();
+        if (!ok) break;
+        lines += LogLine(installId + "-" + std::to_string(db->LastInsertRowId()), p, std::move(paramsJson));
+        ++addedRows;
+        addedBytes += bytes;
+      }
+      insert.Reset();
+      ok = ok && transaction.Commit();
+      if (!ok) why = db->LastError();
+    }
+    if (!ok) {
+      if (!commitFailing) Log::Error("analytics: queue write failed (" + why + "); records kept for the next frame");
+      commitFailing = true;
+      return;
+    }
+    commitFailing = false;
+    queuedRows += addedRows;
+    queuedBytes += addedBytes;
+    pending.clear();
+    pendingBytes = 0;
+    AppendLog(lines);
+    if (queuedBytes > settings.maxQueueBytes) DropQueuedForSpace();
+  }
+
+  // Deletes the oldest rows in `state` until `bytes` fits `cap`; the count removed.
+  int64_t TrimOldest(int state, std::size_t& bytes, std::size_t cap, std::size_t* rows) {
+    int64_t removed = 0;
+    while (bytes > cap) {
+      SqliteStatement oldest = db->Prepare(
+          "SELECT id, bytes FROM events WHERE (?1 = 2 AND state >= 2) OR state = ?1 ORDER BY id LIMIT 512");
+      oldest.Bind(1, int64_t{state});
+      int64_t lastId = -1;
+      std::size_t freed = 0;
+      int64_t count = 0;
+      while (freed < bytes && bytes - freed > cap && oldest.Step()) {
+        lastId = oldest.Int(0);
+        freed += static_cast<std::size_t>(oldest.Int(1));
+        ++count;
+      }
+      if (lastId < 0) break;
+      SqliteStatement erase =
+          db->Prepare("DELETE FROM events WHERE ((?1 = 2 AND state >= 2) OR state = ?1) AND id <= ?2");
+      if (!erase.Bind(1, int64_t{state}).Bind(2, lastId).Run()) break;
+      bytes -= std::min(freed, bytes);
+      if (rows) *rows -= static_cast<std::size_t>(count);
+      removed += count;
+    }
+    return removed;
+  }
+
+  void DropQueuedForSpace() {
+    const int64_t dropped = TrimOldest(0, queuedBytes, settings.maxQueueBytes, &queuedRows);
+    if (dropped == 0) return;
+    stats.droppedForSpace += dropped;
+    Log::Error("analytics: queue over " + std::to_string(settings.maxQueueBytes) + " bytes; " +
+               std::to_string(dropped) + " oldest unsent records dropped (" +
+               std::to_string(stats.droppedForSpace) + " dropped in all)");
+  }
+
+  bool Retryable(const HttpRequest& r) const {
+    if (r.errorKind() != HttpErrorKind::Status) return true;
+    return r.status() >= 500 || r.status() == 408 || r.status() == 429;
+  }
+
+  void FinishUpload() {
+    const HttpRequest& r = *upload;
+    if (r.ok()) {
+      db->Prepare("UPDATE events SET state = 2, sent_ms = ?1 WHERE state = 1").Bind(1, WallMs()).Run();
+      stats.uploaded += static_cast<int64_t>(uploadRows);
+      retryDelay = std::chrono::milliseconds(0);
+    } else if (Retryable(r)) {
+      db->Exec("UPDATE events SET state = 0 WHERE state = 1");
+      queuedRows += uploadRows;
+      ++stats.uploadFailures;
+      retryDelay = retryDelay.count() == 0 ? settings.firstRetryDelay : std::min(retryDelay * 2, settings.maxRetryDelay);
+      nextUpload = Clock::now() + retryDelay;
+      Log::Warning("analytics: upload failed (" + r.error() + "); " + std::to_string(uploadRows) +
+                   " records stay queued, next try in " + std::to_string(retryDelay.count()) + " ms");
+    } else {
+      db->Exec("UPDATE events SET state = 3 WHERE state = 1");
+      stats.rejected += static_cast<int64_t>(uploadRows);
+      retryDelay = std::chrono::milliseconds(0);
+      Log::Error("analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" + r.error() +
+                 ")");
+    }
+    upload.reset();
+    Recount();
+    if (sentBytes > settings.maxSentBytes) TrimOldest(2, sentBytes, settings.maxSentBytes, nullptr);
+  }
+
+  void StartUpload() {
+    SqliteStatement select = db->Prepare(
+        "SELECT id, time_ms, kind, name, params FROM events WHERE state = 0 ORDER BY id LIMIT ?1");
+    select.Bind(1, static_cast<int64_t>(settings.batchSize));
+    Json events = Json::array();
+    int64_t lastId = -1;
+    while (select.Step()) {
+      lastId = select.Int(0);
+      Json event = {{"id", installId + "-" + std::to_string(lastId)},
+                    {"time", select.Int(1)},
+                    {"kind", ToString(static_cast<AnalyticsKind>(select.Int(2)))},
+                    {"name", select.Text(3)}};
+      event["params"] = Json::parse(select.Text(4), nullptr, false);
+      events.push_back(std::move(event));
+    }
+    if (lastId < 0) {
+      queuedRows = 0;
+      return;
+    }
+    SqliteStatement mark = db->Prepare("UPDATE events SET state = 1, attempts = attempts + 1 WHERE state = 0 AND id <= ?1");
+    if (!mark.Bind(1, lastId).Run()) return;
+    uploadRows = events.size();
+    queuedRows -= std::min(queuedRows, uploadRows);
+    Json body = {{"install", installId}, {"events", std::move(events)}};
+    upload = http.Post(settings.collectorUrl, body.dump(), "application/json", settings.http);
+  }
+
+  void PumpUpload() {
+    if (!db || settings.collectorUrl.empty()) return;
+    if (upload) {
+      http.Poll();
+      if (!upload->done()) return;
+      FinishUpload();
+    }
+    if (queuedRows > 0 && Clock::now() >= nextUpload) StartUpload();
+  }
+};
+
+SqliteAnalytics::SqliteAnalytics(AnalyticsSettings settings) : m_impl(std::make_unique<Impl>()) {
+  m_impl->settings = std::move(settings);
+  m_impl->pending.reserve(64);
+  m_impl->Open();
+}
+
+SqliteAnalytics::~SqliteAnalytics() {
+  m_impl->Commit();
+  if (m_impl->upload) {
+    m_impl->http.Cancel(m_impl->upload);
+    if (m_impl->db) m_impl->db->Exec("UPDATE events SET state = 0 WHERE state = 1");
+  }
+  if (m_impl->logFile) std::fclose(m_impl->logFile);
+}
+
+void SqliteAnalytics::DoLogEvent(std::string_view name, std::span<const AnalyticsParameter> parameters) {
+  Impl& impl = *m_impl;
+  if (!ValidName(name, AnalyticsLimits::kEventName)) {
+    impl.Breach(AnalyticsLimit::EventName, "event name " + Shown(name) +
+                                               " is not 1-40 letters, digits or underscores starting with a letter; "
+                                               "event dropped");
+    return;
+  }
+  std::vector<AnalyticsParameter> kept;
+  kept.reserve(parameters.size());
+  for (const AnalyticsParameter& p : parameters) {
+    if (kept.size() == AnalyticsLimits::kParameters) {
+      impl.Breach(AnalyticsLimit::ParameterCount, "event " + Shown(name) + " has " + std::to_string(parameters.size()) +
+                                                      " parameters, more than 25; the rest are dropped");
+      break;
+    }
+    if (!ValidName(p.name, AnalyticsLimits::kEventName)) {
+      impl.Breach(AnalyticsLimit::ParameterName, "parameter name " + Shown(p.name) + " of event " + Shown(name) +
+                                                     " is not 1-40 letters, digits or underscores starting with a "
+                                                     "letter; parameter dropped");
+      continue;
+    }
+    bool duplicate = false;
+    for (const AnalyticsParameter& k : kept) duplicate = duplicate || k.name == p.name;
+    if (duplicate) {
+      impl.Breach(AnalyticsLimit::DuplicateParameter,
+                  "parameter " + Shown(p.name) + " given twice in event " + Shown(name) + "; the second is dropped");
+      continue;
+    }
+    kept.push_back(p);
+    if (auto* text = std::get_if<std::string>(&kept.back().value)) {
+      const std::size_t chars = CharCount(*text);
+      if (chars > AnalyticsLimits::kTextValue) {
+        impl.Breach(AnalyticsLimit::TextLength, "text of parameter " + Shown(p.name) + " in event " + Shown(name) +
+                                                    " is " + std::to_string(chars) +
+                                                    " characters, more than 100; cut to 100");
+        *text = CutToChars(*text, AnalyticsLimits::kTextValue);
+      }
+    }
+  }
+  impl.Accept(AnalyticsKind::Event, name, std::move(kept));
+}
+
+void SqliteAnalytics::SetCurrentScreen(std::string_view screenName, std::string_view screenClass) {
+  m_impl->Accept(AnalyticsKind::Screen, screenName, {AnalyticsParameter("screen_class", screenClass)});
+}
+
+void SqliteAnalytics::SetUserProperty(std::string_view name, std::string_view value) {
+  Impl& impl = *m_impl;
+  if (!ValidName(name, AnalyticsLimits::kUserPropertyName)) {
+    impl.Breach(AnalyticsLimit::UserPropertyName, "user property name " + Shown(name) +
+                                                      " is not 1-24 letters, digits or underscores starting with a "
+                                                      "letter; property not set");
+    return;
+  }
+  std::string text(value);
+  const std::size_t chars = CharCount(text);
+  if (chars > AnalyticsLimits::kUserPropertyValue) {
+    impl.Breach(AnalyticsLimit::UserPropertyValue, "value of user property " + Shown(name) + " is " +
+                                                       std::to_string(chars) + " characters, more than 36; cut to 36");
+    text = CutToChars(text, AnalyticsLimits::kUserPropertyValue);
+  }
+  impl.Accept(AnalyticsKind::UserProperty, name, {AnalyticsParameter("value", text)});
+}
+
+void SqliteAnalytics::Flush() {
+  m_impl->Commit();
+  m_impl->PumpUpload();
+}
+
+std::vector<AnalyticsRecord> SqliteAnalytics::List(const AnalyticsQuery& query) {
+  m_impl->Commit();
+  if (!m_impl->db) return {};
+  return Query(*m_impl->db, m_impl->installId, query);
+}
+
+const AnalyticsStats& SqliteAnalytics::stats() const { return m_impl->stats; }
+std::size_t SqliteAnalytics::pending() const { return m_impl->pending.size(); }
+std::size_t SqliteAnalytics::queued() const { return m_impl->queuedRows; }
+
+void SqliteAnalytics::SetObserver(std::function<void(const AnalyticsRecord&)> observer) {
+  m_impl->observer = std::move(observer);
+}
+
+std::vector<AnalyticsRecord> ReadAnalytics(const std::filesystem::path& dataFolder, const AnalyticsQuery& query,
+                                           std::string* error) {
+  auto db = SqliteDb::OpenReadOnly(dataFolder / SqliteAnalytics::kDatabaseFile, error);
+  if (!db) return {};
+  return Query(*db, ReadInstallId(*db), query);
+}
+
+}  // namespace pc
