@@ -4,11 +4,17 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Trace.h"
 
 namespace pc {
 namespace {
 
 PrefsStore& Current() { return Engine::current().prefs(); }
+
+// Only the running engine's store reports: a store opened by a tool beside it stays out of the trace.
+void TracePref(const PrefsStore* store, std::vector<TraceField> fields) {
+  if (Engine::exists() && &Engine::current().prefs() == store) Engine::current().trace().Emit("pref", std::move(fields));
+}
 
 }  // namespace
 
@@ -58,6 +64,7 @@ std::string PrefsStore::GetStringValue(std::string_view key, std::string_view de
 
 void PrefsStore::Set(std::string_view key, PrefValue value) {
   m_values.insert_or_assign(std::string(key), value);
+  TracePref(this, {{"op", "set"}, {"key", key}, {"value", PrefValueText(value)}, {"type", PrefTypeName(value)}});
   m_pending.push_back(PrefChange{std::string(key), std::move(value)});
 }
 
@@ -73,11 +80,13 @@ void PrefsStore::DeleteKeyValue(std::string_view key) {
   auto it = m_values.find(key);
   if (it == m_values.end()) return;
   m_values.erase(it);
+  TracePref(this, {{"op", "delete"}, {"key", key}});
   m_pending.push_back(PrefChange{std::string(key), std::nullopt});
 }
 
 void PrefsStore::DeleteAllValues() {
   m_values.clear();
+  TracePref(this, {{"op", "clear"}});
   m_pending.clear();
   m_pending.push_back(PrefChange{"", std::nullopt, true});
 }

@@ -1,0 +1,26 @@
+#include "app/Plugins.h"
+
+namespace pc {
+
+// Registration functions, one per subsystem. A self-registering static in a
+// file of its own would be dropped by the linker (nothing references it from
+// the static library), so each is named here.
+void RegisterCorePlugin();
+
+namespace {
+
+constexpr void (*kPlugins[])() = {
+    RegisterCorePlugin,
+};
+
+}  // namespace
+
+void RegisterPlugins() {
+  static const bool done = [] {
+    for (auto fn : kPlugins) fn();
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace pc

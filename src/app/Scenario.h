@@ -1,0 +1,52 @@
+#pragma once
+// Scenario files: one command a line, '#' starts a comment, words split on
+// blanks, double quotes keep blanks in a word (\" and \\ inside). The verbs
+// come from ScenarioCommands; the whole file is checked before it runs.
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/GameHost.h"
+
+namespace pc {
+
+struct ScenarioLine {
+  int number = 0;
+  std::string text;                // as written, without its comment
+  std::vector<std::string> words;  // words[0] is the verb
+};
+
+struct Scenario {
+  std::string name;
+  std::vector<ScenarioLine> lines;
+};
+
+struct ScenarioError {
+  int line = 0;
+  std::string text;
+  std::string message;
+};
+
+// Splits a line into words; false with the reason when a quote is left open.
+bool SplitScenarioLine(std::string_view line, std::vector<std::string>& words, std::string& error);
+std::variant<Scenario, ScenarioError> ParseScenario(std::string_view source, std::string name);
+
+struct ScenarioRunOptions {
+  HostOptions host;        // an empty dataDir gets a fresh temporary folder
+  bool keepData = false;   // leave that temporary folder behind
+  bool quiet = false;      // only the verdict, no trace
+  std::ostream* json = nullptr;
+};
+
+// Exit codes of the scenario command.
+enum ScenarioExit { kScenarioPassed = 0, kScenarioFailed = 1, kScenarioInvalid = 2 };
+
+int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std::ostream& out, std::ostream& err);
+int RunScenarioFile(const std::filesystem::path& file, const ScenarioRunOptions& options, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace pc

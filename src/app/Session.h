@@ -1,0 +1,64 @@
+#pragma once
+// A run of the game from the command: the host of the current launch, the
+// outputs every trace event goes to (readable text, JSON lines), and the
+// totals over all launches for the closing summary.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameHost.h"
+#include "platform/engine/Trace.h"
+
+namespace pc {
+
+struct SessionOutput {
+  std::ostream* text = nullptr;  // readable trace, as it happens
+  std::ostream* json = nullptr;  // one JSON object a line
+  bool keepEvents = true;        // for expectations over the whole session
+};
+
+struct SessionSummary {
+  int launches = 0;
+  int64_t frames = 0;
+  double gameSeconds = 0;
+  double realSeconds = 0;
+  std::vector<std::string> scenes;  // in the order they loaded
+  int toasts = 0;
+  int prefsWritten = 0;
+  int warnings = 0;
+  int errors = 0;
+  bool quit = false;
+};
+
+class Session {
+ public:
+  // Launches at once; throws PrefsFolderError when the data folder cannot be written.
+  Session(HostOptions options, SessionOutput output);
+  ~Session();
+
+  GameHost& host() { return *m_host; }
+  Engine& engine() { return m_host->engine(); }
+  // One headless frame (Engine::HeadlessFrameTime); none once the game quit.
+  void Step();
+  bool quit() const;
+  void Relaunch();
+  const std::vector<TraceEvent>& events() const { return m_events; }
+  SessionSummary Summary() const;
+  static std::string FormatSummary(const SessionSummary& s);
+
+ private:
+  void Launch();
+  void Land();
+  void Observe(const TraceEvent& e);
+
+  HostOptions m_options;
+  SessionOutput m_output;
+  std::unique_ptr<GameHost> m_host;
+  std::vector<TraceEvent> m_events;
+  SessionSummary m_totals;  // of the launches that ended, plus the event counts
+};
+
+}  // namespace pc
