@@ -92,24 +92,25 @@ TEST_P(TransformChain, SettingWorldValuesRoundTripsThroughLocal) {
 }
 
 TEST_P(TransformChain, ReparentingKeepsWorldOrLocalAsAsked) {
-  if (objects.size() < 2) GTEST_SKIP() << "needs a parent";
   Transform& t = leaf();
+  Transform* home = t.parent();
   const Vector3 worldPos = t.position();
   const Quaternion worldRot = t.rotation();
   const Vector3 localPos = t.localPosition();
-
-  t.SetParent(nullptr, true);
-  EXPECT_TRUE(Near(t.position(), worldPos));
-  EXPECT_TRUE(SameRotation(t.rotation(), worldRot));
-  t.SetParent(&objects[objects.size() - 2]->transform(), true);
-  EXPECT_TRUE(Near(t.position(), worldPos));
-  EXPECT_TRUE(SameRotation(t.rotation(), worldRot));
-
   GameObject* other = GameObject::Create("Other");
   other->transform().setLocalPosition({100, 0, 0});
+  other->transform().setLocalEulerAngles({0, 90, 0});
+  other->transform().setLocalScale({2, 2, 2});
+
+  for (Transform* to : {&other->transform(), static_cast<Transform*>(nullptr), home}) {
+    t.SetParent(to, true);
+    EXPECT_EQ(t.parent(), to);
+    EXPECT_TRUE(Near(t.position(), worldPos)) << "worldPositionStays moved it";
+    EXPECT_TRUE(SameRotation(t.rotation(), worldRot)) << "worldPositionStays turned it";
+  }
   t.SetParent(&other->transform(), false);
   EXPECT_TRUE(Near(t.localPosition(), localPos)) << "worldPositionStays=false keeps the local values";
-  EXPECT_TRUE(Near(t.position(), localPos + Vector3{100, 0, 0}));
+  EXPECT_TRUE(Near(t.position(), other->transform().TransformPoint(localPos)));
 }
 
 const Pose kUnit{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
