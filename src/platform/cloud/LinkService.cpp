@@ -1,0 +1,42 @@
+#include "platform/cloud/LinkService.h"
+
+#include "platform/engine/Log.h"
+
+namespace pc {
+
+void LinkService::Receive(std::string url) {
+  std::lock_guard lock(m_mutex);
+  m_waiting.push_back(std::move(url));
+  if (m_waiting.size() > kMaxWaiting) {
+    m_waiting.pop_front();
+    ++m_dropped;
+  }
+}
+
+void LinkService::SetHandler(Handler handler) { m_handler = std::move(handler); }
+
+std::size_t LinkService::Pump() {
+  std::deque<std::string> batch;
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(m_mutex);
+    dropped = m_dropped;
+    m_dropped = 0;
+    if (m_handler) batch.swap(m_waiting);
+  }
+  if (dropped > 0) {
+    Log::Warning("links: " + std::to_string(dropped) + " incoming links dropped, more than " +
+                 std::to_string(kMaxWaiting) + " were waiting");
+  }
+  // A copy: the handler may replace itself.
+  const Handler handler = m_handler;
+  for (const std::string& url : batch) handler(url);
+  return batch.size();
+}
+
+std::size_t LinkService::waiting() const {
+  std::lock_guard lock(m_mutex);
+  return m_waiting.size();
+}
+
+}  // namespace pc
