@@ -218,15 +218,14 @@ void Engine::Destroy(Object* object) {
     return;
   }
   object->m_destroyRequested = true;
-  m_destroyQueue.push_back(object);
+  m_destroyQueue.push_back(object->cell());
 }
 
 void Engine::DestroyPending() {
   // OnDestroy may destroy more: those go in the same frame.
   for (int round = 0; round < 16 && !m_destroyQueue.empty(); ++round) {
     std::vector<std::shared_ptr<Object::Cell>> cells;
-    for (Object* o : m_destroyQueue) cells.push_back(o->cell());
-    m_destroyQueue.clear();
+    cells.swap(m_destroyQueue);
     for (auto& cell : cells) {
       Object* o = cell->object;
       if (!o) continue;  // went with a destroyed parent

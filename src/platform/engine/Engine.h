@@ -212,7 +212,7 @@ class Engine {
   std::vector<Behaviour*> m_live;    // OnEnable ran; null where removed
   std::vector<Behaviour*> m_startQueue;
   std::vector<Behaviour*> m_startBatch;
-  std::vector<Object*> m_destroyQueue;
+  std::vector<std::shared_ptr<Object::Cell>> m_destroyQueue;  // weak: a load may free them first
   bool m_liveDirty = false;
   int m_buildDepth = 0;
   int m_buildingScene = 1;
