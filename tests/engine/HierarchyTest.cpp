@@ -369,3 +369,30 @@ TEST(RefToDestroyedComponent, TheObjectStaysWhenOnlyItsComponentGoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A destroy asked for between frames, when the next frame starts with a load
+// that takes the same object.
+TEST(DestroyAndLoad, AnObjectAskedToGoIsDestroyedOnceWhenALoadTakesItFirst) {
+  Calls calls;
+  Engine engine;
+  engine.SetBuildList({{"Boot", [&] { GameObject::Create("Popup")->AddComponent<Probe>(calls, "popup"); }},
+                       {"MainMenu", [] {}}});
+  engine.Boot();
+  engine.Step(kFrame);
+  GameObject* popup = engine.FindPath("Popup");
+  ASSERT_NE(popup, nullptr);
+  auto* trigger = popup->GetComponent<Probe>();
+  trigger->onUpdate = [&] { engine.LoadScene("MainMenu"); };
+  engine.Step(kFrame);
+  Take(calls);
+  Destroy(popup);  // as a tap between frames does
+  engine.Step(kFrame);
+  EXPECT_EQ(engine.activeScene().name, "MainMenu");
+  Calls got = Take(calls);
+  EXPECT_EQ(std::count(got.begin(), got.end(), "popup.OnDestroy"), 1) << Joined(got);
+  EXPECT_EQ(engine.FindPath("Popup"), nullptr);
+}
+
+}  // namespace
