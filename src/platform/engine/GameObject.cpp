@@ -59,6 +59,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
 void GameObject::Reparent(Transform* parent) {
   bool wasActive = activeInHierarchy();
   Transform* t = m_transform;
+  const int scene = t->root()->gameObject()->m_scene;  // a new root stays in the scene it was in
   if (!t->m_parent) {
     auto& roots = m_engine.m_roots;
     roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
@@ -68,7 +69,7 @@ void GameObject::Reparent(Transform* parent) {
     t->m_parent = parent;
     parent->m_children.push_back(t);
   } else {
-    m_scene = 1;
+    m_scene = scene;
     m_engine.m_roots.push_back(this);
   }
   if (m_dormant) return;
