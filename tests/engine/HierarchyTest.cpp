@@ -258,30 +258,45 @@ TEST(KeptAcrossScenes, ChildrenGoWithTheirKeptRootAndKeepRunning) {
   EXPECT_EQ(engine.KeptRoots().size(), 1u);
 }
 
-TEST(KeptAcrossScenes, AKeptChildMovedToTheSceneRootGoesWithTheNextLoad) {
+// A child moved to the root stays in the scene of its old root.
+TEST(KeptAcrossScenes, AChildMovedToTheRootKeepsTheSceneOfItsOldRoot) {
   Calls calls;
   Engine engine;
   engine.SetBuildList({{"Boot",
                         [&] {
                           GameObject* keeper = GameObject::Create("AdManager");
-                          GameObject::Create("Loading", keeper)->AddComponent<Probe>(calls, "kid");
+                          GameObject::Create("Loading", keeper)->AddComponent<Probe>(calls, "keptKid");
                           DontDestroyOnLoad(keeper);
+                          GameObject* canvas = GameObject::Create("Canvas");
+                          GameObject::Create("Page", canvas)->AddComponent<Probe>(calls, "sceneKid");
                         }},
                        {"MainMenu", [] {}}});
   engine.Boot();
   engine.Step(kFrame);
-  GameObject* kid = engine.FindPath("DontDestroyOnLoad/AdManager/Loading");
-  ASSERT_NE(kid, nullptr);
-  kid->transform().SetParent(nullptr);
-  EXPECT_EQ(kid->path(), "Loading");
+  struct Move {
+    const char* from;
+    const char* rootPath;
+    bool survives;
+  };
+  const Move moves[] = {{"DontDestroyOnLoad/AdManager/Loading", "DontDestroyOnLoad/Loading", true},
+                        {"Canvas/Page", "Page", false}};
+  for (const Move& m : moves) {
+    GameObject* go = engine.FindPath(m.from);
+    ASSERT_NE(go, nullptr) << m.from;
+    go->transform().SetParent(nullptr);
+    EXPECT_EQ(go->path(), m.rootPath);
+    EXPECT_EQ(engine.FindPath(m.rootPath), go);
+  }
   Take(calls);
   engine.LoadScene("MainMenu");
   engine.Step(kFrame);
   engine.Step(kFrame);
-  Calls got = Take(calls);
-  EXPECT_NE(std::find(got.begin(), got.end(), "kid.OnDestroy"), got.end());
-  EXPECT_EQ(engine.FindPath("Loading"), nullptr);
-  EXPECT_NE(engine.FindPath("DontDestroyOnLoad/AdManager"), nullptr);
+  const std::string got = Joined(Take(calls));
+  for (const Move& m : moves) {
+    EXPECT_EQ(engine.FindPath(m.rootPath) != nullptr, m.survives) << m.rootPath;
+  }
+  EXPECT_EQ(got.find("keptKid.OnDestroy"), std::string::npos) << got;
+  EXPECT_NE(got.find("sceneKid.OnDestroy"), std::string::npos) << got;
 }
 
 // References to a component, for each way the component can go.
