@@ -537,17 +537,21 @@ void Engine::RunLoad(const PendingLoad& load) {
 
   const SceneDef& def = m_buildList[static_cast<size_t>(load.buildIndex)];
   m_active = SceneInfo{def.name, load.buildIndex};
-  size_t firstNew = m_roots.size();
+  size_t firstNew = m_objects.size();
   ++m_buildDepth;
   Guard("scene build", [&] {
     if (def.build) def.build();
   });
   --m_buildDepth;
-  std::vector<GameObject*> fresh(m_roots.begin() + static_cast<std::ptrdiff_t>(std::min(firstNew, m_roots.size())),
-                                 m_roots.end());
-  for (GameObject* r : fresh) ForEachInTree(r, [](GameObject* g) { g->m_dormant = false; });
-  for (GameObject* r : fresh) {
-    if (!r->m_destroyRequested) Activate(r);
+  // Everything the build made wakes: its roots, and what it hung below kept objects.
+  std::vector<GameObject*> tops;
+  for (size_t i = firstNew; i < m_objects.size(); ++i) {
+    GameObject* g = m_objects[i].get();
+    if (!g->parent() || !g->parent()->m_dormant) tops.push_back(g);
+  }
+  for (size_t i = firstNew; i < m_objects.size(); ++i) m_objects[i]->m_dormant = false;
+  for (GameObject* g : tops) {
+    if (!g->m_destroyRequested) Activate(g);
   }
   m_trace->Emit("scene", {{"name", def.name}, {"index", load.buildIndex}});
   auto listeners = m_sceneLoaded;
