@@ -411,3 +411,31 @@ TEST(DestroyAndLoad, AnObjectAskedToGoIsDestroyedOnceWhenALoadTakesItFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene build may hang objects below a kept one; they wake with the scene.
+TEST(KeptAcrossScenes, ObjectsASceneBuildPutsBelowAKeptObjectWakeWithTheScene) {
+  Calls calls;
+  Engine engine;
+  Prefab badge("Badge", [&](GameObject& root) { root.AddComponent<Probe>(calls, "badge"); });
+  engine.SetBuildList({{"Boot", [] { DontDestroyOnLoad(GameObject::Create("AdManager")); }},
+                       {"MainMenu", [&] {
+                          GameObject* keeper = GameObject::Find("AdManager");
+                          GameObject::Create("MenuHook", keeper)->AddComponent<Probe>(calls, "hook");
+                          Instantiate(badge, &keeper->transform());
+                          GameObject::Create("Menu")->AddComponent<Probe>(calls, "menu");
+                        }}});
+  engine.Boot();
+  engine.Step(kFrame);
+  engine.LoadScene("MainMenu");
+  engine.Step(kFrame);
+  Take(calls);
+  engine.Step(kFrame);
+  EXPECT_EQ(Joined(Take(calls)),
+            "hook.Awake hook.OnEnable badge.Awake badge.OnEnable menu.Awake menu.OnEnable "
+            "hook.Start badge.Start menu.Start hook.Update badge.Update menu.Update "
+            "hook.LateUpdate badge.LateUpdate menu.LateUpdate");
+}
+
+}  // namespace
