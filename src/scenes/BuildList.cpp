@@ -1,14 +1,16 @@
 #include "scenes/BuildList.h"
 
+#include "scenes/Scenes.h"
+
 namespace pc {
 
 std::vector<SceneDef> GameBuildList() {
   return {
-      {"Boot", [] {}},
-      {"MainMenu", [] {}},
-      {"Zantorel", [] {}},
-      {"Zantorel_carJump", [] {}},
-      {"PushController", [] {}},
+      {"Boot", BuildBootScene},
+      {"MainMenu", BuildMainMenuScene},
+      {"Zantorel", BuildZantorelScene},
+      {"Zantorel_carJump", BuildZantorelCarJumpScene},
+      {"PushController", BuildPushControllerScene},
   };
 }
 

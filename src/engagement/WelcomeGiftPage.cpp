@@ -1,0 +1,29 @@
+#include "engagement/WelcomeGiftPage.h"
+
+#include "platform/engine/Log.h"
+#include "platform/engine/Trace.h"
+
+namespace pc {
+
+void WelcomeGiftPage::Awake() {
+  instance = this;
+  if (Page) Page->SetActive(false);
+}
+
+void WelcomeGiftPage::Open() {
+  forUnlockCar = false;
+  forBooster = false;
+  if (!Page) {
+    Debug::LogError("WelcomeGiftPage: no page object");
+    return;
+  }
+  Page->SetActive(true);
+  if (PopUp) PopUp->transform().setLocalPosition(Vector3::zero());
+  // The first-launch gift cannot be dismissed, only claimed.
+  if (closeButton) closeButton->SetActive(false);
+  Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", true}});
+}
+
+bool WelcomeGiftPage::isOpen() const { return Page && Page->activeInHierarchy(); }
+
+}  // namespace pc

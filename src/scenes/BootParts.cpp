@@ -1,0 +1,18 @@
+// The kept objects of the boot scene, built in this order; every Awake runs
+// before any Start, so a part may look up a singleton of an earlier or a
+// later part from Start on.
+#include "scenes/BootScene.h"
+
+namespace pc {
+
+const std::vector<BootPart>& BootParts() {
+  static const std::vector<BootPart> parts = {
+      BuildSessionObject,
+      BuildToastBridge,
+      BuildPopUpCanvas,
+      BuildWelcomeGiftPage,
+  };
+  return parts;
+}
+
+}  // namespace pc
