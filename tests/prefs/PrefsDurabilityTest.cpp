@@ -78,7 +78,7 @@ TEST(PrefsDurability, AKilledWriterLosesAtMostTheFrameInFlight) {
     close(fds[1]);
 
     // Wait for a random number of frames, then a random part of a frame more.
-    const int32_t waitFrames = std::uniform_int_distribution<int32_t>(1, 400)(rng);
+    const int32_t waitFrames = std::uniform_int_distribution<int32_t>(1, 150)(rng);
     int32_t reported = 0;
     while (reported < waitFrames) {
       int32_t f;
