@@ -3,11 +3,15 @@
 // session object, counts launches, greets the very first one with the
 // welcome gift and moves on to the main menu.
 
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
 #include "platform/engine/SceneManager.h"
 
 namespace pc {
@@ -33,8 +37,63 @@ class AdManager : public Behaviour {
   // Toasts of the ad code.
   static void ShowToast(std::string_view text);
 
+  // ---- placement policy ----
+  enum class PageType { Menu = 0, LvlSelection = 1, Upgrade = 2, InGame = 3, LC = 4, LF = 5, PreLF = 6 };
+  enum class RewardType { WelcomeGift = 0, Coins = 1, DoubleCoins = 2, Resume = 3, WatchVideoAgain = 4 };
+  enum class RewardDescType { WelcomeGift = 0, WatchVideo = 1, Sharing = 2, Rating = 3, Notification = 4, Other = 5 };
+  enum class GameCategory { Driving = 0, Simulation = 1, Action = 2, Racing = 3, Casual = 4, Tapping = 5, Match3 = 6, Other = 7 };
+  using RewardVideoCallback = std::function<void(bool rewarded)>;
+
+  std::vector<int> AdInPages{0, 0, 0, 4, 0, 6};
+  std::vector<int> NormalAdsRotationType{1, 2, 3};
+  std::vector<int> RewardedVRotationType{1, 3};
+  int currentNormalVind = 0;
+  int currentRewardedVind = 0;
+  float LsAdDelay = 0.5f;
+  float UpgradeAdDelay = 0.5f;
+  float LcAdDelay = 1.5f;
+  float LfAdDelay = 1.0f;
+  float PreLfAdDelay = 0.5f;
+  std::vector<int> RatingPopInLevels;
+  std::vector<int> SharingPopInLevels;
+  float PopUpDelayTime = 1.0f;
+  RewardVideoCallback RewardSuccessEvent;
+  static inline float Last_ShowNormalAdNow = 0;
+
+  void RunActions(PageType CurrentPage, int LvlNo);
+  void ShowAd();
+  void ShowNormalAdNow();
+  void ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback);
+  void VideoWatchedSuccessfully(bool _isRewarded);
+  Routine delayCallCallBack(bool isRewarded);
+  bool CheckAndDisplayPopUp(int LvlNo);
+  void loadForExitPageAds();
+  void ShowRatePopUp();
+  void ShowSharePopUp();
+  bool isWifi_OR_Data_Availble();
+  // The game clock starts again at every launch, and so does the interstitial stamp.
+  static void ResetPolicyForLaunch();
+
+  // ---- reward delivery ----
+  RewardType VideoRewardType = RewardType::Coins;
+  int VideoRewardCoins = 100;
+  int RewardToWatchAnotherVideo = 200;
+  int WelcomeGiftReward = 500;
+  Routine AddCoinsWithDelay(float waitTime, int coins, RewardDescType TypeofDesc);
+
+  // ---- sharing and rating texts and coins, replaced by remote values ----
+  std::string ShareUrl;
+  std::string RateDesc;
+  std::string ShareDesc;
+  int RateCoins = 100;
+  int ShareCoins = 100;
+  int AdDelay = 90;
+  float LastAdShownTime = 0;
+
  private:
   int m_sceneLoadedId = 0;
 };
+
+const char* ToString(AdManager::PageType page);
 
 }  // namespace pc

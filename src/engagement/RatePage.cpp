@@ -1,0 +1,24 @@
+#include "engagement/RatePage.h"
+
+#include "ads/AdManager.h"
+#include "platform/engine/Trace.h"
+
+namespace pc {
+
+void RatePage::Awake() {
+  instance = this;
+  if (Page) Page->SetActive(false);
+}
+
+void RatePage::Open() {
+  if (Page) Page->SetActive(true);
+  if (Desc && AdManager::instance && !AdManager::instance->RateDesc.empty()) Desc->text = AdManager::instance->RateDesc;
+  if (PopUp) PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
+  Trace::Record("page", {{"page", "RatePage"}});
+}
+
+void RatePage::Close() {
+  if (Page) Page->SetActive(false);
+}
+
+}  // namespace pc
