@@ -144,7 +144,7 @@ void RegisterActions() {
 // "expect SUBJECT ..." dispatches to the expectation registered for SUBJECT.
 void RegisterExpect() {
   ScenarioCommands::Register(
-      "expect", {"expect SUBJECT ... (see the registered subjects)",
+      "expect", {"",
                  [](const Args& a) -> std::string {
                    std::string known;
                    for (const std::string& s : ScenarioCommands::Expectations()) known += (known.empty() ? "" : ", ") + s;
@@ -324,6 +324,31 @@ void RegisterExpectations() {
                   if (c.Holds(std::to_string(n))) return StepResult::Pass();
                   return StepResult::Fail(a[0] + " events " + c.Describe(), std::to_string(n) + " " + a[0] + " events");
                 }});
+
+  for (auto [subject, level] : {std::pair{"errors", LogLevel::Error}, std::pair{"warnings", LogLevel::Warning}}) {
+    ScenarioCommands::RegisterExpectation(
+        subject, {std::string(subject) + " OP COUNT (log lines of that level in the whole scenario)",
+                  [](const Args& a) -> std::string {
+                    Comparison c;
+                    if (auto e = ParseComparison(a, 0, c); !e.empty()) return e;
+                    if (c.op == "contains" || c.op == "!contains" || !ParseInteger(c.value)) return "compares a count";
+                    return {};
+                  },
+                  [subject, level](ScenarioContext&, const Args& a) {
+                    Comparison c;
+                    ParseComparison(a, 0, c);
+                    int n = Log::Count(level);
+                    if (c.Holds(std::to_string(n))) return StepResult::Pass();
+                    std::string seen = std::to_string(n) + " " + subject;
+                    for (const LogLine& l : Log::Lines()) {
+                      if (l.level == level) {
+                        seen += ", the first at frame " + std::to_string(l.frame) + ": " + l.text;
+                        break;
+                      }
+                    }
+                    return StepResult::Fail(std::string(subject) + " " + c.Describe(), seen);
+                  }});
+  }
 
   ScenarioCommands::RegisterExpectation(
       "log", {"log contains|!contains TEXT",

@@ -1,0 +1,311 @@
+// The command line through its entry function: the prefs sub-command, the
+// exit codes of wrong options and of a data folder that cannot be written,
+// the trace file, device profiles, and what plug-ins add.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/AppTestSupport.h"
+#include "app/Cli.h"
+#include "app/Session.h"
+#include "platform/engine/Random.h"
+#include "scenes/BuildList.h"
+
+using namespace pc;
+using namespace pc::testing;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun Cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  CliEnvironment env;
+  env.sourceDir = PC_SOURCE_DIR;
+  int code = RunCli(args, out, err, env);
+  return {code, out.str(), err.str()};
+}
+
+struct CliFixture : ::testing::Test {
+  TempDir dir;
+  std::string data() const { return dir.path().string(); }
+  CliRun Prefs(std::vector<std::string> args) {
+    args.insert(args.begin(), "prefs");
+    args.push_back("--data-dir");
+    args.push_back(data());
+    return Cli(args);
+  }
+};
+
+struct SetCase {
+  std::vector<std::string> args;  // after "prefs set"
+  const char* printed;
+};
+
+TEST_F(CliFixture, PrefsRoundTripKeepsTypes) {
+  const SetCase cases[] = {
+      {{"InGameCoins", "1000"}, "InGameCoins = 1000 (int)"},
+      {{"Volume", "0.5"}, "Volume = 0.5 (float)"},
+      {{"IsGotWelcomeGift", "true"}, "IsGotWelcomeGift = true (text)"},
+      {{"PlayerName", "Officer Dee"}, "PlayerName = \"Officer Dee\" (text)"},
+      {{"Code", "0042", "--type", "text"}, "Code = 0042 (text)"},
+      {{"Ratio", "3", "--type", "float"}, "Ratio = 3 (float)"},
+      {{"Debt", "-25"}, "Debt = -25 (int)"},
+      // An existing key keeps its type.
+      {{"InGameCoins", "1500"}, "InGameCoins = 1500 (int)"},
+      {{"IsGotWelcomeGift", "1"}, "IsGotWelcomeGift = 1 (text)"},
+  };
+  for (const SetCase& c : cases) {
+    std::vector<std::string> args{"set"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun r = Prefs(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string(c.printed) + "\n");
+  }
+
+  CliRun list = Prefs({"list"});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_EQ(list.out,
+            "Code = 0042 (text)\nDebt = -25 (int)\nInGameCoins = 1500 (int)\nIsGotWelcomeGift = 1 (text)\n"
+            "PlayerName = \"Officer Dee\" (text)\nRatio = 3 (float)\nVolume = 0.5 (float)\n");
+  auto json = nlohmann::json::parse(Prefs({"list", "--json"}).out);
+  EXPECT_EQ(json["InGameCoins"], 1500);
+  EXPECT_EQ(json["Code"], "0042");
+  EXPECT_FLOAT_EQ(json["Volume"].get<float>(), 0.5f);
+
+  EXPECT_EQ(Prefs({"get", "PlayerName"}).out, "Officer Dee\n");
+  CliRun missing = Prefs({"get", "Nope"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_THAT(missing.err, HasSubstr("no key Nope"));
+
+  EXPECT_EQ(Prefs({"delete", "Debt"}).out, "deleted Debt\n");
+  EXPECT_EQ(Prefs({"delete", "Debt"}).out, "Debt was not stored\n");
+  EXPECT_EQ(Prefs({"get", "Debt"}).code, 1);
+  EXPECT_EQ(Prefs({"clear"}).out, "cleared 6 keys\n");
+  EXPECT_THAT(Prefs({"list"}).out, HasSubstr("(no keys"));
+}
+
+TEST_F(CliFixture, PrefsRefusesAValueOfTheWrongType) {
+  ASSERT_EQ(Prefs({"set", "InGameCoins", "1000"}).code, 0);
+  const std::vector<std::string> bad[] = {
+      {"set", "InGameCoins", "lots"},
+      {"set", "X", "1.5", "--type", "int"},
+      {"set", "X", "99999999999", "--type", "int"},
+      {"set", "X", "abc", "--type", "float"},
+      {"set", "X", "1", "--type", "bool"},
+  };
+  for (const auto& args : bad) {
+    CliRun r = Prefs(args);
+    EXPECT_EQ(r.code, 2) << args[2];
+  }
+  EXPECT_EQ(Prefs({"get", "InGameCoins"}).out, "1000\n");
+  EXPECT_EQ(Prefs({"get", "X"}).code, 1);
+}
+
+TEST_F(CliFixture, PrefsWrittenByTheGameAreReadByTheCommand) {
+  ScenarioRunOptions o = TestRunOptions(dir.path());
+  ASSERT_EQ(RunText("frames 3\ntap Canvas/Play\nframes 1\n", o).code, kScenarioPassed);
+  EXPECT_EQ(Prefs({"get", "InGameCoins"}).out, "500\n");
+  ASSERT_EQ(Prefs({"set", "InGameCoins", "7000"}).code, 0);
+  EXPECT_EQ(RunText("frames 3\nexpect pref InGameCoins == 7000\nexpect pref Launches == 2\n", o).code,
+            kScenarioPassed);
+}
+
+TEST_F(CliFixture, AnUnwritableDataFolderStopsWithExit2) {
+  std::filesystem::path file = dir.path() / "a-file";
+  std::ofstream(file) << "not a folder";
+  std::string bad = (file / "data").string();
+  std::filesystem::path scn = dir.path() / "one.scn";
+  std::ofstream(scn) << "frames 1\n";
+  const std::vector<std::string> commands[] = {
+      {"run", "--frames", "3", "--data-dir", bad},
+      {"dump", "--data-dir", bad},
+      {"prefs", "list", "--data-dir", bad},
+      {"prefs", "set", "K", "1", "--data-dir", bad},
+      {"scenario", scn.string(), "--data-dir", bad},
+  };
+  for (const auto& args : commands) {
+    CliRun r = Cli(args);
+    EXPECT_EQ(r.code, 2) << args[0];
+    EXPECT_THAT(r.err, HasSubstr("the data folder " + bad + " cannot be written")) << args[0];
+  }
+}
+
+TEST_F(CliFixture, ADamagedPrefsFileIsMovedAsideAndTheRunGoesOn) {
+  std::ofstream(dir.path() / "prefs.db") << "this is not a database, and it is long enough to look like a header";
+  CliRun r = Cli({"run", "--frames", "3", "--data-dir", data()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("moved aside"));
+  EXPECT_THAT(r.out, HasSubstr("log          level=error"));
+  int broken = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    broken += e.path().filename().string().starts_with("prefs.db.broken-");
+  }
+  EXPECT_EQ(broken, 1);
+  EXPECT_EQ(Prefs({"list"}).code, 0);
+}
+
+TEST_F(CliFixture, RunIsBoundedByFramesOrSecondsAndSummarises) {
+  CliRun frames = Cli({"run", "--frames", "45", "--data-dir", data()});
+  EXPECT_EQ(frames.code, 0) << frames.err;
+  EXPECT_THAT(frames.out, HasSubstr("frames:        45\n"));
+  EXPECT_THAT(frames.out, HasSubstr("game seconds:  0.750"));
+  EXPECT_THAT(frames.out, HasSubstr("scene        name="));
+
+  CliRun seconds = Cli({"run", "--seconds", "2", "--quiet", "--data-dir", data()});
+  EXPECT_THAT(seconds.out, HasSubstr("frames:        120\n"));
+  EXPECT_THAT(seconds.out, ::testing::Not(HasSubstr("launch ")));
+
+  CliRun slow = Cli({"--device", "low_end_phone", "run", "--seconds", "1", "--data-dir", data()});
+  EXPECT_THAT(slow.out, HasSubstr("device: low_end_phone (30 fps max)"));
+  EXPECT_THAT(slow.out, HasSubstr("frames:        30\n"));
+}
+
+TEST_F(CliFixture, WithoutASubcommandOrADisplayItRunsHeadless) {
+  const char* display = std::getenv("DISPLAY");
+  std::string saved = display ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  CliRun r = Cli({"--data-dir", data()});
+  if (display) setenv("DISPLAY", saved.c_str(), 1);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("frames:        600\n"));  // 10 s at 60 fps
+}
+
+TEST_F(CliFixture, TheTraceFileHasOneJsonObjectAnEvent) {
+  std::filesystem::path trace = dir.path() / "out.jsonl";
+  ASSERT_EQ(Cli({"run", "--frames", "5", "--quiet", "--trace", trace.string(), "--data-dir", data()}).code, 0);
+  std::ifstream in(trace);
+  std::vector<nlohmann::json> events;
+  for (std::string line; std::getline(in, line);) events.push_back(nlohmann::json::parse(line));
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events[0]["kind"], "launch");
+  EXPECT_EQ(events[0]["seed"], 1);
+  for (const auto& e : events) {
+    EXPECT_TRUE(e.contains("frame") && e.contains("time") && e.contains("kind")) << e.dump();
+  }
+  bool scene = false;
+  for (const auto& e : events) scene = scene || e["kind"] == "scene";
+  EXPECT_TRUE(scene);
+}
+
+TEST_F(CliFixture, ScenarioTraceRecordsPrefWrites) {
+  std::filesystem::path scn = dir.path() / "pay.scn";
+  std::filesystem::path trace = dir.path() / "pay.jsonl";
+  std::ofstream(scn) << "frames 3\n";
+  // The real game's scenes may write prefs too; only the shape of a pref event is checked.
+  ASSERT_EQ(Cli({"scenario", scn.string(), "--quiet", "--trace", trace.string()}).code, 0);
+  ScenarioRunOptions o = TestRunOptions();
+  std::ostringstream json;
+  o.json = &json;
+  ASSERT_EQ(RunText("frames 3\ntap Canvas/Play\n", o).code, kScenarioPassed);
+  std::istringstream lines(json.str());
+  int prefs = 0;
+  for (std::string line; std::getline(lines, line);) {
+    auto e = nlohmann::json::parse(line);
+    if (e["kind"] != "pref" || e["key"] != "InGameCoins") continue;
+    ++prefs;
+    EXPECT_EQ(e["op"], "set");
+    EXPECT_EQ(e["value"], "500");
+    EXPECT_EQ(e["type"], "int");
+  }
+  EXPECT_EQ(prefs, 1);
+}
+
+TEST_F(CliFixture, WrongOptionsExitWith2AndSayWhy) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"fly"}, "fly"},
+      {{"run", "--frames", "-3"}, "--frames"},
+      {{"--device", "toaster", "run"}, "no device profile toaster"},
+      {{"--device", "toaster", "run"}, "known: "},
+      {{"--content", "/nonexistent/content", "run"}, "the content folder /nonexistent/content does not exist"},
+      {{"scenario", "/nonexistent/x.scn"}, "cannot read the scenario /nonexistent/x.scn"},
+      {{"run", "--trace", "/nonexistent/dir/t.jsonl"}, "cannot write the trace file"},
+      {{"prefs"}, "subcommand is required"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.push_back("--data-dir");
+    args.push_back(data());
+    CliRun r = Cli(args);
+    EXPECT_EQ(r.code, 2) << c.args[0];
+    EXPECT_THAT(r.err, HasSubstr(c.says)) << c.args[0];
+  }
+}
+
+TEST_F(CliFixture, ScenarioExitCodesThroughTheCommand) {
+  struct Case {
+    const char* text;
+    int code;
+  };
+  const Case cases[] = {{"frames 2\nexpect trace launch == 1\n", 0},
+                        {"frames 2\nexpect trace launch == 3\n", 1},
+                        {"frames 2\nsing\n", 2}};
+  for (const Case& c : cases) {
+    std::filesystem::path scn = dir.path() / "c.scn";
+    std::ofstream(scn) << c.text;
+    CliRun r = Cli({"scenario", scn.string(), "--quiet"});
+    EXPECT_EQ(r.code, c.code) << c.text << r.err;
+  }
+}
+
+TEST_F(CliFixture, PluginsAddOptionsCommandsAndInstallers) {
+  static std::vector<std::string> installed;
+  CommandRegistry::AddOption("test-source", "FILE", "a source only the test reads");
+  GameHost::AddInstaller("test-recorder", [](GameHost& host) {
+    if (auto v = host.Setting("test-source")) installed.push_back(*v + "@" + host.engine().buildList()[0].name);
+  });
+  CommandRegistry::AddCommand("test-echo", "prints a plug-in option", [](CLI::App&) {
+    return CommandRegistry::Run([](CommandContext& ctx) {
+      ctx.out << "source=" << ctx.common.settings["test-source"] << '\n';
+      return 0;
+    });
+  });
+  CliRun echo = Cli({"test-echo", "--test-source", "remote.json"});
+  EXPECT_EQ(echo.code, 0) << echo.err;
+  EXPECT_EQ(echo.out, "source=remote.json\n");
+
+  ASSERT_EQ(Cli({"run", "--frames", "1", "--test-source", "a.json", "--data-dir", data()}).code, 0);
+  EXPECT_EQ(installed, (std::vector<std::string>{"a.json@" + GameBuildList()[0].name}));
+  auto names = GameHost::InstallerNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "test-recorder"), names.end());
+}
+
+// Writes a random draw to the prefs every frame.
+class Dice : public Behaviour {
+ public:
+  void Update() override { PrefsStore::SetInt("Roll", Random::Range(0, 1000000)); }
+};
+
+std::string Rolls(uint64_t seed) {
+  HostOptions h;
+  h.seed = seed;
+  h.runInstallers = false;
+  h.buildList = std::vector<SceneDef>{{"Dice", [] { GameObject::Create("Dice")->AddComponent<Dice>(); }}};
+  std::ostringstream json;
+  {
+    Session s(h, SessionOutput{nullptr, &json, false});
+    for (int i = 0; i < 20; ++i) s.Step();
+  }
+  return json.str();
+}
+
+TEST(SessionSeed, SameSeedSameTraceAnotherSeedAnother) {
+  std::string a = Rolls(7);
+  EXPECT_THAT(a, HasSubstr("\"key\":\"Roll\""));
+  EXPECT_EQ(a, Rolls(7));
+  EXPECT_NE(a, Rolls(8));
+}
+
+}  // namespace
