@@ -6,11 +6,13 @@ namespace pc {
 // file of its own would be dropped by the linker (nothing references it from
 // the static library), so each is named here.
 void RegisterCorePlugin();
+void RegisterAdsPlugin();
 
 namespace {
 
 constexpr void (*kPlugins[])() = {
     RegisterCorePlugin,
+    RegisterAdsPlugin,
 };
 
 }  // namespace

@@ -5,12 +5,15 @@
 
 namespace pc {
 
+void BuildAdsObjects(BootScene& boot);
+
 const std::vector<BootPart>& BootParts() {
   static const std::vector<BootPart> parts = {
       BuildSessionObject,
       BuildToastBridge,
       BuildPopUpCanvas,
       BuildWelcomeGiftPage,
+      BuildAdsObjects,
   };
   return parts;
 }

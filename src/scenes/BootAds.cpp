@@ -1,0 +1,81 @@
+// The kept ad objects of the boot scene: the ad controller, the reward
+// callbacks on the session object, the coins-added pop-up, the rate and share
+// pages the placement policy opens, and the exit pop-up's focus watch.
+#include "ads/AdController.h"
+#include "ads/CallbacksController.h"
+#include "ads/CoinsAddedPopUp.h"
+#include "engagement/ExitPopUp.h"
+#include "engagement/RatePage.h"
+#include "engagement/SharePage.h"
+#include "platform/ui/Widgets.h"
+#include "scenes/BootScene.h"
+
+namespace pc {
+namespace {
+
+Text* AddText(GameObject* parent, const char* name, int fontSize) {
+  auto* t = CreateScreenObject(name, parent)->AddComponent<Text>();
+  t->fontSize = fontSize;
+  return t;
+}
+
+Button* AddButton(GameObject* parent, const char* name, const char* label, Vector2 size) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->GetComponent<RectTransform>()->sizeDelta = size;
+  go->AddComponent<Image>();
+  if (label) AddText(go, "Text", 28)->text = label;
+  return go->AddComponent<Button>();
+}
+
+// A page holder under the pop-up canvas, its dimmed full-screen page and the panel on it.
+GameObject* AddPage(BootScene& boot, const char* name, GameObject*& page, Vector2 panelSize) {
+  GameObject* holder = GameObject::Create(name, boot.popUpCanvas);
+  page = CreateScreenObject("Page", holder);
+  page->AddComponent<Image>()->color = Color(0, 0, 0, 0.6f);
+  GameObject* panel = CreateScreenObject("PopUp", page);
+  panel->GetComponent<RectTransform>()->sizeDelta = panelSize;
+  panel->AddComponent<Image>();
+  return panel;
+}
+
+void BuildCoinsAddedPopUp(BootScene& boot) {
+  GameObject* page = nullptr;
+  GameObject* panel = AddPage(boot, "CoinsAddedPopUp", page, {800, 500});
+  auto* popUp = page->parent()->AddComponent<CoinsAddedPopUp>();
+  popUp->Page = page;
+  popUp->PopUp = panel;
+  popUp->Desc = AddText(panel, "Desc", 34);
+  popUp->RewardDesc = AddText(panel, "RewardDesc", 30);
+  Button* watch = AddButton(panel, "WatchVideoBtn", "Watch video", {360, 90});
+  watch->onClick.AddListener([popUp] { popUp->WatchVideoClick(); });
+  Button* close = AddButton(panel, "CloseBtn", nullptr, {80, 80});
+  close->onClick.AddListener([popUp] { popUp->Close(); });
+  popUp->CloseBtn = close->gameObject();
+}
+
+template <class PageT>
+PageT* BuildTextPage(BootScene& boot, const char* name) {
+  GameObject* page = nullptr;
+  GameObject* panel = AddPage(boot, name, page, {800, 500});
+  auto* component = page->parent()->AddComponent<PageT>();
+  component->Page = page;
+  component->PopUp = panel;
+  component->Desc = AddText(panel, "Desc", 30);
+  Button* close = AddButton(panel, "CloseBtn", nullptr, {80, 80});
+  close->onClick.AddListener([component] { component->Close(); });
+  return component;
+}
+
+}  // namespace
+
+void BuildAdsObjects(BootScene& boot) {
+  if (boot.session) boot.session->AddComponent<CallbacksController>();
+  CreateKeptRoot("AdController")->AddComponent<AdController>();
+  CreateKeptRoot("ExitPopUp")->AddComponent<ExitPopUp>();
+  if (!boot.popUpCanvas) return;
+  BuildCoinsAddedPopUp(boot);
+  BuildTextPage<RatePage>(boot, "RatePage");
+  BuildTextPage<SharePage>(boot, "SharePage");
+}
+
+}  // namespace pc
