@@ -3,8 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <nlohmann/json.hpp>
+#include <cstdio>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "app/Cli.h"
 #include "app/Scenario.h"
@@ -71,8 +73,14 @@ void RegisterRun() {
       Bounds b = *bounds;
       if (!b.frames && !b.seconds) b.seconds = kDefaultRunSeconds;
       HostOptions h = ctx.MakeHostOptions();
-      if (!*quiet) Describe(ctx.out, h);
-      Session session(h, SessionOutput{*quiet ? nullptr : &ctx.out, ctx.TraceStream(), false});
+      // The launch's first events wait for the header, which waits for the data folder to open.
+      std::ostringstream first;
+      Session session(h, SessionOutput{*quiet ? nullptr : &first, ctx.TraceStream(), false});
+      if (!*quiet) {
+        Describe(ctx.out, h);
+        ctx.out << first.str();
+        session.SetTextOutput(&ctx.out);
+      }
       for (int64_t n = 0; !Done(session, b, n); ++n) session.Step();
       ctx.out << Session::FormatSummary(session.Summary());
       return 0;
@@ -119,7 +127,10 @@ void RegisterDump() {
             if (untilMenu && session.engine().activeScene().name == "MainMenu") break;
           }
           const TimeState& t = session.engine().time();
-          ctx.out << "after " << t.frameCount << " frames (" << t.unscaledTime << " s)\n" << DumpTree(session.engine());
+          char when[64];
+          std::snprintf(when, sizeof when, "after %lld frames (%.3f s)\n", static_cast<long long>(t.frameCount),
+                        t.unscaledTime);
+          ctx.out << when << DumpTree(session.engine());
           return 0;
         });
       });

@@ -46,6 +46,7 @@ class Session {
   bool quit() const;
   void Relaunch();
   const std::vector<TraceEvent>& events() const { return m_events; }
+  void SetTextOutput(std::ostream* text) { m_output.text = text; }
   SessionSummary Summary() const;
   static std::string FormatSummary(const SessionSummary& s);
 
