@@ -5,6 +5,7 @@
 #include "ads/CallbacksController.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
+#include "platform/tween/Tween.h"
 
 namespace pc {
 namespace {
@@ -41,17 +42,18 @@ void CoinsAddedPopUp::Open(int Coins, AdManager::RewardDescType rewardType) {
 }
 
 void CoinsAddedPopUp::AnimateIn() {
-  if (PopUp) PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
-  if (CloseBtn) {
-    CloseBtn->transform().setLocalScale(Vector3{0, 0, 0});
-    // Scaled to nothing, the button cannot be hit by a finger until it grows in.
-    if (Button* b = ButtonOf(CloseBtn)) b->interactable = false;
+  if (PopUp) {
+    PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
+    (void)Tween::MoveFrom(PopUp.get()).y(1000).local().time(0.4f).ease(Ease::spring).Start();
   }
+  if (!CloseBtn) return;
+  Tween::Stop(CloseBtn.get());
+  CloseBtn->transform().setLocalScale(Vector3{1, 1, 1});
+  (void)Tween::ScaleFrom(CloseBtn.get()).x(0).y(0).time(0.5f).delay(kCloseBtnDelay).ease(Ease::spring).Start();
+  // Scaled to nothing, the button cannot be hit by a finger until it grows in.
+  if (Button* b = ButtonOf(CloseBtn)) b->interactable = false;
   CancelInvoke("CloseBtnShown");
-  Invoke("CloseBtnShown", kCloseBtnDelay, [this] {
-    if (CloseBtn) CloseBtn->transform().setLocalScale(Vector3{1, 1, 1});
-    ReceiveMessage("CloseBtnShown", {});
-  });
+  Invoke("CloseBtnShown", kCloseBtnDelay, [this] { ReceiveMessage("CloseBtnShown", {}); });
 }
 
 void CoinsAddedPopUp::Close() {

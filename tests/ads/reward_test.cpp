@@ -104,6 +104,16 @@ TEST_F(AdsRig, TheCloseButtonCannotBeTappedInTheFirstTwoAndAHalfSeconds) {
   EXPECT_EQ(Tap(close), TapResult::Pressed);
   EXPECT_FALSE(boot.coinsPopUp->isOpen());
 
+  // The panel slides in from above and the button grows in after its delay.
+  boot.callbacks->AddCoins(100, Desc::Rating, Reward::Coins);
+  EXPECT_FLOAT_EQ(boot.coinsPopUp->PopUp->transform().localPosition().y, 1000);
+  Seconds(1);
+  EXPECT_NEAR(boot.coinsPopUp->PopUp->transform().localPosition().y, 0, 1e-3);
+  EXPECT_FLOAT_EQ(close.transform().localScale().x, 0);
+  Seconds(2.1);
+  EXPECT_FLOAT_EQ(close.transform().localScale().x, 1);
+  boot.coinsPopUp->Close();
+
   // Opening again hides the button again for its own 2.5 s.
   boot.callbacks->AddCoins(100, Desc::Rating, Reward::Coins);
   Seconds(1);
