@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include "cloud/CloudTestSupport.h"
 #include "platform/engine/Log.h"
@@ -90,6 +92,11 @@ TEST_F(AnalyticsTest, LimitsAreCheckedAtTheInterface) {
        AnalyticsLimit::ParameterName, std::pair{std::string("e"), Params{{"car", 1}}}},
       {"parameter given twice", [](AnalyticsService& a) { a.LogEvent("e", {{"car", 1}, {"car", 2}}); },
        AnalyticsLimit::DuplicateParameter, std::pair{std::string("e"), Params{{"car", 1}}}},
+      {"infinite number",
+       [](AnalyticsService& a) { a.LogEvent("e", {{"car", 1}, {"ratio", std::numeric_limits<double>::infinity()}}); },
+       AnalyticsLimit::NumberValue, std::pair{std::string("e"), Params{{"car", 1}}}},
+      {"not a number", [](AnalyticsService& a) { a.LogEvent("e", {{"ratio", std::nan("")}}); },
+       AnalyticsLimit::NumberValue, std::pair{std::string("e"), Params{}}},
       {"user property", [](AnalyticsService& a) { a.SetUserProperty("levelPlayed", "0"); }, std::nullopt,
        std::pair{std::string("levelPlayed"), Params{{"value", "0"}}}},
       {"24-character property name",
@@ -218,6 +225,24 @@ TEST_F(AnalyticsTest, JsonLinesMirrorTheQueue) {
   EXPECT_EQ(lines[0]["params"].dump(), R"({"level":4,"type":"ANA","position":"inGame"})");
   EXPECT_EQ(lines[1]["kind"], "user_property");
   EXPECT_EQ(lines[1]["params"]["value"], "4");
+}
+
+TEST_F(AnalyticsTest, BrokenTextStillMakesValidJson) {
+  AnalyticsSettings settings = Settings();
+  SqliteAnalytics analytics(settings);
+  analytics.SetCurrentScreen("men\xFF", "c\"1\n");
+  analytics.LogEvent("e", {{"type", std::string("a\x80\0b", 4)}, {"ratio", 0.25}});
+  analytics.Flush();
+  std::ifstream in(folder.path() / SqliteAnalytics::kLogFile);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    EXPECT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+  }
+  EXPECT_EQ(lines, 2);
+  const auto records = analytics.List();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].parameters, (Params{{"screen_class", "c\"1\n"}}));
+  EXPECT_EQ(records[1].parameters, (Params{{"type", std::string("a\xEF\xBF\xBD\0b", 6)}, {"ratio", 0.25}}));
 }
 
 TEST_F(AnalyticsTest, QueryByNameStateAndNewest) {

@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
+#include <type_traits>
 
 #include "platform/cloud/DataFiles.h"
+#include "platform/cloud/JsonText.h"
 #include "platform/cloud/SqliteDb.h"
 #include "platform/engine/Log.h"
 
@@ -28,7 +31,6 @@ CREATE TABLE IF NOT EXISTS events(
   attempts INTEGER NOT NULL DEFAULT 0,
   sent_ms INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS events_state ON events(state, id);
-CREATE INDEX IF NOT EXISTS events_name ON events(name, id);
 )";
 
 constexpr const char* kSelect = R"(
@@ -81,12 +83,40 @@ std::string Shown(std::string_view text) {
   return shown;
 }
 
-Json ParamsJson(const std::vector<AnalyticsParameter>& parameters) {
-  Json object = Json::object();
+std::string ParamsText(const std::vector<AnalyticsParameter>& parameters) {
+  std::string text = "{";
   for (const AnalyticsParameter& p : parameters) {
-    std::visit([&](const auto& v) { object[p.name] = v; }, p.value);
+    if (text.size() > 1) text += ',';
+    AppendJsonString(text, p.name);
+    text += ':';
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+            AppendJsonString(text, v);
+          } else {
+            AppendJsonNumber(text, v);
+          }
+        },
+        p.value);
   }
-  return object;
+  text += '}';
+  return text;
+}
+
+// One record as the log file and the collector see it; `params` is JSON already.
+void AppendRecordJson(std::string& out, std::string_view uid, int64_t timeMs, AnalyticsKind kind,
+                      std::string_view name, std::string_view params) {
+  out += "{\"id\":";
+  AppendJsonString(out, uid);
+  out += ",\"time\":";
+  AppendJsonNumber(out, timeMs);
+  out += ",\"kind\":\"";
+  out += ToString(kind);
+  out += "\",\"name\":";
+  AppendJsonString(out, name);
+  out += ",\"params\":";
+  out += params;
+  out += '}';
 }
 
 std::vector<AnalyticsParameter> ParamsFromJson(std::string_view text) {
@@ -151,6 +181,7 @@ const char* ToString(AnalyticsLimit limit) {
     case AnalyticsLimit::ParameterName: return "parameter name";
     case AnalyticsLimit::DuplicateParameter: return "duplicate parameter";
     case AnalyticsLimit::TextLength: return "text length";
+    case AnalyticsLimit::NumberValue: return "number value";
     case AnalyticsLimit::UserPropertyName: return "user property name";
     case AnalyticsLimit::UserPropertyValue: return "user property value";
   }
@@ -265,6 +296,7 @@ struct SqliteAnalytics::Impl {
         installId = NewInstallId();
         db->Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('install', ?1)").Bind(1, std::string_view(installId)).Run();
       }
+      db->CheckpointInBackground();
       // A batch that was in flight when the last run ended goes out again.
       db->Exec("UPDATE events SET state = 0 WHERE state = 1");
       insert = db->Prepare("INSERT INTO events(time_ms, kind, name, params, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
@@ -310,17 +342,14 @@ struct SqliteAnalytics::Impl {
     logFileBytes += lines.size();
   }
 
-  static std::string LogLine(const std::string& uid, const Pending& p, Json params) {
-    Json line = {{"id", uid}, {"time", p.timeMs}, {"kind", ToString(p.kind)}, {"name", p.name}};
-    line["params"] = std::move(params);
-    return line.dump() + "\n";
-  }
-
   void Commit() {
     if (pending.empty()) return;
     std::string lines;
     if (!db) {
-      for (const Pending& p : pending) lines += LogLine("", p, ParamsJson(p.parameters));
+      for (const Pending& p : pending) {
+        AppendRecordJson(lines, "", p.timeMs, p.kind, p.name, ParamsText(p.parameters));
+        lines += '\n';
+      }
       AppendLog(lines);
       pending.clear();
       pendingBytes = 0;
@@ -335,8 +364,7 @@ struct SqliteAnalytics::Impl {
       ok = transaction.begun();
       for (std::size_t i = 0; ok && i < pending.size(); ++i) {
         const Pending& p = pending[i];
-        Json paramsJson = ParamsJson(p.parameters);
-        const std::string params = paramsJson.dump();
+        const std::string params = ParamsText(p.parameters);
         const std::size_t bytes = kRowOverhead + p.name.size() + params.size();
         insert.Reset();
         insert.Bind(1, p.timeMs)
@@ -346,7 +374,9 @@ struct SqliteAnalytics::Impl {
             .Bind(5, static_cast<int64_t>(bytes));
         ok = insert.Run();
         if (!ok) break;
-        lines += LogLine(installId + "-" + std::to_string(db->LastInsertRowId()), p, std::move(paramsJson));
+        AppendRecordJson(lines, installId + "-" + std::to_string(db->LastInsertRowId()), p.timeMs, p.kind, p.name,
+                         params);
+        lines += '\n';
         ++addedRows;
         addedBytes += bytes;
       }
@@ -438,27 +468,27 @@ struct SqliteAnalytics::Impl {
     SqliteStatement select = db->Prepare(
         "SELECT id, time_ms, kind, name, params FROM events WHERE state = 0 ORDER BY id LIMIT ?1");
     select.Bind(1, static_cast<int64_t>(settings.batchSize));
-    Json events = Json::array();
+    std::string body = "{\"install\":";
+    AppendJsonString(body, installId);
+    body += ",\"events\":[";
     int64_t lastId = -1;
+    std::size_t rows = 0;
     while (select.Step()) {
+      if (rows++ > 0) body += ',';
       lastId = select.Int(0);
-      Json event = {{"id", installId + "-" + std::to_string(lastId)},
-                    {"time", select.Int(1)},
-                    {"kind", ToString(static_cast<AnalyticsKind>(select.Int(2)))},
-                    {"name", select.Text(3)}};
-      event["params"] = Json::parse(select.Text(4), nullptr, false);
-      events.push_back(std::move(event));
+      AppendRecordJson(body, installId + "-" + std::to_string(lastId), select.Int(1),
+                       static_cast<AnalyticsKind>(select.Int(2)), select.Text(3), select.Text(4));
     }
+    body += "]}";
     if (lastId < 0) {
       queuedRows = 0;
       return;
     }
     SqliteStatement mark = db->Prepare("UPDATE events SET state = 1, attempts = attempts + 1 WHERE state = 0 AND id <= ?1");
     if (!mark.Bind(1, lastId).Run()) return;
-    uploadRows = events.size();
+    uploadRows = rows;
     queuedRows -= std::min(queuedRows, uploadRows);
-    Json body = {{"install", installId}, {"events", std::move(events)}};
-    upload = http.Post(settings.collectorUrl, body.dump(), "application/json", settings.http);
+    upload = http.Post(settings.collectorUrl, std::move(body), "application/json", settings.http);
   }
 
   void PumpUpload() {
@@ -514,6 +544,11 @@ void SqliteAnalytics::DoLogEvent(std::string_view name, std::span<const Analytic
     if (duplicate) {
       impl.Breach(AnalyticsLimit::DuplicateParameter,
                   "parameter " + Shown(p.name) + " given twice in event " + Shown(name) + "; the second is dropped");
+      continue;
+    }
+    if (const auto* number = std::get_if<double>(&p.value); number && !std::isfinite(*number)) {
+      impl.Breach(AnalyticsLimit::NumberValue, "parameter " + Shown(p.name) + " of event " + Shown(name) +
+                                                   " is not a finite number; parameter dropped");
       continue;
     }
     kept.push_back(p);

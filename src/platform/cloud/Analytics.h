@@ -4,8 +4,9 @@
 //
 // The service's limits are checked as each call comes in. A breach is never
 // silent: it is written to the debug log and counted. A bad name drops what
-// it names (the event, the parameter, the property); a value that is too long
-// is cut to the limit; parameters past the 25th are dropped.
+// it names (the event, the parameter, the property); a text that is too long
+// is cut to the limit; a number that is not finite, and parameters past the
+// 25th, are dropped.
 //
 // Main loop only. Logging appends to memory; Flush(), once per frame, commits
 // the frame's records to the durable queue in one transaction and moves the
@@ -51,10 +52,11 @@ enum class AnalyticsLimit {
   ParameterName,      // as an event name
   DuplicateParameter,
   TextLength,         // a text value of at most 100 characters
+  NumberValue,        // a finite number
   UserPropertyName,   // 1-24 letters, digits or underscores, starting with a letter
   UserPropertyValue,  // at most 36 characters
 };
-inline constexpr int kAnalyticsLimitKinds = 7;
+inline constexpr int kAnalyticsLimitKinds = 8;
 const char* ToString(AnalyticsLimit limit);
 
 struct AnalyticsLimits {

@@ -43,7 +43,7 @@ std::string ValueText(const nlohmann::json& value) {
     case nlohmann::json::value_t::string: return value.get<std::string>();
     case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
     case nlohmann::json::value_t::null: return "";
-    default: return value.dump();
+    default: return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   }
 }
 
@@ -133,7 +133,7 @@ struct LocalRemoteConfig::Impl {
   // Called with the mutex held.
   bool Save(const char* name, const Document& doc, std::string* error) const {
     if (!persistent()) return true;
-    return WriteFileAtomically(File(name), ToJson(doc).dump(1), error);
+    return WriteFileAtomically(File(name), ToJson(doc).dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error);
   }
 
   FetchResult Fetch(std::chrono::seconds cacheLifetime) {

@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine/Log.h"
 
@@ -153,7 +156,7 @@ std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& path, Dura
     sqlite3* db = OpenRaw(path, flags, &why);
     if (!db) break;
     const Health health = Check(db, durability, &why);
-    if (health == Health::Ok) return std::unique_ptr<SqliteDb>(new SqliteDb(db));
+    if (health == Health::Ok) return std::unique_ptr<SqliteDb>(new SqliteDb(db, path));
     sqlite3_close(db);
     if (health != Health::Broken || attempt > 0) break;
     Log::Error("store " + path.filename().string() + " is unreadable (" + why + "); moved aside, starting afresh");
@@ -170,10 +173,69 @@ std::unique_ptr<SqliteDb> SqliteDb::OpenReadOnly(const std::filesystem::path& pa
     return nullptr;
   }
   sqlite3* db = OpenRaw(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, error);
-  return db ? std::unique_ptr<SqliteDb>(new SqliteDb(db)) : nullptr;
+  return db ? std::unique_ptr<SqliteDb>(new SqliteDb(db, path)) : nullptr;
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close(m_db); }
+struct SqliteDb::Checkpointer {
+  // SQLite's own default: a checkpoint once the WAL holds this many pages.
+  static constexpr int kPages = 1000;
+
+  std::filesystem::path path;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool due = false;
+  bool stop = false;
+  std::thread thread;
+
+  void Run() {
+    sqlite3* db = OpenRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return due || stop; });
+        if (stop) break;
+        due = false;
+      }
+      if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+  }
+
+  static int OnCommit(void* self, sqlite3*, const char*, int pages) {
+    auto* c = static_cast<Checkpointer*>(self);
+    if (pages >= kPages) {
+      {
+        std::lock_guard lock(c->mutex);
+        c->due = true;
+      }
+      c->wake.notify_one();
+    }
+    return SQLITE_OK;
+  }
+};
+
+SqliteDb::SqliteDb(sqlite3* db, std::filesystem::path path) : m_db(db), m_path(std::move(path)) {}
+
+void SqliteDb::CheckpointInBackground() {
+  if (m_checkpointer) return;
+  m_checkpointer = std::make_unique<Checkpointer>();
+  m_checkpointer->path = m_path;
+  m_checkpointer->thread = std::thread([c = m_checkpointer.get()] { c->Run(); });
+  sqlite3_wal_hook(m_db, &Checkpointer::OnCommit, m_checkpointer.get());
+}
+
+SqliteDb::~SqliteDb() {
+  if (m_checkpointer) {
+    sqlite3_wal_hook(m_db, nullptr, nullptr);
+    {
+      std::lock_guard lock(m_checkpointer->mutex);
+      m_checkpointer->stop = true;
+    }
+    m_checkpointer->wake.notify_one();
+    m_checkpointer->thread.join();
+  }
+  sqlite3_close(m_db);
+}
 
 bool SqliteDb::Exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 

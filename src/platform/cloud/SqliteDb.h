@@ -67,14 +67,21 @@ class SqliteDb {
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;
 
+  // Moves WAL checkpoints, and so their syncs, from the committing thread to
+  // a thread of their own with its own connection.
+  void CheckpointInBackground();
+
   bool Exec(const char* sql);
   SqliteStatement Prepare(const char* sql);
   int64_t LastInsertRowId() const;
   std::string LastError() const;
 
  private:
-  explicit SqliteDb(sqlite3* db) : m_db(db) {}
+  struct Checkpointer;
+  SqliteDb(sqlite3* db, std::filesystem::path path);
   sqlite3* m_db;
+  std::filesystem::path m_path;
+  std::unique_ptr<Checkpointer> m_checkpointer;
 };
 
 // Exec("BEGIN") now and ROLLBACK at scope end unless Commit() succeeded.

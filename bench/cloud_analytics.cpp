@@ -1,0 +1,83 @@
+// Cost of logging analytics events on the game thread, with Flush() once per
+// frame of N events. The reported time per iteration is one event including
+// its share of the frame's commit; the counters give the median and 99th
+// percentile of the LogEvent call alone, and the mean cost of one Flush.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <vector>
+
+#include "platform/cloud/Analytics.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    static int counter = 0;
+    m_path = std::filesystem::temp_directory_path() /
+             ("pc-bench-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(m_path);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
+  }
+  const std::filesystem::path& path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+double Percentile(std::vector<double>& samples, double fraction) {
+  if (samples.empty()) return 0;
+  const auto k = static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1));
+  std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(k), samples.end());
+  return samples[k];
+}
+
+void BM_AnalyticsLogEvent(benchmark::State& state) {
+  const auto eventsPerFrame = static_cast<int>(state.range(0));
+  ScratchFolder folder;
+  pc::AnalyticsSettings settings;
+  settings.dataFolder = folder.path();
+  pc::SqliteAnalytics analytics(settings);
+
+  std::vector<double> logNs;
+  logNs.reserve(1 << 20);
+  double flushNs = 0;
+  int64_t flushes = 0;
+  int inFrame = 0;
+  int level = 1;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    analytics.LogEvent(pc::AnalyticsService::kEventLevelEnd,
+                       {{pc::AnalyticsService::kParameterLevel, level}, {"car", 3}, {"failcoz", "time"}, {"vcount", 2}});
+    const auto logged = Clock::now();
+    if (logNs.size() < logNs.capacity()) logNs.push_back(std::chrono::duration<double, std::nano>(logged - start).count());
+    if (++inFrame == eventsPerFrame) {
+      analytics.Flush();
+      flushNs += std::chrono::duration<double, std::nano>(Clock::now() - logged).count();
+      ++flushes;
+      inFrame = 0;
+    }
+    level = level % 40 + 1;
+  }
+  analytics.Flush();
+  state.counters["log_median_ns"] = Percentile(logNs, 0.5);
+  state.counters["log_p99_ns"] = Percentile(logNs, 0.99);
+  state.counters["flush_mean_us"] = flushes ? flushNs / static_cast<double>(flushes) / 1000.0 : 0;
+  state.counters["breaches"] = static_cast<double>(analytics.stats().breaches);
+}
+
+BENCHMARK(BM_AnalyticsLogEvent)->ArgName("events_per_frame")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->MinTime(1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
