@@ -99,6 +99,20 @@ void BM_Frame(benchmark::State& state) {
 }
 BENCHMARK(BM_Frame)->ArgName("pending")->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The delayed-call step of a frame alone, where the pending calls would cost.
+void BM_DelayedCallStep(benchmark::State& state) {
+  const int pending = static_cast<int>(state.range(0));
+  Engine engine;
+  auto* host = GameObject::Create("Host")->AddComponent<Idle>();
+  for (int i = 0; i < pending; ++i) host->Invoke("Later", 1.0e6f + static_cast<float>(i), [] {});
+  engine.Step();
+  const double now = engine.time().time;
+  for (auto _ : state) engine.scheduler().RunDue(now);
+  state.counters["pending"] = static_cast<double>(engine.scheduler().pending());
+  if (engine.scheduler().pending() != static_cast<size_t>(pending)) state.SkipWithError("a call that was not due ran");
+}
+BENCHMARK(BM_DelayedCallStep)->ArgName("pending")->Arg(0)->Arg(10000)->Unit(benchmark::kNanosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
