@@ -476,9 +476,10 @@ Vector3 TweenSystem::Sample(Cell& c, float p) const {
       return (p1 * 2 + (p2 - p0) * f + (p0 * 2 - p1 * 5 + p2 * 4 - p3) * (f * f) +
               (p1 * 3 - p0 - p2 * 3 + p3) * (f * f * f)) * 0.5f;
     }
-    default:
-      for (int a = 0; a < 3; ++a) v[a] = Easing::Evaluate(c.ease, c.start[a], c.end[a], p);
-      return v;
+    default: {
+      const float k = Easing::Curve(c.ease, p);
+      return c.start + (c.end - c.start) * k;
+    }
   }
 }
 
