@@ -245,6 +245,16 @@ TEST_F(AnalyticsTest, BrokenTextStillMakesValidJson) {
   EXPECT_EQ(records[1].parameters, (Params{{"type", std::string("a\xEF\xBF\xBD\0b", 6)}, {"ratio", 0.25}}));
 }
 
+TEST_F(AnalyticsTest, WithoutADataFolderTheQueueLivesInMemory) {
+  SqliteAnalytics analytics(AnalyticsSettings{});
+  analytics.LogEvent("ExitPopup");
+  analytics.Flush();
+  EXPECT_EQ(Names(analytics.List()), std::vector<std::string>{"ExitPopup"});
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+  SqliteAnalytics other(AnalyticsSettings{});
+  EXPECT_TRUE(other.List().empty());
+}
+
 TEST_F(AnalyticsTest, QueryByNameStateAndNewest) {
   SqliteAnalytics analytics(Settings());
   for (int i = 0; i < 5; ++i) {

@@ -143,6 +143,15 @@ TEST_F(NotificationsTest, TextsAreStoredAsGivenNotAsStatements) {
   EXPECT_EQ(store.Scheduled().at(0).notification.title, title);
 }
 
+TEST_F(NotificationsTest, WithoutADataFolderTheStoreLivesInMemory) {
+  SqliteNotifications store({});
+  ASSERT_TRUE(store.RegisterChannel(Channel("vaultrix3")));
+  EXPECT_GT(store.SendNotification(Reminder("now", Now() + 1s), "vaultrix3"), 0);
+  EXPECT_EQ(store.Scheduled().size(), 1u);
+  EXPECT_TRUE(SqliteNotifications({}).Scheduled().empty());
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+}
+
 TEST_F(NotificationsTest, NextFireTimeFollowsTheRepeat) {
   const auto t0 = Now();
   ScheduledNotification once;

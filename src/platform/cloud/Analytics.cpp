@@ -278,11 +278,12 @@ struct SqliteAnalytics::Impl {
 
   void Open() {
     std::string error;
-    if (!EnsureFolder(settings.dataFolder, &error)) {
+    const bool inMemory = settings.dataFolder.empty();
+    if (!inMemory && !EnsureFolder(settings.dataFolder, &error)) {
       Log::Error("analytics: " + error + "; records are not kept");
       return;
     }
-    db = SqliteDb::Open(settings.dataFolder / kDatabaseFile,
+    db = SqliteDb::Open(inMemory ? std::filesystem::path(":memory:") : settings.dataFolder / kDatabaseFile,
                         settings.syncEveryCommit ? SqliteDb::Durability::Full : SqliteDb::Durability::Normal, &error);
     if (db && !db->Exec(kSchema)) {
       error = db->LastError();
@@ -296,13 +297,13 @@ struct SqliteAnalytics::Impl {
         installId = NewInstallId();
         db->Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('install', ?1)").Bind(1, std::string_view(installId)).Run();
       }
-      db->CheckpointInBackground();
+      if (!inMemory) db->CheckpointInBackground();
       // A batch that was in flight when the last run ended goes out again.
       db->Exec("UPDATE events SET state = 0 WHERE state = 1");
       insert = db->Prepare("INSERT INTO events(time_ms, kind, name, params, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
       Recount();
     }
-    OpenLogFile();
+    if (!inMemory) OpenLogFile();
   }
 
   void Recount() {

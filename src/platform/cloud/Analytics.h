@@ -133,7 +133,8 @@ class AnalyticsService {
 };
 
 struct AnalyticsSettings {
-  // Holds analytics.db (the queue) and analytics.jsonl (one line a record).
+  // Holds analytics.db (the queue) and analytics.jsonl (one line a record);
+  // empty keeps the queue in memory and writes no log file (for tests).
   std::filesystem::path dataFolder;
   // Where batches are POSTed as JSON; empty keeps everything local.
   std::string collectorUrl;

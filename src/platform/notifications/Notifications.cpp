@@ -119,8 +119,9 @@ struct SqliteNotifications::Impl {
 SqliteNotifications::SqliteNotifications(const std::filesystem::path& dataFolder)
     : m_impl(std::make_unique<Impl>()) {
   std::string error;
-  if (EnsureFolder(dataFolder, &error)) {
-    m_impl->db = SqliteDb::Open(dataFolder / kDatabaseFile, SqliteDb::Durability::Normal, &error);
+  if (dataFolder.empty() || EnsureFolder(dataFolder, &error)) {
+    m_impl->db = SqliteDb::Open(dataFolder.empty() ? std::filesystem::path(":memory:") : dataFolder / kDatabaseFile,
+                                SqliteDb::Durability::Normal, &error);
     if (m_impl->db && !m_impl->db->Exec(kSchema)) {
       error = m_impl->db->LastError();
       m_impl->db.reset();

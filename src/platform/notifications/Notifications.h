@@ -77,6 +77,8 @@ class NotificationService {
   virtual std::vector<ScheduledNotification> Scheduled() const = 0;
 };
 
+// Keeps notifications.db in the data folder; an empty folder keeps them in
+// memory (for tests).
 class SqliteNotifications final : public NotificationService {
  public:
   explicit SqliteNotifications(const std::filesystem::path& dataFolder);
