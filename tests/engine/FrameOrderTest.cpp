@@ -237,3 +237,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Headless frames: 1 / the rate the game asks for, capped by the device.
+TEST(HeadlessFrames, LastOneOverTheTargetRateCappedByTheDevice) {
+  struct Case {
+    int target, deviceMax;
+    double frame;
+  };
+  const Case cases[] = {{60, 0, 1.0 / 60}, {60, 30, 1.0 / 30}, {120, 60, 1.0 / 60},
+                        {30, 60, 1.0 / 30}, {-1, 0, 1.0 / 30}, {-1, 20, 1.0 / 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "target " << c.target << ", device max " << c.deviceMax);
+    EngineOptions o;
+    o.device.maxFrameRate = c.deviceMax;
+    Engine engine(std::move(o));
+    Application::setTargetFrameRate(c.target);
+    EXPECT_DOUBLE_EQ(engine.HeadlessFrameTime(), c.frame);
+    engine.Step();
+    EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), static_cast<float>(c.frame));
+  }
+}
+
+}  // namespace
