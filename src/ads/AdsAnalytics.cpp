@@ -1,37 +1,32 @@
 #include "ads/AdsAnalytics.h"
 
-#include "platform/engine/Log.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
-namespace {
-
-void Unsent(const std::string& what) { Debug::Log("analytics not connected; not sent: " + what); }
-
-}  // namespace
 
 void AdsAnalytics::fireInMenu(int selectedCar) {
   if (sinks.fireInMenu) return sinks.fireInMenu(selectedCar);
-  Unsent("fireInMenu");
+  Firebase_Manager_kx::fireInMenu(selectedCar);
 }
 
 void AdsAnalytics::fireLS(int selectedCar) {
   if (sinks.fireLS) return sinks.fireLS(selectedCar);
-  Unsent("fireLS");
+  Firebase_Manager_kx::fireLS(selectedCar);
 }
 
 void AdsAnalytics::fireCS(int selectedCar) {
   if (sinks.fireCS) return sinks.fireCS(selectedCar);
-  Unsent("fireCS");
+  Firebase_Manager_kx::fireCS(selectedCar);
 }
 
 void AdsAnalytics::fireTotalVideos(const std::string& typee) {
   if (sinks.fireTotalVideos) return sinks.fireTotalVideos(typee);
-  Unsent("fireTotalVideos " + typee);
+  Firebase_Manager_kx::fireTotalVideos(typee);
 }
 
 void AdsAnalytics::SetUserProperty(const std::string& name, const std::string& value) {
   if (sinks.setUserProperty) return sinks.setUserProperty(name, value);
-  Unsent("user property " + name + " = " + value);
+  Firebase_Manager_kx::SetUserProperty(name, value);
 }
 
 }  // namespace pc

@@ -1,7 +1,6 @@
 #pragma once
-// The analytics reports the ad code makes, in one place: the analytics
-// manager connects them to itself when it comes up; until then a report is
-// a plain log line and nothing is sent.
+// The analytics reports the ad code makes, in one place: they go to the
+// analytics manager, or to the sinks a test sets to hear them.
 
 #include <functional>
 #include <string>

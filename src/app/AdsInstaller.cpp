@@ -100,6 +100,26 @@ StepResult RunAdsLine(ScenarioContext& ctx, const Args& a) {
   return StepResult::Pass();
 }
 
+std::string CheckAvailabilityLine(const Args& a) {
+  if (a.empty() || (a[0] != "rewarded" && a[0] != "interstitial")) return "expects rewarded or interstitial first";
+  Comparison c;
+  return ParseComparison(a, 1, c);
+}
+
+// What the ad controller reports ready: "1" mediation, "3" second network, "13" both, "none".
+StepResult RunAvailabilityLine(ScenarioContext&, const Args& a) {
+  Comparison c;
+  ParseComparison(a, 1, c);
+  std::string seen = "none";
+  if (AdController::instance) {
+    seen = a[0] == "rewarded" ? AdController::instance->getAllAvailbleRewardedVideos()
+                              : AdController::instance->getAllAvailbleNormal();
+    if (seen.empty()) seen = "none";
+  }
+  if (c.Holds(seen)) return StepResult::Pass();
+  return StepResult::Fail("ads " + a[0] + " " + c.Describe(), seen);
+}
+
 }  // namespace
 
 void RegisterAdsPlugin() {
@@ -110,6 +130,9 @@ void RegisterAdsPlugin() {
       "ads", {"ads mediation|second interstitial|rewarded ready|empty, ads outcome finished|skipped|failed, "
               "ads reward before-close|after-close|missing|twice",
               CheckAdsLine, RunAdsLine});
+  ScenarioCommands::RegisterExpectation(
+      "ads", {"ads rewarded|interstitial OP none|1|3|13 (the networks with an ad ready)", CheckAvailabilityLine,
+              RunAvailabilityLine});
 }
 
 }  // namespace pc
