@@ -7,12 +7,14 @@ namespace pc {
 // the static library), so each is named here.
 void RegisterCorePlugin();
 void RegisterAdsPlugin();
+void RegisterServicesPlugin();
 
 namespace {
 
 constexpr void (*kPlugins[])() = {
     RegisterCorePlugin,
     RegisterAdsPlugin,
+    RegisterServicesPlugin,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 namespace pc {
 
 void BuildAdsObjects(BootScene& boot);
+void BuildLiveOpsServices(BootScene& boot);
 
 const std::vector<BootPart>& BootParts() {
   static const std::vector<BootPart> parts = {
@@ -14,6 +15,7 @@ const std::vector<BootPart>& BootParts() {
       BuildPopUpCanvas,
       BuildWelcomeGiftPage,
       BuildAdsObjects,
+      BuildLiveOpsServices,
   };
   return parts;
 }

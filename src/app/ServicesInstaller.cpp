@@ -1,0 +1,251 @@
+// The live-ops services of a launch: remote configuration, analytics,
+// notifications and incoming links, installed into the host, pumped once a
+// frame, and driven from scenarios ("remote KEY VALUE", "link URL").
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/Cli.h"
+#include "app/GameHost.h"
+#include "app/ScenarioCommands.h"
+#include "platform/cloud/Analytics.h"
+#include "platform/cloud/LinkService.h"
+#include "platform/cloud/RemoteConfig.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/notifications/Notifications.h"
+#include "services/AwaitedFields.h"
+#include "services/CloudServices.h"
+#include "services/Firebase_Manager_kx.h"
+#include "services/NotificationController.h"
+#include "services/ZVK_2020_FirebaseManager.h"
+
+namespace pc {
+
+void RegisterServicesCommands();
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// What the remote holds over its document, for every later launch on the same data.
+std::map<std::string, std::string>& RemoteOverrides(const std::filesystem::path& dataDir) {
+  static std::map<std::filesystem::path, std::map<std::string, std::string>> values;
+  return values[dataDir];
+}
+
+// A link given on the command line opens the first launch on a data folder only.
+bool& LaunchLinkDelivered(const std::filesystem::path& dataDir) {
+  static std::map<std::filesystem::path, bool> delivered;
+  return delivered[dataDir];
+}
+
+// A phone's service answers within a frame or two; a headless frame lasts
+// microseconds. So a frame that asked the service something waits for the
+// answer (up to kSettle of real time) before it ends, and every run of the
+// same scenario sees the answer on the same frame.
+class SettledRemoteConfig final : public RemoteConfigService {
+ public:
+  static constexpr std::chrono::milliseconds kSettle{2000};
+
+  explicit SettledRemoteConfig(RemoteConfigService& inner) : m_inner(inner) {}
+
+  std::shared_ptr<const ServiceTask<DependencyStatus>> CheckAndFixDependenciesAsync(CheckCallback onDone) override {
+    ++m_counts->asked;
+    return m_inner.CheckAndFixDependenciesAsync([counts = m_counts, onDone = std::move(onDone)](DependencyStatus s) {
+      if (onDone) onDone(s);
+      counts->answered.fetch_add(1, std::memory_order_release);
+    });
+  }
+  std::shared_ptr<const ServiceTask<FetchResult>> FetchAsync(std::chrono::seconds cacheLifetime,
+                                                             FetchCallback onDone) override {
+    ++m_counts->asked;
+    return m_inner.FetchAsync(cacheLifetime, [counts = m_counts, onDone = std::move(onDone)](const FetchResult& r) {
+      if (onDone) onDone(r);
+      counts->answered.fetch_add(1, std::memory_order_release);
+    });
+  }
+  bool Activate() override { return m_inner.Activate(); }
+  std::string GetValue(std::string_view key) const override { return m_inner.GetValue(key); }
+  std::map<std::string, std::string> ActiveValues() const override { return m_inner.ActiveValues(); }
+  void Pump() override { m_inner.Pump(); }
+
+  void Settle() {
+    auto deadline = std::chrono::steady_clock::now() + kSettle;
+    while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  }
+
+ private:
+  struct Counts {
+    int asked = 0;
+    std::atomic<int> answered{0};
+  };
+  RemoteConfigService& m_inner;
+  // Shared with the completions, which may run while the service shuts down.
+  std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
+};
+
+class ServicesSystem final : public EngineSystem {
+ public:
+  std::unique_ptr<LocalRemoteConfig> remote;
+  std::unique_ptr<SettledRemoteConfig> settled;
+  std::unique_ptr<SqliteAnalytics> analytics;
+  std::unique_ptr<SqliteNotifications> notifications;
+  LinkService links;
+
+  void Update() override {
+    if (remote) remote->Pump();
+    // Links wait until the manager that handles them is up.
+    if (Firebase_Manager_kx::mee) links.Pump();
+  }
+  void FrameEnd() override {
+    if (settled) settled->Settle();
+    if (analytics) analytics->Flush();
+  }
+};
+
+ServicesSystem* g_current = nullptr;
+
+void Install(GameHost& host) {
+  Firebase_Manager_kx::ResetForLaunch();
+  ZVK_2020_FirebaseManager::ResetForLaunch();
+  awaited::ResetForLaunch();
+  NotificationController::instance = nullptr;
+
+  const HostOptions& o = host.options();
+  auto system = std::make_shared<ServicesSystem>();
+
+  RemoteConfigSettings rs;
+  rs.dataFolder = o.dataDir;
+  rs.source = host.Setting("remote-config")
+                  .value_or(o.contentDir.empty() ? std::string() : (o.contentDir / "remote" / "default.json").string());
+  if (auto status = host.Setting("remote-dependency")) {
+    DependencyStatus s;
+    if (ParseDependencyStatus(*status, &s)) {
+      rs.dependencyStatus = s;
+    } else {
+      Debug::LogError("--remote-dependency " + *status + " is no dependency status; the check reports Available");
+    }
+  }
+  system->remote = std::make_unique<LocalRemoteConfig>(rs);
+  for (const auto& [key, value] : RemoteOverrides(o.dataDir)) system->remote->SetRemoteValue(key, value);
+  system->settled = std::make_unique<SettledRemoteConfig>(*system->remote);
+
+  // Without a data folder the launch keeps nothing; the trace still shows what was sent.
+  if (!o.dataDir.empty()) {
+    AnalyticsSettings as;
+    as.dataFolder = o.dataDir;
+    as.collectorUrl = host.Setting("analytics-collector").value_or("");
+    system->analytics = std::make_unique<SqliteAnalytics>(as);
+    system->notifications = std::make_unique<SqliteNotifications>(o.dataDir);
+  }
+
+  system->links.SetHandler([](const std::string& url) {
+    if (Firebase_Manager_kx::mee) Firebase_Manager_kx::mee->OnDynamicLink(nullptr, {url});
+  });
+  if (auto link = host.Setting("link"); link && !LaunchLinkDelivered(o.dataDir)) {
+    LaunchLinkDelivered(o.dataDir) = true;
+    system->links.Receive(*link);
+  }
+
+  CloudServices::remoteConfig = system->settled.get();
+  CloudServices::analytics = system->analytics.get();
+  CloudServices::notifications = system->notifications.get();
+  CloudServices::links = &system->links;
+  g_current = system.get();
+
+  Engine& engine = host.engine();
+  engine.AddSystem(system.get());
+  host.AtShutdown([system, &engine]() mutable {
+    engine.RemoveSystem(system.get());
+    CloudServices::remoteConfig = nullptr;
+    CloudServices::analytics = nullptr;
+    CloudServices::notifications = nullptr;
+    CloudServices::links = nullptr;
+    if (g_current == system.get()) g_current = nullptr;
+    system.reset();
+  });
+}
+
+std::string Count(const Args& a, size_t n) {
+  if (a.size() == n) return {};
+  return "takes " + std::to_string(n) + (n == 1 ? " word" : " words") + " after it, not " + std::to_string(a.size());
+}
+
+void RegisterVerbs() {
+  ScenarioCommands::Register(
+      "remote", {"remote KEY VALUE (the remote-config service holds KEY = VALUE from now on)",
+                 [](const Args& a) -> std::string { return a.size() >= 2 ? "" : "needs a key and a value"; },
+                 [](ScenarioContext& ctx, const Args& a) {
+                   std::string value = a[1];
+                   for (size_t i = 2; i < a.size(); ++i) value += " " + a[i];
+                   RemoteOverrides(ctx.host().options().dataDir)[a[0]] = value;
+                   if (g_current && g_current->remote) g_current->remote->SetRemoteValue(a[0], value);
+                   return StepResult::Pass();
+                 }});
+
+  ScenarioCommands::Register("link", {"link URL (an incoming link arrives)", [](const Args& a) { return Count(a, 1); },
+                                      [](ScenarioContext&, const Args& a) {
+                                        if (!g_current) return StepResult::Fail("a link service", "none installed");
+                                        g_current->links.Receive(a[0]);
+                                        return StepResult::Pass();
+                                      }});
+
+  ScenarioCommands::RegisterExpectation(
+      "notifications", {"notifications OP COUNT (notifications scheduled in the device's store)",
+                        [](const Args& a) -> std::string {
+                          Comparison c;
+                          if (auto e = ParseComparison(a, 0, c); !e.empty()) return e;
+                          if (!ParseInteger(c.value)) return "compares a count";
+                          return {};
+                        },
+                        [](ScenarioContext&, const Args& a) {
+                          Comparison c;
+                          ParseComparison(a, 0, c);
+                          if (!g_current || !g_current->notifications) {
+                            return StepResult::Fail("notifications " + c.Describe(), "no notification store");
+                          }
+                          size_t n = g_current->notifications->Scheduled().size();
+                          if (c.Holds(std::to_string(n))) return StepResult::Pass();
+                          return StepResult::Fail("notifications " + c.Describe(), std::to_string(n) + " scheduled");
+                        }});
+
+  ScenarioCommands::RegisterExpectation(
+      "testerMode", {"testerMode == true|false",
+                     [](const Args& a) -> std::string {
+                       if (a.size() != 2 || (a[0] != "==" && a[0] != "!=") || (a[1] != "true" && a[1] != "false")) {
+                         return "expects == true or == false";
+                       }
+                       return {};
+                     },
+                     [](ScenarioContext&, const Args& a) {
+                       bool want = a[1] == "true";
+                       bool seen = Firebase_Manager_kx::testerMode;
+                       if ((a[0] == "==") == (seen == want)) return StepResult::Pass();
+                       return StepResult::Fail("testerMode " + a[0] + " " + a[1], seen ? "true" : "false");
+                     }});
+}
+
+}  // namespace
+
+void RegisterServicesPlugin() {
+  CommandRegistry::AddOption("remote-config", "FILE|URL",
+                             "the remote-config document (default: content/remote/default.json)");
+  CommandRegistry::AddOption("remote-dependency", "STATUS",
+                             "what the service's dependency check reports (Available, Missing, ...)");
+  CommandRegistry::AddOption("analytics-collector", "URL", "where analytics batches are uploaded (default: none)");
+  CommandRegistry::AddOption("link", "URL", "an incoming link that opens the first launch");
+  GameHost::AddInstaller("services", Install);
+  RegisterVerbs();
+  RegisterServicesCommands();
+}
+
+}  // namespace pc

@@ -1,0 +1,16 @@
+#include "services/AwaitedFields.h"
+
+namespace pc::awaited {
+
+void ResetForLaunch() {
+  ZVKContactUS::ThanksInLevels.clear();
+  ZVK_VideoAd_kx::ZVKVideoAdClickLink.clear();
+  ZVKVideoAdButton::VideoSizeFromYU = {0, 0};
+  AiCars_Manager_kx::xmlServerLink = "https://content.policecar.invalid/replays/";
+  PreLevelFail::requiredVideosToLC = 5;
+  Level_selection_UI::SelectedLevelTemp = 1;
+  Level_selection_UI::needToShowLockedFirst = false;
+  CarSelection_Mini_kx::showLockedCarsFirst = false;
+}
+
+}  // namespace pc::awaited

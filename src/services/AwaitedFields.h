@@ -1,0 +1,41 @@
+#pragma once
+// Fields of screens that the game does not carry yet but that the remote
+// values already tune and the analytics reports already read. Each screen
+// takes its field over when it is built, and the remote row then writes there.
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace pc::awaited {
+
+enum class failCoz { slipped = 0, time = 1, water = 2, escape = 3 };
+
+struct ZVKContactUS {
+  static inline std::vector<int> ThanksInLevels;
+};
+struct ZVK_VideoAd_kx {
+  static inline std::string ZVKVideoAdClickLink;
+};
+struct ZVKVideoAdButton {
+  static inline Vector2 VideoSizeFromYU{0, 0};
+};
+struct AiCars_Manager_kx {
+  static inline std::string xmlServerLink = "https://content.policecar.invalid/replays/";
+};
+struct PreLevelFail {
+  static inline int requiredVideosToLC = 5;
+};
+struct Level_selection_UI {
+  static inline int SelectedLevelTemp = 1;
+  static inline bool needToShowLockedFirst = false;
+};
+struct CarSelection_Mini_kx {
+  static inline bool showLockedCarsFirst = false;
+};
+
+// A new launch starts from the values above.
+void ResetForLaunch();
+
+}  // namespace pc::awaited
