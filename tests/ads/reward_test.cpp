@@ -52,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CoinsCase{"WatchAgainNoPopUp", 200, Desc::WatchVideo, Reward::WatchVideoAgain, false, ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
+TEST_F(AdsRig, ALargeRewardStopsTheTotalAtTheLargestCountInsteadOfWrappingRound) {
+  engine.prefs().SetIntValue("InGameCoins", 2147483000);
+  boot.callbacks->AddCoins(1000, Desc::Other, Reward::Coins);
+  EXPECT_EQ(Coins(), 2147483647);
+}
+
 TEST_F(AdsRig, TheDefaultVideoRewardPaysOnlyForCoinsAndOnlyWhenWatched) {
   AdManager& m = *boot.manager;
   m.VideoRewardCoins = 150;
