@@ -288,6 +288,8 @@ TEST_F(AnalyticsTest, SizeCapDropsTheOldestAndSaysSo) {
   EXPECT_EQ(records.back().parameters[0], AnalyticsParameter("i", 59));
   EXPECT_EQ(analytics.stats().droppedForSpace, static_cast<int64_t>(60 - records.size()));
   EXPECT_TRUE(Log::Contains("oldest unsent records dropped"));
+  // Once a minute at most while at the cap, so the log is not flooded.
+  EXPECT_EQ(Log::Count(LogLevel::Error), 1);
   // The survivors are the newest, without gaps.
   for (std::size_t k = 0; k < records.size(); ++k) {
     EXPECT_EQ(records[k].parameters[0], AnalyticsParameter("i", static_cast<int>(60 - records.size() + k)));

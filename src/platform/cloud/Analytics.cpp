@@ -227,6 +227,8 @@ struct SqliteAnalytics::Impl {
   AnalyticsStats stats;
   std::function<void(const AnalyticsRecord&)> observer;
   bool commitFailing = false;
+  int64_t unloggedDrops = 0;
+  Clock::time_point lastDropLog{};
 
   // Rows in state Queued, and the bytes of Queued plus Sending rows.
   std::size_t queuedRows = 0;
@@ -429,9 +431,19 @@ struct SqliteAnalytics::Impl {
     const int64_t dropped = TrimOldest(0, queuedBytes, settings.maxQueueBytes, &queuedRows);
     if (dropped == 0) return;
     stats.droppedForSpace += dropped;
+    unloggedDrops += dropped;
+    // At the cap every frame drops a few; one line a minute says how many.
+    const auto now = Clock::now();
+    if (lastDropLog == Clock::time_point{} || now - lastDropLog >= std::chrono::minutes(1)) LogDrops(now);
+  }
+
+  void LogDrops(Clock::time_point now) {
+    if (unloggedDrops == 0) return;
     Log::Error("analytics: queue over " + std::to_string(settings.maxQueueBytes) + " bytes; " +
-               std::to_string(dropped) + " oldest unsent records dropped (" +
+               std::to_string(unloggedDrops) + " oldest unsent records dropped (" +
                std::to_string(stats.droppedForSpace) + " dropped in all)");
+    unloggedDrops = 0;
+    lastDropLog = now;
   }
 
   bool Retryable(const HttpRequest& r) const {
@@ -511,6 +523,7 @@ SqliteAnalytics::SqliteAnalytics(AnalyticsSettings settings) : m_impl(std::make_
 
 SqliteAnalytics::~SqliteAnalytics() {
   m_impl->Commit();
+  m_impl->LogDrops(Clock::now());
   if (m_impl->upload) {
     m_impl->http.Cancel(m_impl->upload);
     if (m_impl->db) m_impl->db->Exec("UPDATE events SET state = 0 WHERE state = 1");
