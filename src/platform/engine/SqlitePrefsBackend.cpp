@@ -139,16 +139,25 @@ void MoveAside(const fs::path& file) {
   auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
-  fs::path target = file;
-  target += ".broken-" + std::to_string(stamp);
   std::error_code ec;
+  // An earlier broken file of the same second is kept too.
+  fs::path target;
+  for (int n = 0; n == 0 || fs::exists(target, ec); ++n) {
+    target = file;
+    target += ".broken-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
+  }
   fs::rename(file, target, ec);
+  if (ec) {
+    Log::Error("prefs: " + file.string() + " is damaged and could not be moved aside: " + ec.message());
+    return;
+  }
   for (const char* side : {"-wal", "-shm"}) {
     fs::path p = file;
     p += side;
     fs::path t = target;
     t += side;
-    if (fs::exists(p, ec)) fs::rename(p, t, ec);
+    std::error_code sideEc;
+    if (fs::exists(p, sideEc)) fs::rename(p, t, sideEc);
   }
   Log::Error("prefs: " + file.string() + " was damaged and has been moved aside to " + target.string() +
              "; starting with a fresh store");
