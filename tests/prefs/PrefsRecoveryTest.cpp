@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -102,6 +103,29 @@ TEST(PrefsFolder, AFolderThatCannotBeWrittenThrows) {
     EXPECT_THROW(OpenSqlitePrefs(folder), PrefsFolderError);
   }
   EXPECT_TRUE(fs::is_regular_file(dir.path() / "file")) << "the file in the way was touched";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrefsRecoveryTwice, ASecondBrokenFileDoesNotReplaceTheFirstOneMovedAside) {
+  TempDir dir;
+  for (int round = 0; round < 3; ++round) {
+    std::ofstream(dir.path() / "prefs.db") << "broken " << round << "\n";
+    Log::Clear();
+    OpenSqlitePrefs(dir.path());
+    EXPECT_TRUE(Log::Contains("moved aside"));
+  }
+  std::set<std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    if (!e.path().filename().string().starts_with("prefs.db.broken-")) continue;
+    std::ifstream in(e.path());
+    std::string line;
+    std::getline(in, line);
+    kept.insert(line);
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{"broken 0", "broken 1", "broken 2"}));
 }
 
 }  // namespace
