@@ -21,7 +21,7 @@ void WelcomeGiftPage::Open() {
   if (PopUp) PopUp->transform().setLocalPosition(Vector3::zero());
   // The first-launch gift cannot be dismissed, only claimed.
   if (closeButton) closeButton->SetActive(false);
-  Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", true}});
+  Trace::Record("page", {{"page", "WelcomeGiftPage"}, {"open", true}});
 }
 
 bool WelcomeGiftPage::isOpen() const { return Page && Page->activeInHierarchy(); }

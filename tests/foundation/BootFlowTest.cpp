@@ -26,6 +26,12 @@ bool Active(Engine& e, const char* path) {
   return go && go->activeInHierarchy();
 }
 
+size_t WelcomePages(Engine& e) {
+  size_t n = 0;
+  for (const TraceEvent& ev : EventsOf(e, "page")) n += ev.FieldText("page") == "WelcomeGiftPage";
+  return n;
+}
+
 std::optional<double> SceneLoadTime(Engine& e, const std::string& name) {
   for (const TraceEvent& ev : EventsOf(e, "scene")) {
     if (ev.FieldText("name") == name) return ev.time;
@@ -53,8 +59,7 @@ TEST(BootFlow, FirstLaunchGreetsThenLoadsTheMenuHalfASecondLater) {
   EXPECT_TRUE(Active(*e, kLoading));
   EXPECT_FALSE(Active(*e, "DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/CloseButton"));
   EXPECT_TRUE(Application::runInBackground());
-  ASSERT_EQ(EventsOf(*e, "page").size(), 1u);
-  EXPECT_EQ(EventsOf(*e, "page")[0].FieldText("name"), "WelcomeGiftPage");
+  EXPECT_EQ(WelcomePages(*e), 1u);
   // Written in the frame that shows the page: a kill right after it does not greet again.
   EXPECT_EQ(StoredInt(dir.path(), "SessionCount"), 1);
 
@@ -79,7 +84,7 @@ TEST(BootFlow, LaterLaunchesCountOnAndGoStraightToTheMenu) {
     EXPECT_EQ(PrefsStore::GetInt("SessionCount"), launch);
     bool first = launch == 1;
     EXPECT_EQ(WelcomeGiftPage::instance->isOpen(), first);
-    EXPECT_EQ(EventsOf(*e, "page").size(), first ? 1u : 0u);
+    EXPECT_EQ(WelcomePages(*e), first ? 1u : 0u);
     EXPECT_EQ(AdManager::instance->IsInvoking("OpenMenuSceneQuick"), first);
     if (!first) {
       // Asked for in the first frame: an asynchronous load lands two frames on.

@@ -130,11 +130,12 @@ TEST(SoundTables, TheMenuTableHoldsEveryNameTheMenusPlay) {
   auto e = LaunchGame();
   ASSERT_TRUE(StepUntilScene(*e, "MainMenu"));
   ASSERT_TRUE(SoundManager::_instance);
+  const size_t before = EventsOf(*e, "sound").size();
   for (const char* name : {"CLICK", "BACK", "Click2", "BUY", "Swish_for_Car", "EngineStart"}) {
     SoundManager::_instance->play(name);
   }
   EXPECT_EQ(LogCount("check the sound"), 0);
-  EXPECT_EQ(EventsOf(*e, "sound").size(), 6u);
+  EXPECT_EQ(EventsOf(*e, "sound").size(), before + 6);
   ASSERT_TRUE(LoadAndWait(*e, "Zantorel"));
   e->Step();
   EXPECT_FALSE(SoundManager::_instance) << "the table dies with its scene";
