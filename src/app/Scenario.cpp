@@ -148,7 +148,12 @@ std::variant<Scenario, ScenarioError> ParseScenario(std::string_view source, std
     }
     if (handler->check) {
       std::vector<std::string> args(line.words.begin() + 1, line.words.end());
-      std::string why = handler->check(args);
+      std::string why;
+      try {
+        why = handler->check(args);
+      } catch (const std::exception& e) {
+        why = std::string("its check stopped with an error: ") + e.what();
+      }
       if (!why.empty()) {
         std::string usage = handler->usage.empty() ? "" : " (usage: " + handler->usage + ")";
         return ScenarioError{number, line.text, verb + ": " + why + usage};
