@@ -1,0 +1,63 @@
+#pragma once
+// A screen element that slides in from a side, pops, pulses, grows or fades
+// in when played forward, and slides or fades back out when reversed.
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/Math.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Widgets.h"
+
+namespace pc {
+
+class MoveUIBase : public Behaviour {
+ public:
+  const char* typeName() const override { return "MoveUIBase"; }
+  MoveUIBase();
+
+  bool xDir = false;
+  bool yDir = false;
+  bool left = false;
+  bool up = false;
+  bool scale = false;
+  bool scaleF = false;
+  bool ScaleFromZero = false;
+  bool ScaleToVal = false;
+  bool popup = false;
+  bool directPlay = false;
+  float time = 0;
+  float delay = 0;
+  float revdelay = 0;
+  float alphaVal = 0;
+  float _val = 0;
+  Ease effectType = Ease::easeInQuad;
+  LoopType loopType = LoopType::none;
+  int addValue = 0;
+  Vector3 _pos{};
+  bool alphaFade = false;
+  bool moveToPos = false;
+  bool IsText = false;
+  Color _textColor = Color::white();
+
+  void Awake() override;
+
+  void CallStart();
+  void Call();
+  void Reverse();
+  void CallWithReverse();
+  void enableObj();
+  void TextFade(float value);
+  void SpriteFade(float value);
+  void OnTextFadeComplete();
+  void OnSpriteFadeComplete();
+  void OnTextFadeReverseComplete();
+  void OnSpriteFadeReverseComplete();
+
+ private:
+  Text& text() const;
+  Image& image() const;
+  float PresentAlpha() const;
+  // Time, loop and ease of the element, with the given delay.
+  void Play(TweenBuilder builder, float startDelay) const;
+};
+
+}  // namespace pc

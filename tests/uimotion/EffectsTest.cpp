@@ -1,0 +1,296 @@
+// The group controller, the press and fill effects and the idle effects.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/Widgets.h"
+#include "uimotion/ButtonAnims.h"
+#include "uimotion/ButtonClickEffect.h"
+#include "uimotion/Indication_arrows.h"
+#include "uimotion/ObjectShakeMovement.h"
+#include "uimotion/OnMouseButtonClick_kx.h"
+#include "uimotion/PingPong.h"
+#include "uimotion/fadeanim.h"
+#include "uimotion/longSooth.h"
+
+using namespace pc;
+
+namespace {
+
+struct EffectsTest : ::testing::Test {
+  Engine engine;
+  void SetUp() override { Log::Clear(); }
+  template <class T>
+  T* Build(const char* name, const std::function<void(GameObject&, T&)>& setup = {}) {
+    GameObject* go = Instantiate(Prefab{name, [&](GameObject& root) {
+                                          root.AddComponent<Image>();
+                                          T* c = root.AddComponent<T>();
+                                          if (setup) setup(root, *c);
+                                        }});
+    return go->GetComponent<T>();
+  }
+  void Seconds(double s, double dt = 0.05) {
+    for (double t = 0; t < s - 1e-9; t += dt) engine.Step(dt);
+  }
+};
+
+// ---- ButtonAnims ------------------------------------------------------------
+
+struct Screen {
+  ButtonAnims* anims = nullptr;
+  GameObject* backdrop = nullptr;
+  std::vector<MoveUIBase*> elements;
+};
+
+Screen BuildScreen(bool onStart) {
+  Screen s;
+  s.backdrop = GameObject::Create("Backdrop");
+  Image* dim = s.backdrop->AddComponent<Image>();
+  dim->setEnabled(false);
+  GameObject* root = Instantiate(Prefab{"Screen", [&](GameObject& r) {
+                                          auto* a = r.AddComponent<ButtonAnims>();
+                                          a->blackScreen = true;
+                                          a->_blackTexture = s.backdrop;
+                                          a->mb_IsOnStart = onStart;
+                                          for (const char* n : {"Play", "Garage", "Hidden"}) {
+                                            GameObject* child = GameObject::Create(n, &r);
+                                            child->AddComponent<Image>();
+                                            child->AddComponent<MoveUIBase>()->ScaleFromZero = true;
+                                            if (std::string(n) == "Hidden") child->SetActive(false);
+                                          }
+                                        }});
+  s.anims = root->GetComponent<ButtonAnims>();
+  for (const char* n : {"Play", "Garage"}) {
+    s.elements.push_back(root->transform().Find(n)->gameObject()->GetComponent<MoveUIBase>());
+  }
+  return s;
+}
+
+TEST_F(EffectsTest, TheGroupCollectsItsActiveElementsAndPlaysThemAfterAFifthOfASecond) {
+  Screen s = BuildScreen(true);
+  EXPECT_TRUE(s.anims->firstTime);
+  engine.Step(0.05);
+  EXPECT_EQ(s.anims->_buttons.size(), 2u);
+  EXPECT_TRUE(Log::Contains("-------showanims---- 2"));
+  Seconds(0.1);
+  EXPECT_FALSE(Tween::IsTweening(s.elements[0]->gameObject()));
+  EXPECT_FALSE(s.backdrop->GetComponent<Image>()->enabled());
+  Seconds(0.1);
+  EXPECT_TRUE(s.backdrop->GetComponent<Image>()->enabled());
+  for (MoveUIBase* e : s.elements) EXPECT_EQ(e->transform().localScale(), (Vector3{0, 0, 1}));
+}
+
+TEST_F(EffectsTest, APendingDisableStillComesOneSecondAfterTheReverse) {
+  Screen s = BuildScreen(false);
+  engine.Step(0.05);
+  s.anims->ReverseAll();
+  EXPECT_FALSE(s.backdrop->GetComponent<Image>()->enabled());
+  Seconds(0.5);
+  s.anims->CallAllAnims();
+  Seconds(0.45);
+  EXPECT_TRUE(s.anims->gameObject()->activeSelf());
+  Seconds(0.1);
+  EXPECT_FALSE(s.anims->gameObject()->activeSelf());
+}
+
+TEST_F(EffectsTest, AnElementDestroyedSinceTheCollectionIsSkipped) {
+  Screen s = BuildScreen(false);
+  engine.Step(0.05);
+  Destroy(s.elements[0]->gameObject());
+  engine.Step(0.05);
+  s.anims->ForwardAll();
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+  EXPECT_TRUE(Tween::IsTweening(s.elements[1]->gameObject()));
+}
+
+// ---- press effects ------------------------------------------------------------
+
+TEST_F(EffectsTest, APressPunchesOnlyWhenNoPunchIsRunning) {
+  auto* b = Build<ButtonClickEffect>("Buy");
+  GameObject* go = b->gameObject();
+  Tap(*go);
+  EXPECT_EQ(Tween::Count(go), 1);
+  engine.Step(0.05);
+  engine.Step(0.05);
+  float swollen = go->transform().localScale().y;
+  EXPECT_NE(swollen, 1);
+  Tap(*go);  // ignored: the punch goes on where it was
+  EXPECT_EQ(Tween::Count(go), 1);
+  Seconds(0.25);
+  EXPECT_EQ(go->transform().localScale(), Vector3::one());
+  EXPECT_FALSE(Tween::IsTweening(go));
+  Tap(*go);
+  EXPECT_TRUE(Tween::IsTweening(go));
+}
+
+TEST_F(EffectsTest, AnImageThatIgnoresPointerHitsIsNotPunchedNorSquashed) {
+  auto* punch = Build<ButtonClickEffect>("A", [](GameObject& g, ButtonClickEffect&) {
+    g.GetComponent<Image>()->raycastTarget = false;
+  });
+  auto* squash = Build<longSooth>("B", [](GameObject& g, longSooth&) {
+    g.GetComponent<Image>()->raycastTarget = false;
+    g.transform().setLocalScale({2, 2, 2});
+  });
+  Tap(*punch->gameObject());
+  EXPECT_FALSE(Tween::IsTweening(punch->gameObject()));
+  squash->OnPointerDown({});
+  EXPECT_EQ(squash->transform().localScale(), (Vector3{2, 2, 2}));
+  squash->OnPointerUp({});
+  EXPECT_EQ(squash->transform().localScale(), Vector3::one());
+}
+
+TEST_F(EffectsTest, ASquashHoldsWhilePressedUnlessTheButtonIsTweening) {
+  auto* s = Build<longSooth>("Gas");
+  s->OnPointerDown({});
+  EXPECT_EQ(s->transform().localScale(), (Vector3{0.95f, 0.9f, 0.95f}));
+  s->OnPointerUp({});
+  Tween::MoveBy(s->gameObject()).x(1).Start();
+  s->OnPointerDown({});
+  EXPECT_EQ(s->transform().localScale(), Vector3::one());
+}
+
+TEST_F(EffectsTest, AFillStartsAtOnceWhateverItsDelay) {
+  auto* b = Build<ButtonClickEffect>("Fill");
+  auto* s = Build<longSooth>("Fill2");
+  b->_img->fillAmount = 0.3f;
+  s->_img->fillAmount = 0.3f;
+  b->StartRoutine(b->FillEffect(0, 1, 2, 5, Ease::linear));
+  s->StartRoutine(s->FillEffect(0, 1, 2, 5, Ease::linear));
+  engine.Step(0.1);
+  EXPECT_FLOAT_EQ(b->_img->fillAmount, 0);
+  Seconds(1.0, 0.1);
+  EXPECT_NEAR(b->_img->fillAmount, 0.5f, 1e-5);
+  EXPECT_NEAR(s->_img->fillAmount, 0.5f, 1e-5);
+  Seconds(1.0, 0.1);
+  EXPECT_FLOAT_EQ(b->_img->fillAmount, 1);
+  EXPECT_FLOAT_EQ(s->_img->fillAmount, 1);
+}
+
+// ---- idle effects -------------------------------------------------------------
+
+TEST_F(EffectsTest, TheHintBlinksAndSlidesInAgainAndAgain) {
+  auto* f = Build<fadeanim>("Hint", [](GameObject& g, fadeanim& h) {
+    g.transform().setPosition({100, 50, 0});
+    h.DestinationPos = {100, 80, 0};
+  });
+  Image* image = f->GetComponent<Image>();
+  int arrivals = 0;
+  bool away = false;
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 100; ++i) {  // 5 s
+    engine.Step(0.05);
+    float y = f->transform().position().y;
+    if (y > 50.5f) away = true;
+    if (away && y == 50) {
+      ++arrivals;
+      away = false;
+    }
+    lowest = std::min(lowest, image->color.a);
+    highest = std::max(highest, image->color.a);
+  }
+  EXPECT_EQ(f->_Initpos, (Vector3{100, 50, 0}));
+  EXPECT_GE(arrivals, 4);  // a cycle about every 0.8 s + timeForAnim
+  EXPECT_LE(arrivals, 5);
+  EXPECT_FLOAT_EQ(lowest, 0.7f);
+  EXPECT_FLOAT_EQ(highest, 1);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+}
+
+TEST_F(EffectsTest, ThePulseStaysBetweenTheScaleAndItsMultipleAcrossEnablings) {
+  auto* p = Build<PingPong>("Start", [](GameObject&, PingPong& pp) { pp.effectType = Ease::linear; });
+  GameObject* go = p->gameObject();
+  Seconds(0.45);
+  EXPECT_FALSE(Tween::IsTweening(go));
+  float lo = 10, hi = 0;
+  auto watch = [&](double seconds) {
+    for (double t = 0; t < seconds; t += 0.05) {
+      engine.Step(0.05);
+      lo = std::min(lo, go->transform().localScale().x);
+      hi = std::max(hi, go->transform().localScale().x);
+      EXPECT_FLOAT_EQ(go->transform().localScale().z, 1);
+    }
+  };
+  watch(2);
+  go->SetActive(false);
+  go->SetActive(true);
+  watch(2);
+  EXPECT_FLOAT_EQ(lo, 1);
+  EXPECT_FLOAT_EQ(hi, 1.1f);
+  EXPECT_EQ(Tween::Count(go), 1);
+}
+
+TEST_F(EffectsTest, ArrowsStartOneTenthOfASecondApartAndKeepBouncing) {
+  std::vector<GameObject*> arrows;
+  auto* ind = Build<Indication_arrows>("Arrows", [&](GameObject& g, Indication_arrows& a) {
+    a.startAfter = 0.5f;
+    for (int i = 0; i < 3; ++i) {
+      arrows.push_back(GameObject::Create("arrow" + std::to_string(i), &g));
+      a.arrows.emplace_back(arrows.back());
+    }
+  });
+  ASSERT_NE(ind, nullptr);
+  const double dt = 0.01;
+  double t = 0;
+  while (arrows[0]->transform().localScale().x == 1 && t < 1) {
+    engine.Step(dt);
+    t += dt;
+  }
+  const double called = t;  // the scale-from put every arrow at x 0.5 at once
+  EXPECT_NEAR(called, 0.5, 0.025);  // the frame whose time reached 0.5, give or take rounding
+  std::vector<double> started(3, -1);
+  std::vector<int> restarts(3, 0);
+  std::vector<float> last(3, 0.5f);
+  for (int i = 0; i < 300; ++i) {
+    engine.Step(dt);
+    t += dt;
+    for (size_t k = 0; k < 3; ++k) {
+      float x = arrows[k]->transform().localScale().x;
+      if (started[k] < 0 && x != 0.5f) started[k] = t - dt;  // it left x 0.5 in this frame
+      if (x < last[k] - 0.2f) ++restarts[k];
+      last[k] = x;
+    }
+  }
+  const double delays[] = {0.05, 0.15, 0.25};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_NEAR(started[k] - called, delays[k], 0.015) << k;
+    EXPECT_GE(restarts[k], 4) << k;
+    EXPECT_TRUE(Tween::IsTweening(arrows[k])) << k;
+  }
+}
+
+TEST_F(EffectsTest, TheShakeComesEverySecondAndNeverDrifts) {
+  auto* s = Build<ObjectShakeMovement>("Coin", [](GameObject& g, ObjectShakeMovement&) {
+    g.transform().setPosition({10, 20, 30});
+  });
+  GameObject* go = s->gameObject();
+  Seconds(0.95);
+  EXPECT_EQ(go->transform().position(), (Vector3{10, 20, 30}));
+  bool moved = false;
+  for (int i = 0; i < 80; ++i) {
+    engine.Step(0.05);
+    Vector3 p = go->transform().position();
+    EXPECT_LE(std::fabs(p.x - 10), 1.5f);
+    EXPECT_LE(std::fabs(p.y - 20), 1.5f);
+    EXPECT_FLOAT_EQ(p.z, 30);
+    moved |= p.x != 10;
+  }
+  EXPECT_TRUE(moved);
+  s->CancelInvoke();
+  Seconds(1.1);
+  EXPECT_EQ(go->transform().position(), (Vector3{10, 20, 30}));
+}
+
+TEST_F(EffectsTest, APressOnTheObjectRunsItsClickList) {
+  auto* c = Build<OnMouseButtonClick_kx>("Car3D");
+  EXPECT_EQ(Tap(*c->gameObject()), TapResult::NoButton);  // nothing listens yet
+  int clicks = 0;
+  c->m_OnMouseClicked.AddListener([&] { ++clicks; });
+  Tap(*c->gameObject());
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
