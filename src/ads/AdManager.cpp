@@ -102,7 +102,7 @@ const char* ToString(AdManager::PageType page) {
 void AdManager::ResetPolicyForLaunch() { Last_ShowNormalAdNow = 0; }
 
 void AdManager::RunActions(PageType CurrentPage, int LvlNo) {
-  Trace::Record("page", {{"page", ToString(CurrentPage)}, {"level", LvlNo}});
+  Trace::Record("ad", {{"action", "page"}, {"page", ToString(CurrentPage)}, {"level", LvlNo}});
   const int selectedCar = PrefKeys::SelectedCar.Get();
   // Slot 4 switches the pre-fail page and slot 5 the fail page; a missing slot is off.
   auto adOn = [this](size_t slot, int value) { return slot < AdInPages.size() && AdInPages[slot] == value; };

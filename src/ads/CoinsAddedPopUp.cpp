@@ -37,7 +37,7 @@ void CoinsAddedPopUp::Open(int Coins, AdManager::RewardDescType rewardType) {
     }
   }
   if (RewardDesc) RewardDesc->text = "Your reward " + std::to_string(Coins) + " Coins";
-  Trace::Record("page", {{"page", "CoinsAddedPopUp"}, {"coins", Coins}});
+  Trace::Record("page", {{"name", "CoinsAddedPopUp"}, {"open", true}, {"coins", Coins}});
   AnimateIn();
 }
 
@@ -58,6 +58,7 @@ void CoinsAddedPopUp::AnimateIn() {
 
 void CoinsAddedPopUp::Close() {
   CancelInvoke("CloseBtnShown");
+  if (isOpen()) Trace::Record("page", {{"name", "CoinsAddedPopUp"}, {"open", false}});
   if (Page) Page->SetActive(false);
 }
 

@@ -14,10 +14,11 @@ void RatePage::Open() {
   if (Page) Page->SetActive(true);
   if (Desc && AdManager::instance && !AdManager::instance->RateDesc.empty()) Desc->text = AdManager::instance->RateDesc;
   if (PopUp) PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
-  Trace::Record("page", {{"page", "RatePage"}});
+  Trace::Record("page", {{"name", "RatePage"}, {"open", true}});
 }
 
 void RatePage::Close() {
+  if (isOpen()) Trace::Record("page", {{"name", "RatePage"}, {"open", false}});
   if (Page) Page->SetActive(false);
 }
 
