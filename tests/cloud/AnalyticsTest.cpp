@@ -32,7 +32,7 @@ class AnalyticsTest : public ::testing::Test {
     s.dataFolder = folder.path();
     s.firstRetryDelay = 20ms;
     s.maxRetryDelay = 200ms;
-    s.http.timeout = 300ms;
+    s.http.timeout = 10s;
     return s;
   }
 
@@ -363,6 +363,7 @@ TEST_F(CollectorTest, TransientFailuresAreRetriedWithTheSameIds) {
     test::TempFolder data;
     AnalyticsSettings settings = CollectorSettings();
     settings.dataFolder = data.path();
+    if (c.first == Reply::Hang) settings.http.timeout = 300ms;
     {
       std::lock_guard lock(mutex);
       script = {c.first, Reply::Ok};

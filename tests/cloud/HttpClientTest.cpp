@@ -114,10 +114,11 @@ TEST_F(HttpClientTest, FailuresComeBackAsValues) {
       {"ftp scheme", "ftp://127.0.0.1/x", HttpErrorKind::BadUrl, 0, "not an http(s) address", ""},
       {"garbage", "http://[::1", HttpErrorKind::BadUrl, 0, "", ""},
   };
-  HttpOptions options;
-  options.timeout = 300ms;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    HttpOptions options;
+    // Short only where the time-out is the point; a loaded machine streams slowly.
+    options.timeout = c.kind == HttpErrorKind::Timeout ? 300ms : 10s;
     auto request = GetAndWait(c.url, options);
     ASSERT_TRUE(request->done());
     EXPECT_FALSE(request->ok());

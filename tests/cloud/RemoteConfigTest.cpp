@@ -51,7 +51,7 @@ class RemoteConfigTest : public ::testing::Test {
     RemoteConfigSettings s;
     s.dataFolder = folder.path();
     s.source = server.Url("/config");
-    s.http.timeout = 400ms;
+    s.http.timeout = 10s;
     return s;
   }
 
@@ -114,6 +114,7 @@ TEST_F(RemoteConfigTest, FailedFetchKeepsActiveAndFetchedValues) {
     test::TempFolder caseFolder;
     RemoteConfigSettings settings = Settings();
     settings.dataFolder = caseFolder.path();
+    if (c.answer.hang) settings.http.timeout = 400ms;
     {
       LocalRemoteConfig config(settings);
       Answer200(R"({"k":"good","n":1})");
