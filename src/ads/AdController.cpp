@@ -30,7 +30,7 @@ std::string MediationAppKey() {
   const char* fromBuild = std::getenv("POLICECAR_MEDIATION_APP_KEY");
   if (fromBuild && IsAppKey(fromBuild)) return fromBuild;
   if (fromBuild && *fromBuild) Debug::LogError("POLICECAR_MEDIATION_APP_KEY is not 8 lowercase hexadecimal characters; using the development key");
-  return "0dev0key";
+  return "d0d0cafe";
 }
 
 void TraceShow(const char* network, const char* placement, const char* tag) {

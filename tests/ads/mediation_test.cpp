@@ -203,7 +203,9 @@ TEST_F(AdsRig, StartInitStartsBothNetworksOnceInOrder) {
 
   StartNetworks();
   EXPECT_EQ(mediation.calls.size(), 3u) << "a second start changes nothing";
-  EXPECT_EQ(boot.controller->IronSourceID.size(), 8u);
+  const std::string& key = boot.controller->IronSourceID;
+  EXPECT_EQ(key.size(), 8u);
+  EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos) << key;
 }
 
 TEST_F(AdsRig, TheFirstInterstitialLoadsOnlyWhenTheRotationUsesTheMediationFirst) {
