@@ -137,3 +137,21 @@ TEST_F(Scheduling, NegativeTimeScaleIsIgnoredAndDeltaIsCapped) {
 }
 
 }  // namespace
+
+namespace {
+
+// 0.02 s frames are 0.0199999995 as floats: game time must not drift behind.
+TEST(FrameRounding, HalfASecondAtFiftyFramesASecondIsTwentyFiveFrames) {
+  Engine engine;
+  auto* host = GameObject::Create("Host")->AddComponent<Host>();
+  int frames = 0;
+  bool fired = false;
+  host->Invoke("half", 0.5f, [&] { fired = true; });
+  while (!fired && frames < 100) {
+    engine.Step(0.02);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 26);  // frame 26 starts at t = 0.5
+}
+
+}  // namespace

@@ -39,7 +39,7 @@ size_t EditDistance(std::string_view a, std::string_view b) {
 namespace detail {
 double RoutineNowScaledEnd() {
   const TimeState& t = Engine::current().time();
-  return t.inFrame ? t.time + t.deltaTime : t.time;
+  return t.inFrame ? t.time + t.deltaTimeExact : t.time;
 }
 double RoutineNowRealtime() {
   const TimeState& t = Engine::current().time();
@@ -107,7 +107,8 @@ void Engine::Step(double realDt) {
   TimeState& t = m_time;
   t.inFrame = true;
   t.unscaledDeltaTime = static_cast<float>(realDt);
-  t.deltaTime = static_cast<float>(std::min<double>(realDt, t.maximumDeltaTime) * t.timeScale);
+  t.deltaTimeExact = std::min<double>(realDt, t.maximumDeltaTime) * t.timeScale;
+  t.deltaTime = static_cast<float>(t.deltaTimeExact);
 
   // Scene loads due at the start of this frame.
   if (!m_loads.empty()) {
@@ -122,7 +123,7 @@ void Engine::Step(double realDt) {
   DeliverFocus();
   RunStartPhase();
 
-  t.fixedAccumulator += t.deltaTime;
+  t.fixedAccumulator += t.deltaTimeExact;
   while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0) {
     t.inFixedStep = true;
     size_t n = m_live.size();
@@ -171,7 +172,7 @@ void Engine::Step(double realDt) {
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FrameEnd();
   m_input.EndFrame();
 
-  t.time += t.deltaTime;
+  t.time += t.deltaTimeExact;
   t.unscaledTime += realDt;
   t.frameCount++;
   t.inFrame = false;

@@ -12,6 +12,7 @@ struct TimeState {
   double unscaledTime = 0;
   double fixedTime = 0;
   float deltaTime = 0;         // scaled, this frame
+  double deltaTimeExact = 0;   // the same in double: game time is summed from it
   float unscaledDeltaTime = 0;
   float timeScale = 1;
   float fixedDeltaTime = 0.02f;
