@@ -3,6 +3,7 @@
 namespace pc::awaited {
 
 void ResetForLaunch() {
+  ExitPopUp::needNoVideo = false;
   ZVKContactUS::ThanksInLevels.clear();
   ZVK_VideoAd_kx::ZVKVideoAdClickLink.clear();
   ZVKVideoAdButton::VideoSizeFromYU = {0, 0};

@@ -12,6 +12,9 @@ namespace pc::awaited {
 
 enum class failCoz { slipped = 0, time = 1, water = 2, escape = 3 };
 
+struct ExitPopUp {
+  static inline bool needNoVideo = false;
+};
 struct ZVKContactUS {
   static inline std::vector<int> ThanksInLevels;
 };

@@ -7,7 +7,6 @@
 
 #include "ads/AdController.h"
 #include "ads/AdManager.h"
-#include "engagement/ExitPopUp.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
@@ -50,11 +49,6 @@ bool SetTrue(bool& target) {
   return true;
 }
 
-// A screen whose field has not landed yet fails its own row, loudly.
-[[noreturn]] void Missing(const char* field) {
-  throw std::runtime_error(std::string("no field ") + field + " in this build");
-}
-
 AdManager& Ads() { return *AdManager::instance; }
 
 // A physics step of zero or less, or a frame rate of zero or less, would stall the game.
@@ -91,17 +85,7 @@ const std::array<RemoteRow, 30> kRows = {{
     {XmlToFirebaseRemote::ThanksInLvls, "ZVKContactUS.ThanksInLevels", NonEmpty,
      [](std::string_view v) { return IntegerListInto(v, awaited::ZVKContactUS::ThanksInLevels); }, nullptr},
     {XmlToFirebaseRemote::videoExitButton, "ExitPopUp.needNoVideo", AtLeast<3>,
-     [](std::string_view) {
-       return [](auto* popUp) -> bool {
-         using P = std::remove_pointer_t<decltype(popUp)>;
-         if constexpr (requires { P::needNoVideo; }) {
-           return SetTrue(P::needNoVideo);
-         } else {
-           Missing("ExitPopUp.needNoVideo");
-         }
-       }(static_cast<ExitPopUp*>(nullptr));
-     },
-     nullptr},
+     [](std::string_view) { return SetTrue(awaited::ExitPopUp::needNoVideo); }, nullptr},
     {XmlToFirebaseRemote::fixedFrameUpdate, "PoliceCar_Gameconfigs.myfixedDeltaTime/mytargetFrameRate", NonEmpty,
      FixedFrameUpdate, nullptr},
     {XmlToFirebaseRemote::ShareInLvls, "AdManager.SharingPopInLevels", NonEmpty,
