@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <map>
+#include <mutex>
 
 namespace pc {
 namespace {
@@ -14,6 +15,7 @@ struct LogState {
   bool console = false;
   int counts[3] = {0, 0, 0};
   std::function<int64_t()> frame;
+  std::recursive_mutex mutex;  // services' worker threads may log too
 };
 
 LogState& State() {
@@ -34,6 +36,7 @@ const char* ToString(LogLevel level) {
 
 void Log::Write(LogLevel level, std::string_view text) {
   LogState& s = State();
+  std::lock_guard lock(s.mutex);
   LogLine line{level, std::string(text), s.frame ? s.frame() : 0};
   s.counts[static_cast<int>(level)]++;
   if (s.console) {
