@@ -102,7 +102,7 @@ class LiveOpsTest : public ::testing::Test {
     engine->Step(1.0 / 60);
     if (o.activeScene != "Boot") {
       engine->LoadScene(o.activeScene);
-      engine->Step(1.0 / 60);
+      for (int i = 0; i < 3 && engine->activeScene().name != o.activeScene; ++i) engine->Step(1.0 / 60);
     }
   }
 
