@@ -76,10 +76,10 @@ TEST_F(EffectsTest, TheGroupCollectsItsActiveElementsAndPlaysThemAfterAFifthOfAS
   engine.Step(0.05);
   EXPECT_EQ(s.anims->_buttons.size(), 2u);
   EXPECT_TRUE(Log::Contains("-------showanims---- 2"));
-  Seconds(0.1);
+  Seconds(0.1);  // 0.15 s
   EXPECT_FALSE(Tween::IsTweening(s.elements[0]->gameObject()));
   EXPECT_FALSE(s.backdrop->GetComponent<Image>()->enabled());
-  Seconds(0.1);
+  Seconds(0.15);  // 0.3 s: the call due at 0.2 s has run
   EXPECT_TRUE(s.backdrop->GetComponent<Image>()->enabled());
   for (MoveUIBase* e : s.elements) EXPECT_EQ(e->transform().localScale(), (Vector3{0, 0, 1}));
 }
@@ -214,7 +214,7 @@ TEST_F(EffectsTest, ThePulseStaysBetweenTheScaleAndItsMultipleAcrossEnablings) {
       EXPECT_FLOAT_EQ(go->transform().localScale().z, 1);
     }
   };
-  watch(2);
+  watch(2.1);  // mid-leg, so a restart from the present scale would show
   go->SetActive(false);
   go->SetActive(true);
   watch(2);

@@ -1,0 +1,7 @@
+#include "menus/MainMenuAnims.h"
+
+namespace pc {
+
+void MainMenuAnims::OnEnable() { _instance = this; }
+
+}  // namespace pc
