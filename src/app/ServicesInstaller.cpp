@@ -39,6 +39,12 @@ std::map<std::string, std::string>& RemoteOverrides(const std::filesystem::path&
   return values[dataDir];
 }
 
+// What the dependency check reports on a data folder, once a scenario set it.
+std::map<std::filesystem::path, DependencyStatus>& DependencyOverrides() {
+  static std::map<std::filesystem::path, DependencyStatus> statuses;
+  return statuses;
+}
+
 // A link given on the command line opens the first launch on a data folder only.
 bool& LaunchLinkDelivered(const std::filesystem::path& dataDir) {
   static std::map<std::filesystem::path, bool> delivered;
@@ -135,6 +141,9 @@ void Install(GameHost& host) {
       Debug::LogError("--remote-dependency " + *status + " is no dependency status; the check reports Available");
     }
   }
+  if (auto it = DependencyOverrides().find(o.dataDir); it != DependencyOverrides().end()) {
+    rs.dependencyStatus = it->second;
+  }
   system->remote = std::make_unique<LocalRemoteConfig>(rs);
   for (const auto& [key, value] : RemoteOverrides(o.dataDir)) system->remote->SetRemoteValue(key, value);
   system->settled = std::make_unique<SettledRemoteConfig>(*system->remote);
@@ -191,6 +200,22 @@ void RegisterVerbs() {
                    if (g_current && g_current->remote) g_current->remote->SetRemoteValue(a[0], value);
                    return StepResult::Pass();
                  }});
+
+  ScenarioCommands::Register(
+      "remote-dependency",
+      {"remote-dependency STATUS (the service's dependency check reports STATUS from now on: Available, Missing...)",
+       [](const Args& a) -> std::string {
+         if (auto e = Count(a, 1); !e.empty()) return e;
+         DependencyStatus s;
+         return ParseDependencyStatus(a[0], &s) ? "" : "'" + a[0] + "' is no dependency status";
+       },
+       [](ScenarioContext& ctx, const Args& a) {
+         DependencyStatus s = DependencyStatus::Available;
+         ParseDependencyStatus(a[0], &s);
+         DependencyOverrides()[ctx.host().options().dataDir] = s;
+         if (g_current && g_current->remote) g_current->remote->SetDependencyStatus(s);
+         return StepResult::Pass();
+       }});
 
   ScenarioCommands::Register("link", {"link URL (an incoming link arrives)", [](const Args& a) { return Count(a, 1); },
                                       [](ScenarioContext&, const Args& a) {
