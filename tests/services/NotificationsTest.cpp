@@ -28,7 +28,8 @@ TEST_F(Notifications, ThreeLaunchesLeaveNineEachTwelveTwentyFourAndFortyEightHou
     auto from = Clock::now();
     Launch();
     launches.emplace_back(from, Clock::now());
-    std::this_thread::sleep_for(1100ms);
+    // Apart enough that each launch's fire times fall in a window of their own.
+    std::this_thread::sleep_for(60ms);
   }
   auto all = notifications->Scheduled();
   ASSERT_EQ(all.size(), 9u);
@@ -46,8 +47,8 @@ TEST_F(Notifications, ThreeLaunchesLeaveNineEachTwelveTwentyFourAndFortyEightHou
     for (const Expected& e : start) {
       auto from = launches[launch].first, to = launches[launch].second;
       auto it = std::find_if(all.begin(), all.end(), [&](const ScheduledNotification& s) {
-        return s.channelId == e.channel && s.notification.fireTime >= from + e.delay - 1s &&
-               s.notification.fireTime <= to + e.delay + 1s;
+        return s.channelId == e.channel && s.notification.fireTime >= from + e.delay - 2ms &&
+               s.notification.fireTime <= to + e.delay + 2ms;
       });
       ASSERT_NE(it, all.end()) << "launch " << launch << " " << e.title;
       EXPECT_EQ(it->notification.title, e.title);
