@@ -6,6 +6,7 @@
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "foundation/UiEventChecker.h"
 #include "foundation/WebViewController.h"
+#include "menus/CoinCounterManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/Scenes.h"
@@ -83,7 +84,9 @@ void BuildWelcomeGiftPage(BootScene& boot) {
 }
 
 void BuildBootScene() {
+  // Plain statics start at their initial values at every launch.
   PoliceCar_Gameconfigs::ResetForLaunch();
+  CoinCounterManager::ResetForLaunch();
   BootScene boot;
   // A faulty part loses its own objects only.
   for (BootPart part : BootParts()) Engine::current().Guard("boot scene part", [&] { part(boot); });

@@ -60,11 +60,11 @@ void Behaviour::OnMessage(std::string name, std::function<void(const MessageArg&
 }
 
 bool Behaviour::AnswersMessage(std::string_view name) const {
-  return m_messages.find(std::string(name)) != m_messages.end();
+  return m_messages.find(name) != m_messages.end();
 }
 
 bool Behaviour::ReceiveMessage(std::string_view name, const MessageArg& arg) {
-  auto it = m_messages.find(std::string(name));
+  auto it = m_messages.find(name);
   if (it == m_messages.end()) return false;
   auto fn = it->second;  // the handler may replace itself
   Engine::current().Guard(it->first.c_str(), [&] { fn(arg); });

@@ -82,7 +82,12 @@ class Behaviour : public Component {
   bool m_startQueued = false;
   int m_liveIndex = -1;
   std::vector<std::pair<std::string, int>> m_invokeNames;  // pending delayed calls by name
-  std::unordered_map<std::string, std::function<void(const MessageArg&)>> m_messages;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  // Looked up by string_view, so sending a message allocates nothing.
+  std::unordered_map<std::string, std::function<void(const MessageArg&)>, NameHash, std::equal_to<>> m_messages;
 };
 
 }  // namespace pc
