@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempDir.h"
 #include "app/Scenario.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -16,23 +17,6 @@
 #include "platform/ui/Widgets.h"
 
 namespace pc::testing {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pc-app-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 // Counts launches in "Launches" and shows the count, as a boot object would.
 class LaunchCounter : public Behaviour {

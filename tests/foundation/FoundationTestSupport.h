@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
@@ -18,25 +19,6 @@
 namespace pc::testing {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "pc-found-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-  }
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
 
 // The game's own build list on a prefs store in `dir` (memory when empty).
 inline std::unique_ptr<Engine> LaunchGame(const fs::path& dir = {}) {
