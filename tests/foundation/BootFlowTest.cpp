@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "FoundationTestSupport.h"
+#include "ads/AdController.h"
 #include "ads/AdManager.h"
+#include "ads/CallbacksController.h"
+#include "ads/CoinsAddedPopUp.h"
+#include "engagement/ExitPopUp.h"
+#include "engagement/RatePage.h"
+#include "engagement/SharePage.h"
 #include "engagement/WelcomeGiftPage.h"
 #include "foundation/KeepAcrossScenes.h"
 #include "foundation/UiEventChecker.h"
@@ -46,6 +52,13 @@ int StoredInt(const fs::path& dir, const std::string& key) {
   return -1;
 }
 
+std::string StoredText(const fs::path& dir, const std::string& key) {
+  for (const PrefEntry& entry : OpenSqlitePrefs(dir)->LoadAll()) {
+    if (entry.key == key) return std::get<std::string>(entry.value);
+  }
+  return "(missing)";
+}
+
 TEST(BootFlow, FirstLaunchGreetsThenLoadsTheMenuHalfASecondLater) {
   TempDir dir;
   auto e = LaunchGame(dir.path());
@@ -60,7 +73,8 @@ TEST(BootFlow, FirstLaunchGreetsThenLoadsTheMenuHalfASecondLater) {
   EXPECT_FALSE(Active(*e, "DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/CloseButton"));
   EXPECT_TRUE(Application::runInBackground());
   EXPECT_EQ(WelcomePages(*e), 1u);
-  // Written in the frame that shows the page: a kill right after it does not greet again.
+  // On disk by the end of the frame that shows the page: a kill right after it does not greet again.
+  EXPECT_EQ(StoredText(dir.path(), "IsGotWelcomeGift"), "true");
   EXPECT_EQ(StoredInt(dir.path(), "SessionCount"), 1);
 
   ASSERT_TRUE(StepUntilScene(*e, "MainMenu"));
@@ -103,19 +117,32 @@ TEST(BootFlow, SessionObjectsAndPopUpsSurviveEverySceneChange) {
   Log::Clear();
   auto e = LaunchGame();
   ASSERT_TRUE(StepUntilScene(*e, "MainMenu"));
-  const uint64_t manager = AdManager::instance->instanceId();
-  const uint64_t bridge = WebViewController::instance->instanceId();
-  const uint64_t page = WelcomeGiftPage::instance->instanceId();
+  // Every singleton another Part reaches from any scene, and the object it was first seen on.
+  const std::pair<const char*, std::function<Object*()>> kept[] = {
+      {"AdManager", [] { return AdManager::instance.get(); }},
+      {"WebViewController", [] { return WebViewController::instance.get(); }},
+      {"WelcomeGiftPage", [] { return WelcomeGiftPage::instance.get(); }},
+      {"AdController", [] { return AdController::instance.get(); }},
+      {"CallbacksController", [] { return CallbacksController::instance.get(); }},
+      {"CoinsAddedPopUp", [] { return CoinsAddedPopUp::instance.get(); }},
+      {"ExitPopUp", [] { return ExitPopUp::instance.get(); }},
+      {"RatePage", [] { return RatePage::instance.get(); }},
+      {"SharePage", [] { return SharePage::instance.get(); }},
+  };
+  std::vector<uint64_t> ids;
+  for (const auto& [name, get] : kept) {
+    ASSERT_NE(get(), nullptr) << name;
+    ids.push_back(get()->instanceId());
+  }
   for (const char* scene : {"Zantorel", "Zantorel_carJump", "MainMenu", "PushController", "Zantorel"}) {
     SCOPED_TRACE(scene);
     ASSERT_TRUE(LoadAndWait(*e, scene));
     e->Step();
-    ASSERT_TRUE(AdManager::instance);
-    ASSERT_TRUE(WebViewController::instance);
-    ASSERT_TRUE(WelcomeGiftPage::instance);
-    EXPECT_EQ(AdManager::instance->instanceId(), manager);
-    EXPECT_EQ(WebViewController::instance->instanceId(), bridge);
-    EXPECT_EQ(WelcomeGiftPage::instance->instanceId(), page);
+    for (size_t i = 0; i < std::size(kept); ++i) {
+      Object* now = kept[i].second();
+      ASSERT_NE(now, nullptr) << kept[i].first;
+      EXPECT_EQ(now->instanceId(), ids[i]) << kept[i].first;
+    }
     EXPECT_NE(e->FindPath("DontDestroyOnLoad/WebViewController"), nullptr);
     EXPECT_TRUE(Active(*e, kPage));
     EXPECT_FALSE(Active(*e, kLoading));
