@@ -1,5 +1,8 @@
 #include "engagement/WelcomeGiftPage.h"
 
+#include <string>
+
+#include "ads/AdManager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
 
@@ -18,6 +21,11 @@ void WelcomeGiftPage::Open() {
     return;
   }
   Page->SetActive(true);
+  if (Desc) {
+    const int reward = AdManager::instance ? AdManager::instance->WelcomeGiftReward : 0;
+    Desc->text = "Thank You For Downloading,\n Claim Your Welcome Bonus Of " + std::to_string(reward) +
+                 " Coins,\nCome back tomorrow for surprising GIFT.";
+  }
   if (PopUp) PopUp->transform().setLocalPosition(Vector3::zero());
   // The first-launch gift cannot be dismissed, only claimed.
   if (closeButton) closeButton->SetActive(false);

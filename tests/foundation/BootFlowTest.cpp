@@ -73,6 +73,13 @@ TEST(BootFlow, FirstLaunchGreetsThenLoadsTheMenuHalfASecondLater) {
   EXPECT_FALSE(Active(*e, "DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/CloseButton"));
   EXPECT_TRUE(Application::runInBackground());
   EXPECT_EQ(WelcomePages(*e), 1u);
+  ASSERT_TRUE(WelcomeGiftPage::instance->Desc);
+  EXPECT_EQ(WelcomeGiftPage::instance->Desc->text,
+            "Thank You For Downloading,\n Claim Your Welcome Bonus Of 500 Coins,\nCome back tomorrow for surprising GIFT.");
+  AdManager::instance->WelcomeGiftReward = 750;
+  WelcomeGiftPage::instance->Open();
+  EXPECT_NE(WelcomeGiftPage::instance->Desc->text.find("Bonus Of 750 Coins"), std::string::npos)
+      << "the amount is read when the page opens";
   // On disk by the end of the frame that shows the page: a kill right after it does not greet again.
   EXPECT_EQ(StoredText(dir.path(), "IsGotWelcomeGift"), "true");
   EXPECT_EQ(StoredInt(dir.path(), "SessionCount"), 1);
