@@ -340,6 +340,19 @@ TEST_F(TweenTest, IsTweeningCoversTheDelayAndStopLeavesTheObjectWhereItIs) {
   EXPECT_TRUE(listener->heard.empty());
 }
 
+TEST_F(TweenTest, AFromStartedMidwayTakesItsAxesAtOnce) {
+  Tween::MoveTo(go).x(10).y(4).time(1).ease(Ease::linear).Start();
+  Frames(2);
+  Tween::MoveFrom(go).x(-5).time(1).delay(0.5f).ease(Ease::linear).Start();
+  EXPECT_FLOAT_EQ(X(), -5);
+  Frames(2);  // its delay: the older tween no longer writes x
+  EXPECT_FLOAT_EQ(X(), -5);
+  EXPECT_FLOAT_EQ(go->transform().position().y, 3);
+  Frames(8);
+  EXPECT_FLOAT_EQ(X(), 2.5f);
+  EXPECT_FLOAT_EQ(go->transform().position().y, 4);
+}
+
 TEST_F(TweenTest, StoppingInsideItsOwnCompletionSkipsTheFinalValue) {
   Tween::MoveTo(go).x(10).time(0.5f).ease(Ease::linear).onComplete([this] { Tween::Stop(go); }).Start();
   Frames(3);
@@ -407,7 +420,7 @@ TEST_F(TweenTest, WhatACompletionStartsRunsFromTheNextFrame) {
   Tween::MoveFrom(go).x(5).time(0.5f).ease(Ease::linear).onComplete(again).Start();
   Frames(3);
   EXPECT_EQ(cycles, 1);
-  EXPECT_FLOAT_EQ(X(), 0);  // the ending tween wrote its final value after the callback
+  EXPECT_FLOAT_EQ(X(), 5);  // the restart's jump stands: the ending tween lost x to it
   engine.Step(0.25);
   EXPECT_FLOAT_EQ(X(), 5);
   Frames(30);

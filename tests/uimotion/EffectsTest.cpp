@@ -179,15 +179,15 @@ TEST_F(EffectsTest, TheHintBlinksAndSlidesInAgainAndAgain) {
   });
   Image* image = f->GetComponent<Image>();
   int arrivals = 0;
-  bool away = false;
+  bool sliding = false;
   float lowest = 1, highest = 0;
   for (int i = 0; i < 100; ++i) {  // 5 s
     engine.Step(0.05);
     float y = f->transform().position().y;
-    if (y > 50.5f) away = true;
-    if (away && y == 50) {
+    if (y < 79.5f) sliding = true;
+    if (sliding && y == 80) {  // arrived, and jumped away for the next cycle
       ++arrivals;
-      away = false;
+      sliding = false;
     }
     lowest = std::min(lowest, image->color.a);
     highest = std::max(highest, image->color.a);
@@ -198,6 +198,25 @@ TEST_F(EffectsTest, TheHintBlinksAndSlidesInAgainAndAgain) {
   EXPECT_FLOAT_EQ(lowest, 0.7f);
   EXPECT_FLOAT_EQ(highest, 1);
   EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+}
+
+TEST_F(EffectsTest, EachNewCycleOfTheHintWaitsAtItsDestination) {
+  auto* f = Build<fadeanim>("Hint", [](GameObject& g, fadeanim& h) {
+    g.transform().setPosition({100, 50, 0});
+    h.DestinationPos = {100, 80, 0};
+  });
+  // Cycles of 0.8 s waiting plus 0.2 s sliding: in each, the hint waits away.
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    int away = 0, home = 0;
+    for (int i = 0; i < 20; ++i) {
+      engine.Step(0.05);
+      float y = f->transform().position().y;
+      if (y == 80) ++away;
+      if (y == 50) ++home;
+    }
+    EXPECT_GE(away, 15) << cycle;
+    EXPECT_LE(home, 2) << cycle;
+  }
 }
 
 TEST_F(EffectsTest, ThePulseStaysBetweenTheScaleAndItsMultipleAcrossEnablings) {

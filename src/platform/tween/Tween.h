@@ -31,6 +31,8 @@
 // - When a tween begins it takes the axes it drives from older tweens of the
 //   same property (position, scale, rotation) on the object; a tween left
 //   with no axes ends silently, a punch or shake first putting its axes back.
+//   A "from" takes them when it is started, even from a tween whose
+//   completion callback started it, so its start value stands.
 // - A request equal to one still waiting or running on the same object is
 //   not started again; Start() returns the running one.
 

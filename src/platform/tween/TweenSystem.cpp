@@ -273,6 +273,8 @@ TweenHandle TweenSystem::Start(const TweenRequest& r) {
     Write(c, go, c.start, c.axes);
   }
   if (c.target) Link(index);
+  // Put on its start now, it owns those axes now: an ending tween must not write over them.
+  if (IsFrom(r.kind)) TakeOver(index, r.target);
   m_active.push_back(index);
   ++m_liveCount;
   return TweenHandle(index, c.id);
@@ -384,7 +386,8 @@ void TweenSystem::TakeOver(uint32_t index, GameObject* go) {
     Cell& o = At(i);
     uint32_t next = o.nextOnObject;
     uint8_t lost = o.axes & c.axes;
-    if (i != index && o.state == State::Running && o.property == c.property && lost) {
+    const bool driving = o.state == State::Running || o.state == State::Finishing;
+    if (i != index && driving && o.property == c.property && lost) {
       if (IsOffset(o.kind)) Write(o, *go, o.start, lost);
       o.axes &= static_cast<uint8_t>(~lost);
       if (!o.axes) Kill(i);
