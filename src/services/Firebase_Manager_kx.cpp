@@ -304,6 +304,8 @@ void Firebase_Manager_kx::SetUserProperty(std::string_view name, std::string_vie
 
 void Firebase_Manager_kx::ScheduleStartNotifications() {
   using namespace std::chrono_literals;
+  // Registered first: the exit pop-up's return notification needs "vaultrix3" even when the reminders are skipped.
+  NotificationSchedule::RegisterStartChannels();
   // Without both texts the reminders are skipped; the remote values and the ads still start.
   if (NotificationController::instance == nullptr) {
     Debug::LogError("NotificationController is missing: the start notifications are not scheduled");
@@ -315,7 +317,6 @@ void Firebase_Manager_kx::ScheduleStartNotifications() {
                     " texts, 2 are needed: the start notifications are not scheduled");
     return;
   }
-  NotificationSchedule::RegisterStartChannels();
   NotificationSchedule::Send("vaultrix", "Rovex New Bonus Car Availble now..!", texts[0], "smnew", "mis1", 12h);
   NotificationSchedule::Send("vaultrix2", "Rovex New Free Car Unlocked.!", texts[1], "smnew", "mis2", 24h);
   NotificationSchedule::Send("vaultrix3", "Rovex New Level Unlocked!", texts[1], "smnew", "mis2", 48h);

@@ -33,12 +33,12 @@ void ZVK_2020_FirebaseManager::Start() {
   } else {
     Debug::LogError("Could not resolve all Firebase dependencies: no remote-configuration service in this build");
   }
+  NotificationSchedule::RegisterStartChannels();
   if (LocalNotifications.size() < 2) {
     Debug::LogError("ZVK_2020_FirebaseManager.LocalNotifications holds " + std::to_string(LocalNotifications.size()) +
                     " texts, 2 are needed: its notifications are not scheduled");
     return;
   }
-  NotificationSchedule::RegisterStartChannels();
   NotificationSchedule::Send("vaultrix", "Rovex New Challenge request from neighbour!", LocalNotifications[0], "", "",
                              24h);
   NotificationSchedule::Send("vaultrix2", "Rovex New Friend request..!", LocalNotifications[1], "", "", 10s);

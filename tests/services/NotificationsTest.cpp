@@ -95,20 +95,19 @@ TEST_F(Notifications, TheImmediateNotificationFiresOneSecondLaterOnTheThirdChann
 }
 
 TEST_F(Notifications, TheImmediateNotificationNeedsAChannelAStartRegistered) {
-  Launch({.notificationController = false});
+  Launch({.manager = false});
   Log::Clear();
   Firebase_Manager_kx::emmediateNotification("Congratulations..! New Car Unlocked..!");
   EXPECT_TRUE(notifications->Scheduled().empty());
   EXPECT_TRUE(Log::Contains("refused on channel vaultrix3"));
-  // A channel registered by an earlier launch is still on the device.
-  Launch();
+  // A start without its reminder texts still registers the channels.
   Launch({.notificationController = false});
   Firebase_Manager_kx::emmediateNotification("Congratulations..! New Car Unlocked..!");
-  EXPECT_EQ(notifications->Scheduled().size(), 4u);
+  EXPECT_EQ(notifications->Scheduled().size(), 1u);
 }
 
 TEST_F(Notifications, TheLevelNotificationRegistersItsChannelEachTimeAndFiresFiveSecondsLater) {
-  Launch({.notificationController = false});
+  Launch({.manager = false});
   auto from = Clock::now();
   Firebase_Manager_kx::instantNotificationForLevel("Level 8 is open", "Unlocked Mission");
   Firebase_Manager_kx::instantNotificationForLevel("Level 9 is open", "Unlocked Mission");

@@ -127,6 +127,10 @@ TEST_P(StartWithoutTexts, SkipsTheStartNotificationsWithAnErrorAndStillReadsAndS
   ASSERT_TRUE(RemoteRead());
   EXPECT_EQ(awaited::PreLevelFail::requiredVideosToLC, 6);
   EXPECT_TRUE(AdsStarted());
+  // The channels come before the texts, so the exit pop-up's return notification still has its channel.
+  EXPECT_EQ(notifications->Channels().size(), 3u);
+  Firebase_Manager_kx::emmediateNotification("Congratulations..! New Car Unlocked..!");
+  EXPECT_EQ(notifications->Scheduled().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,6 +185,7 @@ TEST_F(Start, TheLighterStartObjectWithOneTextStillChecks) {
   EXPECT_TRUE(Log::Contains("ZVK_2020_FirebaseManager.LocalNotifications holds 1 texts"));
   ASSERT_TRUE(StepUntil([] { return ZVK_2020_FirebaseManager::isInitDone.load(); }));
   EXPECT_TRUE(notifications->Scheduled().empty());
+  EXPECT_EQ(notifications->Channels().size(), 3u);
 }
 
 }  // namespace
