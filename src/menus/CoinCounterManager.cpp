@@ -1,5 +1,6 @@
 #include "menus/CoinCounterManager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -29,10 +30,14 @@ std::optional<float> ParseNumber(std::string_view s) {
   return v;
 }
 
+// Asked every frame of a count: compares in place rather than lower-casing a copy of the name.
 bool IsCash(const Text& label) {
-  std::string name = label.gameObject()->name();
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name.find("cash") != std::string::npos;
+  constexpr std::string_view kCash = "cash";
+  const std::string& name = label.gameObject()->name();
+  auto it = std::search(name.begin(), name.end(), kCash.begin(), kCash.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+  return it != name.end();
 }
 
 std::string TwoDecimals(float v) {
