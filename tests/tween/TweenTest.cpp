@@ -424,7 +424,7 @@ TEST_F(TweenTest, WhatACompletionStartsRunsFromTheNextFrame) {
   engine.Step(0.25);
   EXPECT_FLOAT_EQ(X(), 5);
   Frames(30);
-  EXPECT_EQ(cycles, 11);  // one cycle every four frames from then on
+  EXPECT_EQ(cycles, 11);  // one cycle every three frames from then on
 }
 
 TEST_F(TweenTest, AStaleHandleNeverStopsTheTweenThatReusedItsCell) {
