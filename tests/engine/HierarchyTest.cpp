@@ -367,7 +367,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefCase{"componentDestroyed", [](Engine&, GameObject&, Probe& k) { Destroy(&k); }, 1},
                       RefCase{"objectDestroyed", [](Engine&, GameObject&, Probe& k) { Destroy(k.gameObject()); }, 1},
                       RefCase{"parentDestroyed", [](Engine&, GameObject& root, Probe&) { Destroy(&root); }, 1},
-                      RefCase{"sceneChanged", [](Engine& e, GameObject&, Probe&) { e.LoadScene("MainMenu"); }, 2}),
+                      RefCase{"sceneChanged", [](Engine& e, GameObject&, Probe&) { e.LoadScene("MainMenu"); }, 1}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(RefToDestroyedComponent, TheObjectStaysWhenOnlyItsComponentGoes) {
@@ -429,9 +429,8 @@ TEST(KeptAcrossScenes, ObjectsASceneBuildPutsBelowAKeptObjectWakeWithTheScene) {
   engine.Boot();
   engine.Step(kFrame);
   engine.LoadScene("MainMenu");
-  engine.Step(kFrame);
   Take(calls);
-  engine.Step(kFrame);
+  engine.Step(kFrame);  // asked between frames: the load opens the next frame
   EXPECT_EQ(Joined(Take(calls)),
             "hook.Awake hook.OnEnable badge.Awake badge.OnEnable menu.Awake menu.OnEnable "
             "hook.Start badge.Start menu.Start hook.Update badge.Update menu.Update "

@@ -136,9 +136,7 @@ TEST_F(Lifecycle, SceneChangeKeepsObjectsMarkedToSurvive) {
   engine.Step();
   Take();
   engine.LoadScene("MainMenu");
-  engine.Step();  // the load happens at the start of the next frame
-  EXPECT_EQ(Take(), Seq{});
-  engine.Step();
+  engine.Step();  // asked between frames: the load opens the frame about to run
   EXPECT_EQ(Take(), (Seq{"temp.OnDisable", "temp.OnDestroy", "menu.Awake", "menu.OnEnable", "menu.Start"}));
   ASSERT_NE(engine.FindPath("DontDestroyOnLoad/Keeper"), nullptr);
   EXPECT_EQ(engine.FindPath("DontDestroyOnLoad/Keeper")->path(), "DontDestroyOnLoad/Keeper");
@@ -154,10 +152,35 @@ TEST_F(Lifecycle, AsyncLoadCompletesOneFrameLaterThanASyncLoad) {
   engine.Step();
   EXPECT_FALSE(op->isDone());
   engine.Step();
-  EXPECT_FALSE(op->isDone());
-  engine.Step();
   EXPECT_TRUE(op->isDone());
   EXPECT_EQ(engine.activeScene().buildIndex, 1);
+}
+
+TEST(LifecycleLoads, ALoadAskedForInsideAFrameOpensTheNextFrame) {
+  struct Loader : Behaviour {
+    std::shared_ptr<AsyncOperation> op;
+    bool async = false;
+    void Update() override {
+      if (Time::frameCount() != 1) return;
+      if (async) {
+        op = SceneManager::LoadSceneAsync(1);
+      } else {
+        SceneManager::LoadScene(1);
+      }
+    }
+  };
+  for (bool async : {false, true}) {
+    Engine local;
+    local.SetBuildList({{"boot", [async] { GameObject::Create("L")->AddComponent<Loader>()->async = async; }},
+                        {"MainMenu", [] {}}});
+    local.Boot();
+    int loadedAt = -1;
+    local.AddSceneLoaded([&](const SceneInfo& s, LoadSceneMode) {
+      if (s.buildIndex == 1) loadedAt = Time::frameCount();
+    });
+    for (int i = 0; i < 5; ++i) local.Step();
+    EXPECT_EQ(loadedAt, async ? 3 : 2) << (async ? "async" : "sync");
+  }
 }
 
 TEST_F(Lifecycle, AFaultInOneCallbackEndsThatCallbackOnly) {

@@ -62,7 +62,8 @@ Engine::Engine(EngineOptions options)
       m_render(std::make_unique<RenderState>()),
       m_trace(std::make_unique<Trace>()),
       m_dataDir(std::move(options.dataDir)),
-      m_contentDir(std::move(options.contentDir)) {
+      m_contentDir(std::move(options.contentDir)),
+      m_previous(g_current) {
   g_current = this;
   Log::SetFrameSource([] { return g_current ? g_current->m_time.frameCount : 0; });
   m_trace->SetClock([this] { return m_time.frameCount; }, [this] { return m_time.unscaledTime; });
@@ -80,8 +81,8 @@ Engine::~Engine() {
   m_objects.clear();
   m_systems.clear();
   m_ownedSystems.clear();
-  if (g_current == this) g_current = nullptr;
-  Log::SetFrameSource(nullptr);
+  if (g_current == this) g_current = m_previous;
+  if (!g_current) Log::SetFrameSource(nullptr);
 }
 
 Engine& Engine::current() {
@@ -488,6 +489,9 @@ void Engine::ReportFault(const char* what, const char* message) {
 
 // ---- scenes ----------------------------------------------------------------
 
+// Between frames the next frame is the one about to run.
+int64_t Engine::NextFrameIndex() const { return m_time.inFrame ? m_time.frameCount + 1 : m_time.frameCount; }
+
 int Engine::FindSceneIndex(std::string_view name) const {
   for (size_t i = 0; i < m_buildList.size(); ++i) {
     if (m_buildList[i].name == name) return static_cast<int>(i);
@@ -500,7 +504,7 @@ void Engine::LoadScene(int buildIndex) {
     Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
     return;
   }
-  m_loads.push_back({buildIndex, m_time.frameCount + 1, nullptr});
+  m_loads.push_back({buildIndex, NextFrameIndex(), nullptr});
 }
 
 void Engine::LoadScene(std::string_view name) {
@@ -518,7 +522,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(int buildIndex) {
     Log::Error("Scene with build index " + std::to_string(buildIndex) + " is not in the build list");
     return op;
   }
-  m_loads.push_back({buildIndex, m_time.frameCount + 2, op});
+  m_loads.push_back({buildIndex, NextFrameIndex() + 1, op});
   return op;
 }
 

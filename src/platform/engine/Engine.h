@@ -174,6 +174,7 @@ class Engine {
   };
 
   void ReportFault(const char* what, const char* message);
+  int64_t NextFrameIndex() const;
   void RunLoad(const PendingLoad& load);
   void DestroyNow(GameObject* go);
   void DestroyComponentNow(Component* c);
@@ -222,6 +223,7 @@ class Engine {
 
   std::vector<EngineSystem*> m_systems;
   std::vector<std::unique_ptr<EngineSystem>> m_ownedSystems;
+  Engine* m_previous;  // engines nest in tests: the outer one runs again after
   friend class GameObject;
 };
 
