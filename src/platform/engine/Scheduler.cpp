@@ -94,26 +94,26 @@ void Scheduler::RunDue(double now) {
       Release(item.slot);
       continue;
     }
-    // The call may schedule more and grow m_slots: hold the callable locally.
-    std::function<void()> fn = e.rate >= 0 ? e.fn : std::move(e.fn);
     bool repeat = e.rate >= 0;
     if (!repeat) {
+      std::function<void()> fn = std::move(e.fn);
       Uncount(e);
       Release(item.slot);
+      engine.Guard("delayed call", fn);
+      continue;
     }
-    engine.Guard("delayed call", fn);
-    if (repeat) {
-      Entry& again = m_slots[item.slot];
-      if (again.cancelled || (again.owner && !again.owner->object)) {
-        if (!again.cancelled) --m_live;
-        Release(item.slot);
-        continue;
-      }
-      double next = std::max(item.due + again.rate, now + kDueSlack * 2);
-      if (again.rate <= 0 || next <= now) next = now + kDueSlack * 2;
-      m_heap.push_back({next, m_seq++, item.slot});
-      std::push_heap(m_heap.begin(), m_heap.end(), Later);
+    // Slots never move (a deque), and a slot in use is never handed out again,
+    // so the repeating call runs in place: nothing is copied each time it fires.
+    engine.Guard("delayed call", e.fn);
+    if (e.cancelled || (e.owner && !e.owner->object)) {
+      if (!e.cancelled) --m_live;
+      Release(item.slot);
+      continue;
     }
+    double next = std::max(item.due + e.rate, now + kDueSlack * 2);
+    if (e.rate <= 0 || next <= now) next = now + kDueSlack * 2;
+    m_heap.push_back({next, m_seq++, item.slot});
+    std::push_heap(m_heap.begin(), m_heap.end(), Later);
   }
 }
 

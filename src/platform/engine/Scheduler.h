@@ -4,6 +4,7 @@
 // the top of the heap.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +50,7 @@ class Scheduler {
   void Release(uint32_t slot);
   void Uncount(Entry& e);
 
-  std::vector<Entry> m_slots;
+  std::deque<Entry> m_slots;
   std::vector<uint32_t> m_free;
   std::vector<HeapItem> m_heap;
   std::vector<HeapItem> m_batch;
