@@ -2,28 +2,16 @@
 // Press feedback by squash: the button shrinks a little while held; also
 // drives a radial fill of its image.
 
-#include "platform/engine/Behaviour.h"
-#include "platform/engine/Object.h"
-#include "platform/engine/Routine.h"
-#include "platform/tween/Tween.h"
-#include "platform/ui/Widgets.h"
+#include "uimotion/FillablePress.h"
 
 namespace pc {
 
-class longSooth : public Behaviour {
+class longSooth : public FillablePress {
  public:
   const char* typeName() const override { return "longSooth"; }
-  longSooth();
-
-  Ref<Image> _img;
-
-  void Awake() override;
   void OnPointerDown(const PointerEventData& e) override;
+  // Whatever the press did, the release puts the scale back.
   void OnPointerUp(const PointerEventData& e) override;
-
-  void changeVal(float val);
-  // `delay` is taken and not applied: the fill starts at once.
-  Routine FillEffect(float fromVal, float to, float time, float delay, Ease _ease);
 };
 
 }  // namespace pc
