@@ -1,28 +1,18 @@
 #pragma once
 // The share page, as far as the ad policy opens it: shown with its text.
 
-#include "platform/engine/Behaviour.h"
-#include "platform/engine/GameObject.h"
-#include "platform/engine/Object.h"
-#include "platform/ui/Widgets.h"
+#include "engagement/TextPopUpPage.h"
 
 namespace pc {
 
-class SharePage : public Behaviour {
+class SharePage : public TextPopUpPage {
  public:
   const char* typeName() const override { return "SharePage"; }
-
   static inline Ref<SharePage> instance;
 
-  // The whole page, shown and hidden; the component itself stays on a live object.
-  Ref<GameObject> Page;
-  Ref<GameObject> PopUp;
-  Ref<Text> Desc;
-
-  void Awake() override;
-  void Open();
-  void Close();
-  bool isOpen() const { return Page && Page->activeSelf(); }
+ protected:
+  std::string OpenText() const override;
+  void Publish() override { instance = this; }
 };
 
 }  // namespace pc
