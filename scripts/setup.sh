@@ -32,9 +32,12 @@ pc_build() {
   if [[ ! -f "$dir/build.ninja" ]]; then
     cmake --preset "$preset" -S "$root" >/dev/null
   fi
+  # PC_JOBS caps the parallel compile jobs (several builds sharing a machine).
+  local jobs=()
+  [[ -n "${PC_JOBS:-}" ]] && jobs=(-j "$PC_JOBS")
   if (($# > 0)); then
-    cmake --build "$dir" --target "$@"
+    cmake --build "$dir" "${jobs[@]}" --target "$@"
   else
-    cmake --build "$dir"
+    cmake --build "$dir" "${jobs[@]}"
   fi
 }
