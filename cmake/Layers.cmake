@@ -28,7 +28,7 @@ set(PC_THIRD_PARTY
 pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY})
 pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
-pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY})
+pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
 pc_library(pc_android DIRS platform/android DEPS ${PC_THIRD_PARTY})
 pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY})
 

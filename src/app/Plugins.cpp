@@ -8,11 +8,13 @@ namespace pc {
 void RegisterCorePlugin();
 void RegisterAdsPlugin();
 void RegisterServicesPlugin();
+void RegisterContentPlugin();
 
 namespace {
 
 constexpr void (*kPlugins[])() = {
     RegisterCorePlugin,
+    RegisterContentPlugin,
     RegisterAdsPlugin,
     RegisterServicesPlugin,
 };
