@@ -9,6 +9,7 @@ void RegisterCorePlugin();
 void RegisterAdsPlugin();
 void RegisterServicesPlugin();
 void RegisterContentPlugin();
+void RegisterLevelsPlugin();
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr void (*kPlugins[])() = {
     RegisterContentPlugin,
     RegisterAdsPlugin,
     RegisterServicesPlugin,
+    RegisterLevelsPlugin,
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "ads/AdController.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "foundation/PrefKeys.h"
+#include "levels/AiCars_Manager_kx.h"
 #include "platform/cloud/Analytics.h"
 #include "platform/cloud/RemoteConfig.h"
 #include "platform/engine/DeviceProfile.h"
@@ -346,6 +347,19 @@ void Firebase_Manager_kx::OnDynamicLink(const Object* /*sender*/, const Received
   }
   Trace::Record("link", {{"url", myDynamicLink}, {"testerMode", tester}});
   Debug::LogError("Received dynamic link " + myDynamicLink);
+}
+
+void Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels() {
+  auto [car1, car2] = AiCars_Manager_kx::FileNamesFor(awaited::Level_selection_UI::SelectedLevelTemp);
+  if (mee) mee->LoadAICarsData(car1, car2);
+}
+
+void Firebase_Manager_kx::LoadAICarsData(const std::string& Car1Link, const std::string& car2Link) {
+  AiCars_Manager_kx::currentLV_Car1_XMLDATA.clear();
+  AiCars_Manager_kx::currentLV_Car2_XMLDATA.clear();
+  const uint64_t generation = AiCars_Manager_kx::BeginDownloads();
+  StartRoutine(AiCars_Manager_kx::DownloadRecording(1, Car1Link, generation));
+  StartRoutine(AiCars_Manager_kx::DownloadRecording(2, car2Link, generation));
 }
 
 }  // namespace pc

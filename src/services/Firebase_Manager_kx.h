@@ -96,6 +96,10 @@ class Firebase_Manager_kx : public Behaviour {
   static void LogEvent(std::string_view name);
   static void SetUserProperty(std::string_view name, std::string_view value);
 
+  // Replay traffic: the two recordings of the level about to be played.
+  static void LoadAICARS_Data_ForThisLevels();
+  void LoadAICarsData(const std::string& Car1Link, const std::string& car2Link);
+
   // Notifications.
   static void emmediateNotification(const std::string& message);
   static void instantNotificationForLevel(const std::string& notifTxt, const std::string& notifTitle);

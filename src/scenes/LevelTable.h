@@ -1,0 +1,107 @@
+#pragma once
+// The ramp levels as data: one JSON file a level, content/levels/levelN.json,
+// N counted from 1. A file that cannot be read or breaks the schema leaves
+// its level empty with an error that names the file and the field, so the
+// other levels still load.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace pc {
+
+// A placed box: track piece, zone or volume. Size is the full extent.
+struct LevelBox {
+  std::string name;
+  Vector3 position;
+  Vector3 size{1, 1, 1};
+  Vector3 rotation;  // Euler degrees
+};
+
+struct LevelPiece {
+  enum class Kind { Box, Ramp };  // a ramp is a wedge rising towards its local +z
+  Kind kind = Kind::Box;
+  LevelBox box;
+};
+
+struct LevelGlassTarget {
+  LevelBox holder;  // the zone that breaks the glass when the car enters it
+  int columns = 3;  // pieces across and up the pane
+  int rows = 3;
+};
+
+struct LevelLaunch {
+  LevelBox object;  // the launch object
+  LevelBox stop;    // the zone at the landing that ends the launch push
+};
+
+struct LevelHazard {
+  enum class Kind { Hang, Vertical, RotateObject, SpringPlatform, Ufo, Helicopter, Jet, Propeller };
+  Kind kind = Kind::Hang;
+  Vector3 position;
+  Vector3 size{1, 1, 1};
+  float rotateSpeed = 90;          // rotateObject: degrees per second
+  float speed = 20;                // jet: units per second
+  float duration = 5;              // propeller: degrees per frame
+  std::vector<Vector3> path;       // ufo targets, helicopter and jet paths
+};
+
+struct LevelData {
+  int number = 0;
+  std::string name;
+  int timeLimit = 60;  // whole seconds
+  Vector3 startPosition;
+  Vector3 startLookAt{0, 0, 1};
+  std::vector<LevelPiece> track;
+  std::vector<LevelBox> savePoints;
+  std::vector<Vector3> stars;
+  std::optional<LevelGlassTarget> glassTarget;
+  std::optional<LevelLaunch> launch;
+  std::vector<LevelHazard> hazards;
+  std::vector<Vector3> bystanders;
+  std::vector<Vector3> placements;  // where knocked-over bystanders come back
+  std::vector<LevelBox> water;
+  std::vector<LevelBox> groundZones;
+  LevelBox finish;
+  std::vector<LevelBox> failVolumes;
+  std::vector<Vector3> autopilot;  // waypoints from the start to the finish
+};
+
+const char* ToString(LevelHazard::Kind kind);
+
+class LevelTable {
+ public:
+  // Content files are small; anything larger is refused unread.
+  static constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+  // Every levelN.json from N = 1 up to the first number without a file. Logs
+  // one error line for each file that does not load.
+  static LevelTable Load(const std::filesystem::path& contentDir);
+  // The number of levels shipped, counting files only (as the level page does).
+  static int CountFiles(const std::filesystem::path& contentDir);
+  static std::filesystem::path FileOf(const std::filesystem::path& contentDir, int number);
+
+  static std::optional<LevelData> LoadFile(const std::filesystem::path& file, int number, std::string& error);
+  // `source` names the text in errors ("level3.json").
+  static std::optional<LevelData> Parse(std::string_view text, std::string_view source, int number,
+                                        std::string& error);
+
+  int count() const { return static_cast<int>(m_levels.size()); }
+  // Null for a number outside 1..count() or a file that did not load.
+  const LevelData* level(int number) const;
+  // Why level `number` did not load; empty when it did.
+  std::string error(int number) const;
+
+ private:
+  struct Slot {
+    std::optional<LevelData> data;
+    std::string error;
+  };
+  std::vector<Slot> m_levels;
+};
+
+}  // namespace pc

@@ -1,0 +1,167 @@
+#include "scenes/LevelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "platform/engine/Log.h"
+#include "support/TempDir.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path ShippedContent() { return fs::path(PC_SOURCE_DIR) / "content"; }
+
+// The smallest level the schema accepts.
+const char* kMinimal = R"({
+  "timeLimit": 60,
+  "start": {"position": [0, 0.6, 3], "lookAt": [0, 0.6, 60]},
+  "track": [{"kind": "box", "position": [0, -0.5, 50], "size": [12, 1, 100]}],
+  "finish": {"position": [0, 2, 90], "size": [12, 6, 4]},
+  "autopilot": [[0, 0.5, 10], [0, 0.5, 110]]
+})";
+
+TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
+  LevelTable table = LevelTable::Load(ShippedContent());
+  ASSERT_GE(table.count(), 10);
+  EXPECT_EQ(LevelTable::CountFiles(ShippedContent()), table.count());
+  std::set<LevelHazard::Kind> kinds;
+  bool water = false, launch = false;
+  float previousPace = 0;
+  for (int n = 1; n <= table.count(); ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const LevelData* level = table.level(n);
+    ASSERT_NE(level, nullptr) << table.error(n);
+    EXPECT_EQ(level->number, n);
+    EXPECT_GE(level->timeLimit, 60);
+    EXPECT_LE(level->timeLimit, 180);
+    EXPECT_GE(level->savePoints.size(), 2u);
+    EXPECT_LE(level->savePoints.size(), 4u);
+    EXPECT_EQ(level->stars.size(), 3u);
+    ASSERT_TRUE(level->glassTarget.has_value());
+    EXPECT_GT(level->glassTarget->columns * level->glassTarget->rows, 0);
+    EXPECT_FALSE(level->bystanders.empty());
+    EXPECT_FALSE(level->failVolumes.empty());
+    // The finish lies ahead of the start, and the autopilot's path ends beyond it.
+    EXPECT_GT(level->finish.position.z, level->startPosition.z + 100);
+    EXPECT_GT(level->autopilot.back().z, level->finish.position.z);
+    // Harder: more metres to cover per second of the limit.
+    const float pace = (level->finish.position.z - level->startPosition.z) / static_cast<float>(level->timeLimit);
+    EXPECT_GT(pace, previousPace);
+    previousPace = pace;
+    for (const LevelHazard& h : level->hazards) kinds.insert(h.kind);
+    water = water || !level->water.empty();
+    launch = launch || level->launch.has_value();
+  }
+  EXPECT_EQ(kinds.size(), 8u) << "every kind of hazard appears in some level";
+  EXPECT_TRUE(water);
+  EXPECT_TRUE(launch);
+}
+
+TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
+  std::string error;
+  auto level = LevelTable::Parse(kMinimal, "mini.json", 4, error);
+  ASSERT_TRUE(level) << error;
+  EXPECT_EQ(level->number, 4);
+  EXPECT_EQ(level->timeLimit, 60);
+  EXPECT_EQ(level->track[0].box.size, Vector3(12, 1, 100));
+  EXPECT_EQ(level->track[0].box.rotation, Vector3(0, 0, 0));
+  EXPECT_TRUE(level->savePoints.empty());
+  EXPECT_FALSE(level->glassTarget.has_value());
+  EXPECT_FALSE(level->launch.has_value());
+}
+
+// Each bad file names the file and the field at fault.
+TEST(LevelTableTest, BadFilesNameTheFileAndField) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  auto with = [](const std::string& key, const std::string& value) {
+    std::string text = kMinimal;
+    const std::string probe = "\"" + key + "\": ";
+    const size_t at = text.find(probe);
+    if (at == std::string::npos) return text.substr(0, text.rfind('}')) + ", " + probe + value + "}";
+    size_t end = at + probe.size();
+    int depth = 0;
+    for (; end < text.size(); ++end) {
+      const char c = text[end];
+      if (c == '[' || c == '{') ++depth;
+      if (c == ']' || c == '}') {
+        if (depth == 0) break;
+        --depth;
+      }
+      if (c == ',' && depth == 0) break;
+    }
+    return text.substr(0, at + probe.size()) + value + text.substr(end);
+  };
+  const Case cases[] = {
+      {"{ not json", "lv.json: not JSON"},
+      {"[1, 2]", "lv.json: (top level) must be an object"},
+      {with("timeLimit", "60.5"), "lv.json: timeLimit must be whole seconds"},
+      {with("timeLimit", "0"), "lv.json: timeLimit must be whole seconds"},
+      {with("timeLimit", "\"60\""), "lv.json: timeLimit must be a number"},
+      {with("start", "{\"position\": [0, 0, 0]}"), "lv.json: start.lookAt is missing"},
+      {with("start", "{\"position\": [0, 0], \"lookAt\": [0, 0, 1]}"), "lv.json: start.position must be an array of 3"},
+      {with("start", "{\"position\": [1, 1, 1], \"lookAt\": [1, 1, 1]}"), "lv.json: start.lookAt must differ"},
+      {with("track", "[]"), "lv.json: track needs at least one piece"},
+      {with("track", "[{\"kind\": \"loop\", \"position\": [0, 0, 0]}]"), "lv.json: track[0].kind must be"},
+      {with("track", "[{\"kind\": \"box\", \"position\": [0, 0, 0], \"size\": [1, 0, 1]}]"),
+       "lv.json: track[0].size must be above 0"},
+      {with("track", "[{\"kind\": \"box\", \"position\": [0, 1e9, 0]}]"), "lv.json: track[0].position[1] must be a finite"},
+      {with("hazards", "[{\"kind\": \"dragon\", \"position\": [0, 0, 0]}]"), "lv.json: hazards[0].kind \"dragon\" is not"},
+      {with("hazards", "[{\"kind\": \"ufo\", \"position\": [0, 0, 0], \"path\": [[0, 0, 0]]}]"),
+       "lv.json: hazards[0].path needs at least 2 points"},
+      {with("stars", "{}"), "lv.json: stars must be an array"},
+      {with("autopilot", "[[0, 0, 0]]"), "lv.json: autopilot needs at least 2 waypoints"},
+      {with("finish", "7"), "lv.json: finish must be an object"},
+      {std::string(20, '[') + std::string(20, ']'), "lv.json: nested deeper than 16"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LevelTable::Parse(c.text, "lv.json", 1, error)) << c.text;
+    EXPECT_EQ(error.rfind(c.expected, 0), 0u) << "got: " << error << "\nfor: " << c.text;
+  }
+}
+
+TEST(LevelTableTest, ABadFileEmptiesOnlyItsLevel) {
+  testing::TempDir dir;
+  fs::create_directories(dir.path() / "levels");
+  auto write = [&](int n, const std::string& text) {
+    std::ofstream(LevelTable::FileOf(dir.path(), n)) << text;
+  };
+  write(1, kMinimal);
+  write(2, "{\"timeLimit\": 60}");
+  write(3, kMinimal);
+  write(5, kMinimal);  // after a missing number: not shipped
+  Log::Clear();
+  LevelTable table = LevelTable::Load(dir.path());
+  EXPECT_EQ(table.count(), 3);
+  EXPECT_NE(table.level(1), nullptr);
+  EXPECT_EQ(table.level(2), nullptr);
+  EXPECT_NE(table.level(3), nullptr);
+  EXPECT_EQ(table.level(0), nullptr);
+  EXPECT_EQ(table.level(4), nullptr);
+  EXPECT_NE(table.error(2).find("level2.json: start is missing"), std::string::npos) << table.error(2);
+  EXPECT_EQ(table.error(4), "level 4 is not shipped");
+  EXPECT_EQ(Log::Count(LogLevel::Error), 1);
+  EXPECT_TRUE(Log::Contains("Level 2 does not load"));
+}
+
+TEST(LevelTableTest, OversizedOrMissingFilesAreRefusedUnread) {
+  testing::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(LevelTable::LoadFile(dir.path() / "none.json", 1, error));
+  EXPECT_NE(error.find("not a readable file"), std::string::npos);
+  const fs::path big = dir.path() / "big.json";
+  std::ofstream(big) << std::string(LevelTable::kMaxFileBytes + 1, ' ');
+  EXPECT_FALSE(LevelTable::LoadFile(big, 1, error));
+  EXPECT_NE(error.find("larger than"), std::string::npos);
+  EXPECT_FALSE(LevelTable::LoadFile(dir.path(), 1, error)) << "a folder is not a level file";
+}
+
+}  // namespace
+}  // namespace pc
