@@ -43,7 +43,8 @@ list(FILTER PC_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 if(PC_APP_SOURCES)
   add_library(pc_app STATIC ${PC_APP_SOURCES})
   target_include_directories(pc_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(pc_app PUBLIC ${PC_THIRD_PARTY})
+  # The scenario verbs start local HTTP servers.
+  target_link_libraries(pc_app PUBLIC ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
   list(APPEND PC_ALL_LIBS pc_app)
 endif()
 
