@@ -4,12 +4,14 @@
 // answer them as asked.
 
 #include <memory>
+#include <string>
 
 #include "app/Cli.h"
 #include "app/GameHost.h"
 #include "app/ReplayServer.h"
 #include "app/ScenarioCommands.h"
 #include "levels/AiCars_Manager_kx.h"
+#include "platform/net/ContentServer.h"
 
 namespace pc {
 
@@ -24,6 +26,9 @@ void Install(GameHost& host) {
   if (auto folder = host.Setting("replays")) {
     AiCars_Manager_kx::xmlServerLink = *folder;
     if (!folder->empty() && folder->back() != '/') AiCars_Manager_kx::xmlServerLink += '/';
+  } else if (std::string local = ContentAddress::Url("replays/"); !local.empty()) {
+    // The content server of this launch holds the recordings.
+    AiCars_Manager_kx::xmlServerLink = local;
   }
   if (g_scenarioServer) AiCars_Manager_kx::xmlServerLink = g_scenarioServer->BaseUrl();
 }
@@ -56,7 +61,8 @@ void RegisterVerbs() {
 }  // namespace
 
 void RegisterLevelsPlugin() {
-  CommandRegistry::AddOption("replays", "URL", "the folder the traffic recordings are fetched from");
+  CommandRegistry::AddOption("replays", "URL",
+                             "the folder the traffic recordings are fetched from (default: replays/ of the content server)");
   GameHost::AddInstaller("levels", Install);
   RegisterVerbs();
 }
