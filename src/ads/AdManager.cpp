@@ -58,7 +58,7 @@ void AdManager::Start() {
     Invoke("OpenMenuSceneQuick", 0.5f, [this] { OpenMenuSceneQuick(); });
   }
   SessionCount = PrefKeys::SessionCount.Get();
-  PrefKeys::SessionCount.Set(SessionCount + 1);
+  PrefKeys::SessionCount.Add(1);
   gameObject()->setName("AdManager");
 }
 

@@ -1,8 +1,5 @@
 #include "ads/CallbacksController.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <limits>
 #include <string>
 
 #include "ads/CoinsAddedPopUp.h"
@@ -37,9 +34,7 @@ void CallbacksController::AddCoins(int coins, AdManager::RewardDescType rewardDe
                                    AdManager::RewardType rewardType) {
   AdManager::ShowToast(std::to_string(coins) + " Coins added..!");
   // A stored total never wraps round, whatever a remote reward amount says.
-  const int64_t sum = static_cast<int64_t>(PrefKeys::InGameCoins.Get()) + coins;
-  const int total = static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-  PrefKeys::InGameCoins.Set(total);
+  const int total = PrefKeys::InGameCoins.Add(coins);
   Trace::Record("coins", {{"added", coins}, {"total", total}});
   if (rewardType == AdManager::RewardType::WelcomeGift || rewardType == AdManager::RewardType::WatchVideoAgain) return;
   if (!CoinsAddedPopUp::instance) {

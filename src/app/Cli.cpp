@@ -211,6 +211,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } catch (const UsageError& e) {
     err << "policecar: " << e.what() << '\n';
     return 2;
+  } catch (const PrefsInUseError& e) {
+    err << "policecar: " << e.what() << '\n';
+    return kExitInUse;
   } catch (const PrefsFolderError& e) {
     err << "policecar: " << e.what() << '\n';
     return 2;

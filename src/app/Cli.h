@@ -79,6 +79,10 @@ class CommandRegistry {
 // The default data folder: $XDG_DATA_HOME/policecar, else ~/.local/share/policecar.
 std::filesystem::path DefaultDataDir();
 
+// The exit code of a command refused because another process holds the data
+// folder (or its store): nothing was changed, and trying again later may work.
+inline constexpr int kExitInUse = 3;
+
 // Runs the command as `policecar args...`; returns the exit code.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliEnvironment& env);
 

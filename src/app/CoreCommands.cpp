@@ -13,6 +13,7 @@
 #include "app/ScenarioCommands.h"
 #include "app/Session.h"
 #include "app/TreeDump.h"
+#include "platform/engine/DataFolderLock.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
 
@@ -183,7 +184,10 @@ void RegisterPrefs() {
     return CommandRegistry::Run([s](CommandContext& ctx) {
       LogToStream log(ctx.err);
       fs::path dir = ctx.DataDir();
-      PrefsStore store(OpenSqlitePrefs(dir));
+      // Reading works beside a running game; a change needs the folder to itself.
+      const bool reading = s->list->parsed() || s->get->parsed();
+      std::unique_ptr<DataFolderLock> lock = reading ? nullptr : std::make_unique<DataFolderLock>(dir);
+      PrefsStore store(reading ? OpenSqlitePrefsReadOnly(dir) : OpenSqlitePrefs(dir));
       const auto& values = store.values();
       if (s->list->parsed()) {
         if (s->json) {

@@ -47,6 +47,7 @@ GameHost::GameHost(HostOptions options) : m_options(std::move(options)) {
 
   EngineOptions eo;
   try {
+    if (!m_options.dataDir.empty()) m_lock = std::make_unique<DataFolderLock>(m_options.dataDir);
     eo.prefs = m_options.dataDir.empty() ? std::make_unique<MemoryPrefsBackend>() : OpenSqlitePrefs(m_options.dataDir);
   } catch (...) {
     Log::RemoveSink(m_logSink);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/DataFolderLock.h"
 #include "platform/engine/DeviceProfile.h"
 #include "platform/engine/Engine.h"
 
@@ -39,7 +40,9 @@ class GameHost {
   static void AddInstaller(std::string name, Installer installer);
   static std::vector<std::string> InstallerNames();
 
-  // Throws PrefsFolderError when the data folder cannot be written.
+  // Takes the data folder's lock for the launch. Throws PrefsInUseError when
+  // another process holds the folder or its store, PrefsFolderError when the
+  // folder or its store cannot be written.
   explicit GameHost(HostOptions options);
   GameHost(const GameHost&) = delete;
   GameHost& operator=(const GameHost&) = delete;
@@ -57,6 +60,7 @@ class GameHost {
   int m_logSink = 0;
   Engine* m_traced = nullptr;
   std::vector<std::function<void()>> m_shutdown;
+  std::unique_ptr<DataFolderLock> m_lock;  // outlives the engine, which commits as it goes
   std::unique_ptr<Engine> m_engine;
 };
 

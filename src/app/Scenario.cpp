@@ -186,6 +186,9 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
   std::optional<Session> session;
   try {
     session.emplace(host, SessionOutput{options.quiet ? nullptr : &out, options.json, true});
+  } catch (const PrefsInUseError& e) {
+    err << "policecar: " << e.what() << '\n';
+    return kScenarioInUse;
   } catch (const PrefsFolderError& e) {
     err << "policecar: " << e.what() << '\n';
     return kScenarioInvalid;

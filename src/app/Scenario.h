@@ -43,7 +43,8 @@ struct ScenarioRunOptions {
 };
 
 // Exit codes of the scenario command.
-enum ScenarioExit { kScenarioPassed = 0, kScenarioFailed = 1, kScenarioInvalid = 2 };
+// kScenarioInUse: another process holds the data folder named for it.
+enum ScenarioExit { kScenarioPassed = 0, kScenarioFailed = 1, kScenarioInvalid = 2, kScenarioInUse = 3 };
 
 int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std::ostream& out, std::ostream& err);
 int RunScenarioFile(const std::filesystem::path& file, const ScenarioRunOptions& options, std::ostream& out,

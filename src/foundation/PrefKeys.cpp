@@ -1,11 +1,21 @@
 #include "foundation/PrefKeys.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "platform/engine/PrefsStore.h"
 
 namespace pc {
 
 int IntPrefKey::Get() const { return PrefsStore::GetInt(name, def); }
 void IntPrefKey::Set(int value) const { PrefsStore::SetInt(name, value); }
+int IntPrefKey::Add(int delta) const {
+  const int64_t sum = static_cast<int64_t>(Get()) + delta;
+  const int total = static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  Set(total);
+  return total;
+}
 bool IntPrefKey::Has() const { return PrefsStore::HasKey(name); }
 void IntPrefKey::Delete() const { PrefsStore::DeleteKey(name); }
 

@@ -15,6 +15,9 @@ struct IntPrefKey {
   int def = 0;
   int Get() const;
   void Set(int value) const;
+  // Adds and stores, saturating at the int limits: a stored value is outside
+  // input, and a count at the largest int must not wrap round.
+  int Add(int delta) const;
   bool Has() const;
   void Delete() const;
 };

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -134,7 +136,8 @@ TEST_F(CliFixture, AnUnwritableDataFolderStopsWithExit2) {
   for (const auto& args : commands) {
     CliRun r = Cli(args);
     EXPECT_EQ(r.code, 2) << args[0];
-    EXPECT_THAT(r.err, HasSubstr("the data folder " + bad + " cannot be written")) << args[0];
+    // Reading says it cannot read, the rest that they cannot write.
+    EXPECT_THAT(r.err, HasSubstr("the data folder " + bad + " cannot be")) << args[0];
   }
 }
 
@@ -150,6 +153,47 @@ TEST_F(CliFixture, ADamagedPrefsFileIsMovedAsideAndTheRunGoesOn) {
   }
   EXPECT_EQ(broken, 1);
   EXPECT_EQ(Prefs({"list"}).code, 0);
+}
+
+TEST_F(CliFixture, WhileTheGameHoldsTheFolderWritersAreRefusedWithItsProcessIdAndReadersWork) {
+  ASSERT_EQ(Prefs({"set", "InGameCoins", "1000"}).code, 0);
+  std::filesystem::path scn = dir.path() / "one.scn";
+  std::ofstream(scn) << "frames 1\n";
+  {
+    HostOptions h;
+    h.dataDir = dir.path();
+    h.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
+    GameHost running(h);
+    const std::string holder = "in use by another policecar (process " + std::to_string(getpid()) + ")";
+    const std::vector<std::string> writers[] = {
+        {"run", "--frames", "3", "--data-dir", data()},
+        {"dump", "--data-dir", data()},
+        {"scenario", scn.string(), "--data-dir", data()},
+        {"prefs", "set", "InGameCoins", "5", "--data-dir", data()},
+        {"prefs", "delete", "InGameCoins", "--data-dir", data()},
+        {"prefs", "clear", "--data-dir", data()},
+    };
+    for (const auto& args : writers) {
+      CliRun r = Cli(args);
+      EXPECT_EQ(r.code, kExitInUse) << args[0] << ' ' << args[1];
+      EXPECT_THAT(r.err, HasSubstr(holder)) << args[0];
+    }
+    CliRun list = Prefs({"list"});
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_THAT(list.out, HasSubstr("InGameCoins = 1000 (int)"));
+    EXPECT_EQ(Prefs({"get", "InGameCoins"}).out, "1000\n");
+  }
+  EXPECT_EQ(Prefs({"set", "InGameCoins", "5"}).code, 0) << "the lock outlived the game";
+}
+
+TEST_F(CliFixture, ReadingADamagedStoreSaysSoAndLeavesItForTheGame) {
+  const std::string junk = "this is not a database, and it is long enough to look like a header";
+  std::ofstream(dir.path() / "prefs.db") << junk;
+  CliRun r = Prefs({"list"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("is damaged"));
+  std::ifstream in(dir.path() / "prefs.db");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
 }
 
 TEST_F(CliFixture, RunIsBoundedByFramesOrSecondsAndSummarises) {

@@ -1,6 +1,9 @@
 // The saved keys: names, what a fresh install reads, and the per-launch settings.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+
 #include "FoundationTestSupport.h"
 #include "foundation/GameEnum.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
@@ -118,6 +121,29 @@ TEST(SavedKeys, TypedKeysWriteWhatTheyRead) {
   // A key holding another type reads as the default, as the store's type rule says.
   PrefsStore::SetString("BonusLevelNumber", "3");
   EXPECT_EQ(PrefKeys::BonusLevelNumber.Get(), 1);
+}
+
+TEST(SavedKeys, CountersSaturateInsteadOfWrappingRound) {
+  Engine engine;
+  struct Case {
+    std::optional<int> stored;  // none: the key is missing
+    int delta;
+    int after;
+  };
+  const Case cases[] = {
+      {std::nullopt, 1, 1},  // a fresh install counts its first launch
+      {41, 1, 42},
+      {INT_MAX, 1, INT_MAX},
+      {INT_MAX - 5, 1000, INT_MAX},
+      {INT_MIN, -1, INT_MIN},
+      {-10, 25, 15},
+  };
+  for (const Case& c : cases) {
+    PrefKeys::SessionCount.Delete();
+    if (c.stored) PrefKeys::SessionCount.Set(*c.stored);
+    EXPECT_EQ(PrefKeys::SessionCount.Add(c.delta), c.after) << c.stored.value_or(-1) << " + " << c.delta;
+    EXPECT_EQ(PrefsStore::GetInt("SessionCount"), c.after);
+  }
 }
 
 TEST(GameConfigs, EveryLaunchStartsFromTheInitialValues) {

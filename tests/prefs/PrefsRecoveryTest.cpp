@@ -3,7 +3,9 @@
 // caller sees.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
+#include <limits>
 #include <set>
 
 #include "platform/engine/Engine.h"
@@ -126,6 +128,121 @@ TEST(PrefsRecoveryTwice, ASecondBrokenFileDoesNotReplaceTheFirstOneMovedAside) {
     kept.insert(line);
   }
   EXPECT_EQ(kept, (std::set<std::string>{"broken 0", "broken 1", "broken 2"}));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool AnythingMovedAside(const fs::path& dir) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().filename().string().find(".broken-") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A second connection, as another process would hold the file.
+struct Holder {
+  sqlite3* db = nullptr;
+  explicit Holder(const fs::path& file, const char* sql) {
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  }
+  ~Holder() { sqlite3_close(db); }
+};
+
+struct RefusedCase {
+  const char* name;
+  bool inUse;  // busy or locked, rather than cannot be opened or written
+  void (*make)(const fs::path& dir, std::unique_ptr<Holder>& holder);
+};
+
+const RefusedCase kRefused[] = {
+    {"locked by another process", true,
+     [](const fs::path& dir, std::unique_ptr<Holder>& h) {
+       h = std::make_unique<Holder>(dir / "prefs.db", "BEGIN EXCLUSIVE; INSERT INTO prefs VALUES('x', 0, 1);");
+     }},
+    {"its wal file is a folder", false,
+     [](const fs::path& dir, std::unique_ptr<Holder>&) { fs::create_directory(dir / "prefs.db-wal"); }},
+    {"its wal file is a link", false,
+     [](const fs::path& dir, std::unique_ptr<Holder>&) {
+       std::ofstream(dir / "elsewhere") << "not the game's";
+       fs::create_symlink(dir / "elsewhere", dir / "prefs.db-wal");
+     }},
+    {"a trigger refuses writes", false,
+     [](const fs::path& dir, std::unique_ptr<Holder>& h) {
+       h = std::make_unique<Holder>(
+           dir / "prefs.db", "CREATE TRIGGER no BEFORE INSERT ON prefs BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+       h.reset();
+     }},
+};
+
+TEST(PrefsRefused, AStoreThatIsOnlyLockedOrUnwritableIsLeftAsItWas) {
+  for (const RefusedCase& c : kRefused) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_TRUE(OpenSqlitePrefs(dir.path())->Commit({{"InGameCoins", PrefValue(4200)}}));
+    std::unique_ptr<Holder> holder;
+    c.make(dir.path(), holder);
+    const std::string before = Bytes(dir.path() / "prefs.db");
+    Log::Clear();
+    try {
+      OpenSqlitePrefs(dir.path());
+      ADD_FAILURE() << "opened";
+    } catch (const PrefsInUseError& e) {
+      EXPECT_TRUE(c.inUse) << e.what();
+      EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+    } catch (const PrefsFolderError& e) {
+      EXPECT_FALSE(c.inUse) << e.what();
+      EXPECT_NE(std::string(e.what()).find("cannot be used"), std::string::npos) << e.what();
+    }
+    holder.reset();
+    EXPECT_FALSE(AnythingMovedAside(dir.path())) << "the player's progress was moved away";
+    EXPECT_EQ(Bytes(dir.path() / "prefs.db"), before);
+    if (fs::exists(dir.path() / "elsewhere")) {
+      EXPECT_EQ(Bytes(dir.path() / "elsewhere"), "not the game's");
+    }
+  }
+}
+
+TEST(PrefsRows, RowsThatDoNotFitAreSkippedWithOneWarningAndTheRestLoads) {
+  TempDir dir;
+  {
+    // A table without the NOT NULL the game's own schema has: the file is outside input.
+    Holder h(dir.path() / "prefs.db",
+             "CREATE TABLE prefs(key TEXT PRIMARY KEY, kind INTEGER, value);"
+             "INSERT INTO prefs VALUES(NULL, 0, 5), ('big', 0, 2147483648), ('small', 0, -2147483649),"
+             "('wordy', 0, 'abc'), ('odd kind', 9, 1), ('no kind', NULL, 1), ('far', 1, 1e300),"
+             "('no text', 2, NULL), ('huge', 2, replace(hex(zeroblob(1100000)), '00', 'x')),"
+             "(x'6b6579', 0, 1),"
+             "('InGameCoins', 0, 1000), ('SessionCount', 0, 2147483647), ('Volume', 1, 0.5),"
+             "('Loud', 1, 9e999), ('PlayerName', 2, 'Dee');");
+  }
+  Log::Clear();
+  PrefMap loaded;
+  ASSERT_NO_THROW(loaded = ToMap(OpenSqlitePrefs(dir.path())->LoadAll()));
+  EXPECT_EQ(Diff(loaded, PrefMap{{"InGameCoins", 1000},
+                                 {"SessionCount", INT_MAX},
+                                 {"Volume", 0.5f},
+                                 {"Loud", std::numeric_limits<float>::infinity()},
+                                 {"PlayerName", std::string("Dee")}}),
+            "");
+  EXPECT_EQ(Log::Count(LogLevel::Warning), 1);
+  EXPECT_TRUE(Log::Contains("skipped 10 stored rows that do not fit ((null): no key;"));
+  EXPECT_FALSE(AnythingMovedAside(dir.path()));
+}
+
+TEST(PrefsFolder, APlantedProbeLinkIsNotFollowed) {
+  TempDir dir;
+  std::ofstream(dir.path() / "precious") << "keep me";
+  fs::create_symlink(dir.path() / "precious", dir.path() / ".write-test");
+  OpenSqlitePrefs(dir.path());
+  EXPECT_EQ(Bytes(dir.path() / "precious"), "keep me");
 }
 
 }  // namespace

@@ -17,10 +17,11 @@ namespace {
 // Counts the commits that reach the storage and can be told to fail them.
 class Probe final : public PrefsBackend {
  public:
-  Probe(std::unique_ptr<PrefsBackend> inner, int* commits, int* failNext)
-      : m_inner(std::move(inner)), m_commits(commits), m_failNext(failNext) {}
+  Probe(std::unique_ptr<PrefsBackend> inner, int* commits, int* attempts, int* failNext)
+      : m_inner(std::move(inner)), m_commits(commits), m_attempts(attempts), m_failNext(failNext) {}
   std::vector<PrefEntry> LoadAll() override { return m_inner->LoadAll(); }
   bool Commit(const std::vector<PrefChange>& changes) override {
+    ++*m_attempts;
     if (*m_failNext > 0) {
       --*m_failNext;
       return false;
@@ -29,10 +30,12 @@ class Probe final : public PrefsBackend {
     return m_inner->Commit(changes);
   }
   std::string Describe() const override { return "probe"; }
+  std::string LastError() const override { return "disk says no"; }
 
  private:
   std::unique_ptr<PrefsBackend> m_inner;
   int* m_commits;
+  int* m_attempts;
   int* m_failNext;
 };
 
@@ -40,13 +43,14 @@ template <class Storage>
 struct PrefsRoundTrip : ::testing::Test {
   Storage storage;
   int commits = 0;
+  int attempts = 0;
   int failNext = 0;
   std::unique_ptr<Engine> engine;
 
   void Launch() {
     engine.reset();
     EngineOptions o;
-    o.prefs = std::make_unique<Probe>(storage.Open(), &commits, &failNext);
+    o.prefs = std::make_unique<Probe>(storage.Open(), &commits, &attempts, &failNext);
     engine = std::make_unique<Engine>(std::move(o));
   }
   // What another process would read from the storage now.
@@ -227,19 +231,52 @@ TYPED_TEST(PrefsRoundTrip, AReadOfAnotherTypeGivesTheDefault) {
   }
 }
 
+int LinesWith(std::string_view fragment) {
+  int n = 0;
+  for (const LogLine& l : Log::Lines()) n += l.text.find(fragment) != std::string::npos;
+  return n;
+}
+
 TYPED_TEST(PrefsRoundTrip, AFailedCommitIsRetriedAndReadsStillSeeTheValue) {
   this->failNext = 2;
   Log::Clear();
   PrefsStore::SetInt("InGameCoins", 500);
   this->engine->Step();
-  EXPECT_TRUE(Log::Contains("prefs: commit failed"));
+  EXPECT_TRUE(Log::Contains("prefs: cannot save to probe (disk says no)"));
   EXPECT_EQ(PrefsStore::GetInt("InGameCoins"), 500);
   PrefsStore::SetString("PlayerName", "Officer");
-  this->engine->Step();
-  EXPECT_TRUE(this->Committed().empty());
-  this->engine->Step();
+  for (int i = 0; i < 10 && this->engine->prefs().dirty(); ++i) this->engine->Step();
   EXPECT_EQ(this->Committed(), (PrefMap{{"InGameCoins", 500}, {"PlayerName", std::string("Officer")}}));
   EXPECT_FALSE(this->engine->prefs().dirty());
+  EXPECT_EQ(this->attempts, 3);
+  EXPECT_EQ(LinesWith("cannot save"), 1);
+  EXPECT_TRUE(Log::Contains("saved to probe again after 2 failed commits"));
+}
+
+TYPED_TEST(PrefsRoundTrip, AStoreThatKeepsRefusingIsRetriedWithBackOffAndReportedOnce) {
+  this->failNext = 1 << 30;
+  Log::Clear();
+  PrefsStore::SetInt("InGameCoins", 500);
+  for (int frame = 0; frame < 3600; ++frame) this->engine->Step();  // a minute at 60 frames a second
+  EXPECT_LE(this->attempts, 30) << "a try every frame costs a sync every frame";
+  EXPECT_GE(this->attempts, 10) << "it gave up instead of backing off";
+  EXPECT_EQ(LinesWith("prefs:"), 1) << "one line for the whole failure, not one a frame";
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins"), 500);
+
+  // An explicit save always tries at once; a store that heals saves within the back-off.
+  const int before = this->attempts;
+  PrefsStore::Save();
+  EXPECT_EQ(this->attempts, before + 1);
+  this->failNext = 0;
+  for (int frame = 0; frame < 300 && this->engine->prefs().dirty(); ++frame) this->engine->Step();
+  EXPECT_EQ(this->Committed(), (PrefMap{{"InGameCoins", 500}}));
+
+  // Closing while it still fails says what was lost, once.
+  this->failNext = 1 << 30;
+  PrefsStore::SetInt("InGameCoins", 900);
+  this->engine.reset();
+  EXPECT_EQ(LinesWith("could not be saved after"), 1);
+  EXPECT_TRUE(Log::Contains("1 change to probe could not be saved"));
 }
 
 }  // namespace

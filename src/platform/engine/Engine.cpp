@@ -169,7 +169,7 @@ void Engine::Step(double realDt) {
     for (size_t i = 0; i < m_live.size(); ++i) m_live[i]->m_liveIndex = static_cast<int>(i);
     m_liveDirty = false;
   }
-  if (m_prefs->dirty()) m_prefs->Flush();
+  m_prefs->CommitFrameEnd();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FrameEnd();
   m_input.EndFrame();
 

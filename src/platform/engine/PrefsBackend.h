@@ -34,6 +34,8 @@ class PrefsBackend {
   // leaves the stored values as they were when the write fails.
   virtual bool Commit(const std::vector<PrefChange>& changes) = 0;
   virtual std::string Describe() const = 0;
+  // Why the last Commit failed; the store logs it, the backend does not.
+  virtual std::string LastError() const { return {}; }
 };
 
 class MemoryPrefsBackend final : public PrefsBackend {
@@ -48,14 +50,29 @@ class MemoryPrefsBackend final : public PrefsBackend {
   int m_commits = 0;
 };
 
-// Opens (or creates) <folder>/prefs.db. A file that is not a database, or one
-// whose integrity check fails, is moved aside to prefs.db.broken-<time> with
-// an error in the log and a fresh store begins. Throws PrefsFolderError only
-// when the folder itself cannot be written.
-std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::filesystem::path& folder);
-
+// The data folder or its store cannot be used: it cannot be written, or the
+// store cannot be opened or written for a reason other than damage.
 struct PrefsFolderError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Another process holds the data folder or its store; nothing was changed.
+struct PrefsInUseError : PrefsFolderError {
+  using PrefsFolderError::PrefsFolderError;
+};
+
+// Opens (or creates) <folder>/prefs.db for the game. Only damage moves a file
+// aside (to prefs.db.broken-<time>, with an error in the log) and starts a
+// fresh store: a file SQLite calls not a database or corrupt, one whose
+// integrity check fails, or something that is not a regular file. A store
+// that is busy or locked throws PrefsInUseError; one that cannot be opened or
+// written (read-only, a side file that will not open, a failing write probe)
+// throws PrefsFolderError; both leave every file as it was.
+std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::filesystem::path& folder);
+
+// Opens <folder>/prefs.db for reading only: it creates, moves and writes
+// nothing, so it works beside a running game. A missing file reads as empty;
+// a damaged one throws PrefsFolderError; Commit always fails.
+std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const std::filesystem::path& folder);
 
 }  // namespace pc

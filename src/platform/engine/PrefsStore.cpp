@@ -1,5 +1,6 @@
 #include "platform/engine/PrefsStore.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/engine/Engine.h"
@@ -91,15 +92,42 @@ void PrefsStore::DeleteAllValues() {
   m_pending.push_back(PrefChange{"", std::nullopt, true});
 }
 
+PrefsStore::~PrefsStore() {
+  if (m_pending.empty() || m_failures == 0) return;
+  Log::Error("prefs: " + std::to_string(m_pending.size()) + " change" + (m_pending.size() == 1 ? "" : "s") + " to " +
+             m_backend->Describe() + " could not be saved after " + std::to_string(m_failures) + " failed commit" +
+             (m_failures == 1 ? "" : "s") + " (" + m_lastError + ")");
+}
+
 bool PrefsStore::Flush() {
   if (m_pending.empty()) return true;
   if (!m_backend->Commit(m_pending)) {
-    // Kept pending: the next frame tries again, and reads still see the values.
-    Log::Error("prefs: commit failed (" + m_backend->Describe() + "); will retry");
+    // Kept pending, so reads still see the values and a later commit saves them.
+    m_lastError = m_backend->LastError();
+    if (m_failures++ == 0) {
+      Log::Error("prefs: cannot save to " + m_backend->Describe() + " (" + m_lastError +
+                 "); the values stay in memory and saving is retried");
+    }
     return false;
   }
+  if (m_failures > 0) {
+    Log::Info("prefs: saved to " + m_backend->Describe() + " again after " + std::to_string(m_failures) +
+              " failed commit" + (m_failures == 1 ? "" : "s"));
+  }
+  m_failures = 0;
+  m_framesToWait = 0;
   m_pending.clear();
   return true;
+}
+
+void PrefsStore::CommitFrameEnd() {
+  if (m_pending.empty()) return;
+  if (m_framesToWait > 0) {
+    --m_framesToWait;
+    return;
+  }
+  // 1, 2, 4 ... frames between tries, at most 256 (about 4 s at 60 frames a second).
+  if (!Flush()) m_framesToWait = 1 << std::min(m_failures - 1, 8);
 }
 
 int PrefsStore::GetInt(std::string_view key, int def) { return Current().GetIntValue(key, def); }

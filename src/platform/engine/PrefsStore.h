@@ -21,6 +21,10 @@ namespace pc {
 class PrefsStore {
  public:
   explicit PrefsStore(std::unique_ptr<PrefsBackend> backend);
+  // Reports the changes that could never be saved.
+  ~PrefsStore();
+  PrefsStore(const PrefsStore&) = delete;
+  PrefsStore& operator=(const PrefsStore&) = delete;
 
   int GetIntValue(std::string_view key, int def = 0) const;
   float GetFloatValue(std::string_view key, float def = 0) const;
@@ -31,9 +35,15 @@ class PrefsStore {
   bool HasKeyValue(std::string_view key) const;
   void DeleteKeyValue(std::string_view key);
   void DeleteAllValues();
-  // Commits the pending writes now; the engine calls it at the end of a frame.
+  // Commits the pending writes now (an explicit save, shutdown, a tool).
   bool Flush();
+  // The end of a frame: commits the pending writes, but after failed commits
+  // waits a growing number of frames before the next try, so a store that
+  // keeps refusing costs one error line, not a line and a sync every frame.
+  void CommitFrameEnd();
   bool dirty() const { return !m_pending.empty(); }
+  // Commits failed in a row (0 when the last one succeeded).
+  int failedCommits() const { return m_failures; }
   const std::map<std::string, PrefValue, std::less<>>& values() const { return m_values; }
   PrefsBackend& backend() { return *m_backend; }
 
@@ -55,6 +65,9 @@ class PrefsStore {
   std::unique_ptr<PrefsBackend> m_backend;
   std::map<std::string, PrefValue, std::less<>> m_values;
   std::vector<PrefChange> m_pending;
+  int m_failures = 0;
+  int m_framesToWait = 0;
+  std::string m_lastError;
 };
 
 std::string PrefValueText(const PrefValue& value);
