@@ -31,6 +31,12 @@ pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
 pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
 pc_library(pc_android DIRS platform/android DEPS ${PC_THIRD_PARTY})
 pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY})
+# The desktop window, its renderer and its sound output.
+pkg_check_modules(PC_IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(PC_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+find_package(OpenGL REQUIRED)
+pc_library(pc_view DIRS platform/view
+  DEPS ${PC_THIRD_PARTY} PkgConfig::PC_IMGUI PkgConfig::PC_SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 
 # Game code, scene data, the command
 foreach(sub foundation levels carjump menus ads engagement services uimotion)
@@ -43,8 +49,8 @@ list(FILTER PC_APP_SOURCES EXCLUDE REGEX ".*/main\\.cpp$")
 if(PC_APP_SOURCES)
   add_library(pc_app STATIC ${PC_APP_SOURCES})
   target_include_directories(pc_app PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  # The scenario verbs start local HTTP servers.
-  target_link_libraries(pc_app PUBLIC ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
+  # The scenario verbs start local HTTP servers; the desktop front-end opens SDL.
+  target_link_libraries(pc_app PUBLIC ${PC_THIRD_PARTY} PkgConfig::HTTPLIB PkgConfig::PC_SDL2)
   list(APPEND PC_ALL_LIBS pc_app)
 endif()
 

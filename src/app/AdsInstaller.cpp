@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,11 @@ StepResult RunAvailabilityLine(ScenarioContext&, const Args& a) {
 }
 
 }  // namespace
+
+std::optional<ShowingAd> CurrentShowingAd() {
+  if (!g_current) return std::nullopt;
+  return g_current->sim->showing();
+}
 
 void RegisterAdsPlugin() {
   CommandRegistry::AddOption("ads", "PROFILE",

@@ -10,6 +10,7 @@ void RegisterAdsPlugin();
 void RegisterServicesPlugin();
 void RegisterContentPlugin();
 void RegisterLevelsPlugin();
+void RegisterDesktopPlugin();
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr void (*kPlugins[])() = {
     RegisterAdsPlugin,
     RegisterServicesPlugin,
     RegisterLevelsPlugin,
+    RegisterDesktopPlugin,
 };
 
 }  // namespace

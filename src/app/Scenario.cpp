@@ -31,16 +31,19 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 class Runner final : public ScenarioContext {
  public:
-  Runner(Session& session, std::ostream& out, bool quiet) : m_session(session), m_out(out), m_quiet(quiet) {}
+  Runner(Session& session, std::ostream& out, bool quiet, std::function<bool(Engine&)> afterFrame)
+      : m_session(session), m_out(out), m_quiet(quiet), m_afterFrame(std::move(afterFrame)) {}
   GameHost& host() override { return m_session.host(); }
   void Frames(int64_t count) override {
-    for (int64_t i = 0; i < count && !Quit(); ++i) m_session.Step();
+    for (int64_t i = 0; i < count && !Quit() && !m_stopped; ++i) Step();
   }
   void Seconds(double realSeconds) override {
     const TimeState& t = m_session.engine().time();
     double until = t.unscaledTime + realSeconds;
-    while (t.unscaledTime + 1e-9 < until && !Quit()) m_session.Step();
+    while (t.unscaledTime + 1e-9 < until && !Quit() && !m_stopped) Step();
   }
+  bool stopped() const { return m_stopped; }
+  bool gameQuit() const { return m_session.quit(); }
   void Relaunch() override {
     m_session.Relaunch();
     m_saidQuit = false;
@@ -49,6 +52,10 @@ class Runner final : public ScenarioContext {
   const std::vector<TraceEvent>& events() const override { return m_session.events(); }
 
  private:
+  void Step() {
+    m_session.Step();
+    if (m_afterFrame && !m_afterFrame(m_session.engine())) m_stopped = true;
+  }
   bool Quit() {
     if (!m_session.quit()) return false;
     if (!m_saidQuit && !m_quiet) m_out << "(the game has quit: no more frames until the next relaunch)\n";
@@ -59,6 +66,8 @@ class Runner final : public ScenarioContext {
   std::ostream& m_out;
   bool m_quiet;
   bool m_saidQuit = false;
+  std::function<bool(Engine&)> m_afterFrame;
+  bool m_stopped = false;
 };
 
 // A data folder of the scenario's own, gone when it ends.
@@ -193,7 +202,7 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
     err << "policecar: " << e.what() << '\n';
     return kScenarioInvalid;
   }
-  Runner runner(*session, out, options.quiet);
+  Runner runner(*session, out, options.quiet, options.afterFrame);
 
   for (const ScenarioLine& line : scenario.lines) {
     if (!options.quiet) out << "> " << line.number << ": " << line.text << '\n';
@@ -216,6 +225,10 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
       if (!options.quiet) out << Session::FormatSummary(session->Summary());
       return kScenarioFailed;
     }
+    if (runner.stopped()) break;
+  }
+  if (options.afterFrame) {
+    while (!runner.stopped() && !runner.gameQuit()) runner.Frames(1);
   }
   SessionSummary summary = session->Summary();
   if (!options.quiet) out << Session::FormatSummary(summary);

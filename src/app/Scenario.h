@@ -4,6 +4,7 @@
 // come from ScenarioCommands; the whole file is checked before it runs.
 
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ struct ScenarioRunOptions {
   bool keepData = false;   // leave that temporary folder behind
   bool quiet = false;      // only the verdict, no trace
   std::ostream* json = nullptr;
+  // Runs after every frame (the desktop window draws it); false ends the run,
+  // as a closed window does. With it, frames go on after the last line until
+  // it says stop or the game quits.
+  std::function<bool(Engine&)> afterFrame;
 };
 
 // Exit codes of the scenario command.

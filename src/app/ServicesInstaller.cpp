@@ -112,8 +112,10 @@ class ServicesSystem final : public EngineSystem {
     // Links wait until the manager that handles them is up.
     if (Firebase_Manager_kx::mee) links.Pump();
   }
+  bool settle = true;  // headless runs only: the window never waits on the network
+
   void FrameEnd() override {
-    if (settled) settled->Settle();
+    if (settle && settled) settled->Settle();
     if (analytics) analytics->Flush();
   }
 };
@@ -147,6 +149,7 @@ void Install(GameHost& host) {
   system->remote = std::make_unique<LocalRemoteConfig>(rs);
   for (const auto& [key, value] : RemoteOverrides(o.dataDir)) system->remote->SetRemoteValue(key, value);
   system->settled = std::make_unique<SettledRemoteConfig>(*system->remote);
+  system->settle = host.Setting("remote-settle").value_or("on") != "off";
 
   // Without a data folder the launch keeps nothing; the trace still shows what was sent.
   if (!o.dataDir.empty()) {

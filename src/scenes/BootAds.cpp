@@ -19,11 +19,23 @@ Text* AddText(GameObject* parent, const char* name, int fontSize) {
   return t;
 }
 
-Button* AddButton(GameObject* parent, const char* name, const char* label, Vector2 size) {
+// Where an element sits on its panel, and its size (the full screen otherwise).
+void Place(Component* c, Vector2 at, Vector2 size) {
+  auto* rt = c->gameObject()->GetComponent<RectTransform>();
+  rt->setAnchoredPosition(at);
+  rt->sizeDelta = size;
+}
+
+Button* AddButton(GameObject* parent, const char* name, const char* label, Vector2 size, Vector2 at) {
   GameObject* go = CreateScreenObject(name, parent);
   go->GetComponent<RectTransform>()->sizeDelta = size;
+  go->GetComponent<RectTransform>()->setAnchoredPosition(at);
   go->AddComponent<Image>();
-  if (label) AddText(go, "Text", 28)->text = label;
+  if (label) {
+    Text* text = AddText(go, "Text", 28);
+    text->text = label;
+    Place(text, {}, size);
+  }
   return go->AddComponent<Button>();
 }
 
@@ -45,10 +57,12 @@ void BuildCoinsAddedPopUp(BootScene& boot) {
   popUp->Page = page;
   popUp->PopUp = panel;
   popUp->Desc = AddText(panel, "Desc", 34);
+  Place(popUp->Desc.get(), {0, 120}, {700, 100});
   popUp->RewardDesc = AddText(panel, "RewardDesc", 30);
-  Button* watch = AddButton(panel, "WatchVideoBtn", "Watch video", {360, 90});
+  Place(popUp->RewardDesc.get(), {0, 20}, {700, 80});
+  Button* watch = AddButton(panel, "WatchVideoBtn", "Watch video", {360, 90}, {0, -150});
   watch->onClick.AddListener([popUp] { popUp->WatchVideoClick(); });
-  Button* close = AddButton(panel, "CloseBtn", nullptr, {80, 80});
+  Button* close = AddButton(panel, "CloseBtn", "X", {80, 80}, {370, 220});
   close->onClick.AddListener([popUp] { popUp->Close(); });
   popUp->CloseBtn = close->gameObject();
 }
@@ -61,7 +75,8 @@ PageT* BuildTextPage(BootScene& boot, const char* name) {
   component->Page = page;
   component->PopUp = panel;
   component->Desc = AddText(panel, "Desc", 30);
-  Button* close = AddButton(panel, "CloseBtn", nullptr, {80, 80});
+  Place(component->Desc.get(), {0, 40}, {700, 300});
+  Button* close = AddButton(panel, "CloseBtn", "X", {80, 80}, {370, 220});
   close->onClick.AddListener([component] { component->Close(); });
   return component;
 }

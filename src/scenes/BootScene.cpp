@@ -29,8 +29,15 @@ GameObject* AddButton(GameObject* parent, const char* name, const char* label, V
   go->GetComponent<RectTransform>()->sizeDelta = size;
   go->AddComponent<Image>();
   go->AddComponent<Button>();
-  if (label) AddText(go, "Text", label, 28);
+  if (label) AddText(go, "Text", label, 28)->GetComponent<RectTransform>()->sizeDelta = size;
   return go;
+}
+
+// Where an element sits on its panel, and its size (the full screen otherwise).
+void Place(GameObject* go, Vector2 at, Vector2 size) {
+  auto* rt = go->GetComponent<RectTransform>();
+  rt->setAnchoredPosition(at);
+  rt->sizeDelta = size;
 }
 
 }  // namespace
@@ -78,9 +85,12 @@ void BuildWelcomeGiftPage(BootScene& boot) {
   page->Page = shown;
   page->PopUp = popUp;
   page->Desc = AddText(popUp, "Desc", "", 30);
+  Place(page->Desc->gameObject(), {0, 60}, {700, 220});
   GameObject* claim = AddButton(popUp, "ClaimButton", "Claim", {300, 90});
+  Place(claim, {0, -160}, {300, 90});
   page->ClaimButtonTxt = claim->transform().Find("Text")->gameObject()->GetComponent<Text>();
-  page->closeButton = AddButton(popUp, "CloseButton", nullptr, {80, 80});
+  page->closeButton = AddButton(popUp, "CloseButton", "X", {80, 80});
+  Place(page->closeButton.get(), {370, 220}, {80, 80});
 }
 
 void BuildBootScene() {

@@ -38,6 +38,11 @@ class RectTransform final : public Component {
   void setAnchoredPosition(Vector2 p);
   Vector2 sizeDelta;
   Vector2 pivot{0.5f, 0.5f};
+  // Where the element holds on to its parent when the screen's shape differs
+  // from the reference: (0, 0) the parent's bottom-left, (1, 1) its top-right;
+  // min != max stretches the element with its parent.
+  Vector2 anchorMin{0.5f, 0.5f};
+  Vector2 anchorMax{0.5f, 0.5f};
 };
 
 // Base of drawn widgets: a colour and whether pointer hits stop here.

@@ -1,0 +1,72 @@
+#pragma once
+// The desktop front-end: after every frame of the engine it draws the world
+// and the screens into the window, plays the frame's sounds, shows a running
+// ad as a full-window placeholder, turns the player's keys, mouse, touches and
+// the window's focus into the engine's input for the next frame, and paces
+// frames to the game's frame time. It reads the engine and feeds it input the
+// way a scenario does; it never changes a rule.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/view/GlWindow.h"
+
+namespace pc {
+
+class Engine;
+
+struct DesktopOptions {
+  WindowOptions window;
+  bool showFps = false;
+  bool pace = true;             // wait out the rest of each frame's time
+  double screenshotAt = -1;     // seconds of the game's real clock; < 0: none
+  std::string screenshotFile;
+  bool sound = true;
+  bool timeParts = false;       // wait for the GPU after each part, for an exact split
+};
+
+// Frame time split over the frames drawn, for the overlay and the benchmark.
+struct FrameSplit {
+  int64_t frames = 0;
+  double simulation = 0, render = 0, ui = 0, total = 0;  // seconds, summed
+};
+
+class DesktopFront {
+ public:
+  explicit DesktopFront(DesktopOptions options);
+  ~DesktopFront();
+  DesktopFront(const DesktopFront&) = delete;
+  DesktopFront& operator=(const DesktopFront&) = delete;
+
+  // Empty when the window is up, else why not (the caller runs headless).
+  std::string Open();
+  // After a frame of `engine`: draw, play, take input, pace. False once the
+  // window closed or the screenshot was written.
+  bool AfterFrame(Engine& engine);
+  // Why the run ended early (a screenshot that could not be written), if so.
+  const std::string& error() const { return m_error; }
+  const FrameSplit& split() const { return m_split; }
+  bool screenshotTaken() const { return m_shot; }
+
+ private:
+  struct Parts;
+  using Clock = std::chrono::steady_clock;
+  void Attach(Engine& engine);
+  void HandleInput(Engine& engine);
+
+  DesktopOptions m_options;
+  std::unique_ptr<Parts> m;
+  Engine* m_attached = nullptr;
+  int m_sink = 0;
+  bool m_closed = false;
+  bool m_shot = false;
+  std::string m_error;
+  FrameSplit m_split;
+  FrameSplit m_window;  // the last half second, for the overlay
+  float m_shownFps = 0, m_shownSim = 0, m_shownRender = 0, m_shownUi = 0;
+  Clock::time_point m_lastEnd;
+  bool m_started = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,164 @@
+// `policecar play`: the game in a desktop window, with the same game code,
+// rules and saved progress as the headless run. Without a display (or without
+// OpenGL 3.3) it says why and runs headless instead.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <sstream>
+
+#include "app/Cli.h"
+#include "app/DesktopFront.h"
+#include "app/Scenario.h"
+#include "app/Session.h"
+#include "platform/engine/Rendering.h"
+
+namespace pc {
+namespace {
+
+constexpr double kHeadlessSeconds = 10;
+constexpr double kBootSeconds = 5;
+
+struct PlayArgs {
+  std::string script;
+  std::vector<std::string> screenshot;  // seconds, file
+  bool fps = false;
+  std::optional<double> bench;
+  int width = 1280;
+  int height = 720;
+};
+
+std::string Ms(double seconds, int64_t frames) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f ms", frames > 0 ? seconds / static_cast<double>(frames) * 1000 : 0.0);
+  return text;
+}
+
+int Headless(CommandContext& ctx, const PlayArgs& a) {
+  if (!a.script.empty()) {
+    ScenarioRunOptions o;
+    o.host = ctx.MakeHostOptions();
+    if (!ctx.common.dataDirGiven) o.host.dataDir.clear();
+    o.quiet = true;
+    o.json = ctx.TraceStream();
+    int code = RunScenarioFile(a.script, o, ctx.out, ctx.err);
+    return a.screenshot.empty() ? code : std::max(code, 1);
+  }
+  Session session(ctx.MakeHostOptions(), SessionOutput{nullptr, ctx.TraceStream(), false});
+  while (!session.quit() && session.engine().time().unscaledTime + 1e-9 < kHeadlessSeconds) session.Step();
+  ctx.out << Session::FormatSummary(session.Summary());
+  return a.screenshot.empty() ? 0 : 1;
+}
+
+// Boots to the menu, opens the first ramp level at high quality, and measures.
+int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
+  HostOptions h = ctx.MakeHostOptions();
+  h.settings["remote-settle"] = "off";
+  Session session(h, SessionOutput{nullptr, ctx.TraceStream(), false});
+  Engine& engine = session.engine();
+  while (!session.quit() && engine.activeScene().name != "MainMenu" && engine.time().unscaledTime < kBootSeconds) {
+    session.Step();
+  }
+  engine.prefs().SetIntValue("QualityNew", 4);
+  engine.LoadScene("Zantorel");
+  for (int i = 0; i < 3; ++i) session.Step();
+  QualitySettings::SetQualityLevel(static_cast<int>(engine.render().qualityNames.size()) - 1);
+  const FrameSplit before = front.split();
+  const double until = engine.time().unscaledTime + seconds;
+  while (!session.quit() && engine.time().unscaledTime + 1e-9 < until) {
+    session.Step();
+    if (!front.AfterFrame(engine)) break;
+  }
+  FrameSplit s = front.split();
+  s.frames -= before.frames;
+  s.simulation -= before.simulation;
+  s.render -= before.render;
+  s.ui -= before.ui;
+  s.total -= before.total;
+  char line[160];
+  std::snprintf(line, sizeof line, "bench: scene %s, quality %s, %lld frames in %.2f s\nfps: %.1f\n",
+                engine.activeScene().name.c_str(), engine.render().qualityNames[engine.render().qualityLevel].c_str(),
+                static_cast<long long>(s.frames), s.total, s.total > 0 ? static_cast<double>(s.frames) / s.total : 0.0);
+  ctx.out << line << "frame time: simulation " << Ms(s.simulation, s.frames) << ", render " << Ms(s.render, s.frames)
+          << ", ui " << Ms(s.ui, s.frames) << ", whole frame " << Ms(s.total, s.frames) << '\n';
+  return 0;
+}
+
+int Play(CommandContext& ctx, const PlayArgs& a) {
+  DesktopOptions d;
+  d.window.width = a.width;
+  d.window.height = a.height;
+  d.showFps = a.fps;
+  if (a.screenshot.size() == 2) {
+    char* end = nullptr;
+    d.screenshotAt = std::strtod(a.screenshot[0].c_str(), &end);
+    if (end == a.screenshot[0].c_str() || *end || d.screenshotAt < 0) {
+      throw UsageError("--screenshot-after takes SECONDS (0 or more) and a FILE, not '" + a.screenshot[0] + "'");
+    }
+    d.screenshotFile = a.screenshot[1];
+  }
+  // Tests and benchmarks run as fast as the machine draws; a player gets the game's pace.
+  d.pace = !a.bench && d.screenshotAt < 0;
+  d.timeParts = a.bench.has_value();
+  DesktopFront front(d);
+  if (std::string why = front.Open(); !why.empty()) {
+    ctx.err << "policecar: " << why << "; running headless instead\n";
+    return Headless(ctx, a);
+  }
+  if (a.bench) return Bench(ctx, front, *a.bench);
+
+  int code = 0;
+  if (!a.script.empty()) {
+    ScenarioRunOptions o;
+    o.host = ctx.MakeHostOptions();
+    if (!ctx.common.dataDirGiven) o.host.dataDir.clear();
+    o.quiet = true;
+    o.json = ctx.TraceStream();
+    o.afterFrame = [&front](Engine& engine) { return front.AfterFrame(engine); };
+    code = RunScenarioFile(a.script, o, ctx.out, ctx.err);
+  } else {
+    HostOptions h = ctx.MakeHostOptions();
+    // No frame waits for a remote answer in the window.
+    h.settings["remote-settle"] = "off";
+    Session session(h, SessionOutput{nullptr, ctx.TraceStream(), false});
+    while (!session.quit()) {
+      session.Step();
+      if (!front.AfterFrame(session.engine())) break;
+    }
+    ctx.out << Session::FormatSummary(session.Summary());
+  }
+  if (!front.error().empty()) {
+    ctx.err << "policecar: " << front.error() << '\n';
+    return std::max(code, 2);
+  }
+  if (d.screenshotAt >= 0 && !front.screenshotTaken()) {
+    ctx.err << "policecar: the game ended before " << a.screenshot[0] << " s: no screenshot\n";
+    return std::max(code, 1);
+  }
+  if (front.screenshotTaken()) ctx.out << "screenshot: " << d.screenshotFile << '\n';
+  return code;
+}
+
+}  // namespace
+
+void RegisterDesktopPlugin() {
+  CommandRegistry::AddCommand("play", "play the game in a window (headless when there is no display)", [](CLI::App& sub) {
+    auto a = std::make_shared<PlayArgs>();
+    sub.add_option("--script", a->script, "run the lines of a scenario file in the window, with its expectations")
+        ->type_name("FILE");
+    sub.add_option("--screenshot-after", a->screenshot, "write a PNG of the window at S seconds, then quit")
+        ->expected(2)
+        ->type_name("S FILE");
+    sub.add_flag("--fps", a->fps, "show the frame rate and the frame time split");
+    sub.add_option("--bench", a->bench, "open a ramp level at high quality, run S seconds unpaced, print the frame rate")
+        ->type_name("S")
+        ->check(CLI::PositiveNumber);
+    sub.add_option("--width", a->width, "window width in pixels")->check(CLI::Range(320, 7680));
+    sub.add_option("--height", a->height, "window height in pixels")->check(CLI::Range(240, 4320));
+    return CommandRegistry::Run([a](CommandContext& ctx) { return Play(ctx, *a); });
+  });
+}
+
+}  // namespace pc

@@ -1,0 +1,341 @@
+#include "platform/view/ScreenView.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "imgui.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/ImmediateGui.h"
+#include "platform/ui/Widgets.h"
+
+namespace pc {
+namespace {
+
+constexpr double kToastSeconds = 2.5;
+
+ImU32 Rgba(float r, float g, float b, float a) {
+  auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  return IM_COL32(c(r), c(g), c(b), c(a));
+}
+ImU32 Rgba(Color c, float alpha) { return Rgba(c.r, c.g, c.b, c.a * alpha); }
+
+bool Inside(const Rect& r, float x, float y) {
+  return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
+}
+
+// A backdrop sized to the whole reference screen stretches with the window, as
+// the full-screen pages are meant to.
+bool CoversReference(Vector2 size) {
+  return size.x >= ScreenView::kReferenceWidth && size.y >= ScreenView::kReferenceHeight;
+}
+
+// An untinted image shows its sprite's own look: a button, a panel or a plain fill.
+void DrawThemed(ImDrawList* dl, ImVec2 a, ImVec2 b, float scale, bool button, bool enabled, float alpha) {
+  const float h = b.y - a.y;
+  const float round = std::min(h * 0.3f, 18 * scale);
+  if (button) {
+    ImU32 top = enabled ? Rgba(1.0f, 0.66f, 0.12f, alpha) : Rgba(0.55f, 0.55f, 0.58f, alpha);
+    ImU32 bottom = enabled ? Rgba(0.88f, 0.36f, 0.04f, alpha) : Rgba(0.38f, 0.38f, 0.42f, alpha);
+    dl->AddRectFilled(ImVec2(a.x, a.y + 4 * scale), ImVec2(b.x, b.y + 4 * scale), Rgba(0, 0, 0, 0.35f * alpha), round);
+    dl->AddRectFilled(a, b, bottom, round);
+    dl->AddRectFilled(a, ImVec2(b.x, a.y + h * 0.55f), top, round, ImDrawFlags_RoundCornersTop);
+    dl->AddRect(a, b, Rgba(0.3f, 0.12f, 0.0f, alpha), round, 0, std::max(1.5f, 2.5f * scale));
+  } else {
+    dl->AddRectFilledMultiColor(a, b, Rgba(0.13f, 0.22f, 0.42f, alpha), Rgba(0.13f, 0.22f, 0.42f, alpha),
+                                Rgba(0.05f, 0.09f, 0.2f, alpha), Rgba(0.05f, 0.09f, 0.2f, alpha));
+    dl->AddRect(a, b, Rgba(0.45f, 0.68f, 1.0f, alpha), round * 0.5f, 0, std::max(2.0f, 4 * scale));
+  }
+}
+
+// The biggest size up to `size` at which the text fits the box.
+float FitSize(ImFont* font, float size, float maxWidth, const char* text) {
+  for (int i = 0; i < 6; ++i) {
+    ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, text);
+    if (s.x <= maxWidth || size < 8) break;
+    size *= std::max(0.5f, maxWidth / s.x);
+  }
+  return size;
+}
+
+void DrawLabel(ImDrawList* dl, ImVec2 a, ImVec2 b, const std::string& text, float size, ImU32 color, float alpha) {
+  if (text.empty()) return;
+  ImFont* font = ImGui::GetFont();
+  const float width = b.x - a.x;
+  size = FitSize(font, size, std::max(width, 1.0f), text.c_str());
+  ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, text.c_str());
+  ImVec2 p((a.x + b.x - s.x) * 0.5f, (a.y + b.y - s.y) * 0.5f);
+  float shadow = std::max(1.0f, size * 0.06f);
+  dl->AddText(font, size, ImVec2(p.x + shadow, p.y + shadow), Rgba(0, 0, 0, 0.55f * alpha), text.c_str());
+  dl->AddText(font, size, p, color, text.c_str());
+}
+
+}  // namespace
+
+float ScreenView::Scale(float widthPx, float heightPx) {
+  return std::max(0.05f, std::min(widthPx / kReferenceWidth, heightPx / kReferenceHeight));
+}
+
+void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
+  m_now = engine.time().unscaledTime;
+  m_hits.clear();
+  m_drawn.clear();
+  ImDrawList* dl = ImGui::GetBackgroundDrawList();
+  const float s = Scale(widthPx, heightPx);
+  Frame screen{widthPx / 2, heightPx / 2, widthPx, heightPx, s,
+               {widthPx / s - kReferenceWidth, heightPx / s - kReferenceHeight}};
+  // The scene's screens first, the kept pop-ups and covers over them.
+  for (GameObject* root : engine.SceneRoots()) {
+    if (root->activeSelf()) DrawObject(dl, *root, screen, 1);
+  }
+  for (GameObject* root : engine.KeptRoots()) {
+    if (root->activeSelf()) DrawObject(dl, *root, screen, 1);
+  }
+  // Immediate-mode labels count from the top-left corner of the reference screen.
+  for (const GuiLabel& l : GUI::labels()) {
+    if (l.frame < engine.time().frameCount - 1) continue;
+    ImVec2 a(l.position.x * s, l.position.y * s);
+    ImVec2 b(a.x + l.position.width * s, a.y + l.position.height * s);
+    DrawLabel(dl, a, b, l.text, 22 * s, Rgba(l.color, 1), 1);
+  }
+  DrawToasts(dl, widthPx, heightPx, s);
+}
+
+void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent, float alpha) {
+  const Transform& t = go.transform();
+  const Vector3 lp = t.localPosition();
+  const Vector3 ls = t.localScale();
+  Frame f = parent;
+  auto* rt = go.GetComponent<RectTransform>();
+  if (rt) {
+    Vector2 amin = rt->anchorMin, amax = rt->anchorMax;
+    if (amin == Vector2(0.5f, 0.5f) && amax == amin && CoversReference(rt->sizeDelta)) {
+      amin = {0, 0};
+      amax = {1, 1};
+    }
+    Vector2 stretch{(amax.x - amin.x) * parent.grow.x, (amax.y - amin.y) * parent.grow.y};
+    Vector2 size{rt->sizeDelta.x * ls.x + stretch.x, rt->sizeDelta.y * ls.y + stretch.y};
+    Vector2 offset{lp.x + ((amin.x + amax.x) * 0.5f - 0.5f) * parent.grow.x + (0.5f - rt->pivot.x) * size.x,
+                   lp.y + ((amin.y + amax.y) * 0.5f - 0.5f) * parent.grow.y + (0.5f - rt->pivot.y) * size.y};
+    f.cx = parent.cx + offset.x * parent.scale;
+    f.cy = parent.cy - offset.y * parent.scale;
+    f.scale = parent.scale * ls.x;
+    f.w = size.x * parent.scale;
+    f.h = size.y * parent.scale;
+    f.grow = stretch;
+  } else {
+    f.cx = parent.cx + lp.x * parent.scale;
+    f.cy = parent.cy - lp.y * parent.scale;
+  }
+  const ImVec2 a(f.cx - f.w / 2, f.cy - f.h / 2);
+  const ImVec2 b(f.cx + f.w / 2, f.cy + f.h / 2);
+  const Rect rect{a.x, a.y, f.w, f.h};
+  if (rt) m_drawn.push_back({&go, rect});
+
+  auto* button = go.GetComponent<Button>();
+  const bool buttonLive = button && button->isActiveAndEnabled() && button->interactable;
+  bool hittable = false;
+  if (auto* image = go.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
+    const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
+    const ImVec2 fb(a.x + (b.x - a.x) * fill, b.y);
+    if (image->color == Color::white() && !CoversReference(rt ? rt->sizeDelta : Vector2{})) {
+      DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha);
+    } else if (image->color.a * alpha > 0.001f) {
+      dl->AddRectFilled(a, fb, Rgba(image->color, alpha), button ? std::min(f.h * 0.3f, 16 * f.scale) : 0);
+    }
+    hittable = image->raycastTarget;
+  }
+  if (auto* raw = go.GetComponent<RawImage>(); raw && raw->isActiveAndEnabled()) {
+    dl->AddRectFilled(a, b, Rgba(raw->color.r * 0.2f, raw->color.g * 0.2f, raw->color.b * 0.25f, raw->color.a * alpha));
+    hittable = hittable || raw->raycastTarget;
+  }
+  if (auto* slider = go.GetComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
+    const float range = slider->maxValue - slider->minValue;
+    const float k = range != 0 ? std::clamp((slider->value() - slider->minValue) / range, 0.0f, 1.0f) : 0;
+    const float cy = (a.y + b.y) / 2, th = std::max(4.0f, f.h * 0.25f);
+    dl->AddRectFilled(ImVec2(a.x, cy - th / 2), ImVec2(b.x, cy + th / 2), Rgba(0.05f, 0.08f, 0.15f, 0.9f * alpha), th / 2);
+    dl->AddRectFilled(ImVec2(a.x, cy - th / 2), ImVec2(a.x + (b.x - a.x) * k, cy + th / 2),
+                      Rgba(1.0f, 0.62f, 0.1f, alpha), th / 2);
+    dl->AddCircleFilled(ImVec2(a.x + (b.x - a.x) * k, cy), std::max(6.0f, f.h * 0.45f), Rgba(1, 1, 1, alpha));
+    hittable = slider->interactable;
+  }
+  if (auto* drop = go.GetComponent<Dropdown>(); drop && drop->isActiveAndEnabled()) {
+    dl->AddRectFilled(a, b, Rgba(0.95f, 0.95f, 0.97f, alpha), 6 * f.scale);
+    dl->AddRect(a, b, Rgba(0.2f, 0.3f, 0.5f, alpha), 6 * f.scale, 0, 2);
+    const int v = drop->value();
+    std::string shown = v >= 0 && v < static_cast<int>(drop->options.size()) ? drop->options[static_cast<size_t>(v)] : "";
+    DrawLabel(dl, a, ImVec2(b.x - f.h, b.y), shown, f.h * 0.5f, Rgba(0.1f, 0.12f, 0.2f, alpha), alpha);
+    const float m = f.h * 0.3f;
+    dl->AddTriangleFilled(ImVec2(b.x - f.h + m, a.y + m * 1.2f), ImVec2(b.x - m, a.y + m * 1.2f),
+                          ImVec2(b.x - f.h / 2, b.y - m * 1.2f), Rgba(0.2f, 0.3f, 0.5f, alpha));
+    hittable = drop->interactable;
+  }
+  if (auto* scroll = go.GetComponent<ScrollRect>(); scroll && scroll->isActiveAndEnabled()) {
+    const float k = std::clamp(scroll->horizontalNormalizedPosition, 0.0f, 1.0f);
+    const float bar = std::max(4.0f, 8 * f.scale), knob = (b.x - a.x) * 0.2f;
+    dl->AddRectFilled(ImVec2(a.x, b.y - bar), b, Rgba(0, 0, 0, 0.3f * alpha), bar / 2);
+    const float x = a.x + (b.x - a.x - knob) * k;
+    dl->AddRectFilled(ImVec2(x, b.y - bar), ImVec2(x + knob, b.y), Rgba(1, 1, 1, 0.7f * alpha), bar / 2);
+  }
+  if (auto* text = go.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
+    DrawLabel(dl, a, b, text->text, static_cast<float>(text->fontSize) * f.scale, Rgba(text->color, alpha), alpha);
+    hittable = hittable || (text->raycastTarget && button);
+  }
+  if (hittable) m_hits.push_back({rect, &go, -1});
+
+  for (Transform* child : t.children()) {
+    GameObject* c = child->gameObject();
+    if (c->activeSelf()) DrawObject(dl, *c, f, alpha);
+  }
+
+  // An open drop-down lists its options over everything drawn so far.
+  if (auto* drop = go.GetComponent<Dropdown>(); drop && m_openDropdown.get() == &go) {
+    ImDrawList* fg = ImGui::GetForegroundDrawList();
+    for (size_t i = 0; i < drop->options.size(); ++i) {
+      ImVec2 oa(a.x, b.y + f.h * static_cast<float>(i)), ob(b.x, b.y + f.h * static_cast<float>(i + 1));
+      bool chosen = static_cast<int>(i) == drop->value();
+      fg->AddRectFilled(oa, ob, chosen ? Rgba(1.0f, 0.75f, 0.3f, 1) : Rgba(0.95f, 0.95f, 0.97f, 1));
+      fg->AddRect(oa, ob, Rgba(0.2f, 0.3f, 0.5f, 1));
+      DrawLabel(fg, oa, ob, drop->options[i], f.h * 0.5f, Rgba(0.1f, 0.12f, 0.2f, 1), 1);
+      m_hits.push_back({{oa.x, oa.y, ob.x - oa.x, ob.y - oa.y}, &go, static_cast<int>(i)});
+    }
+  }
+}
+
+void ScreenView::DrawToasts(ImDrawList* dl, float widthPx, float heightPx, float scale) {
+  while (!m_toasts.empty() && m_now - m_toasts.front().shownAt > kToastSeconds) m_toasts.pop_front();
+  float y = heightPx - 90 * scale;
+  ImFont* font = ImGui::GetFont();
+  for (auto it = m_toasts.rbegin(); it != m_toasts.rend(); ++it) {
+    const float size = 26 * scale;
+    ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, it->text.c_str());
+    const float pad = 18 * scale;
+    ImVec2 a((widthPx - s.x) / 2 - pad, y - s.y - pad), b((widthPx + s.x) / 2 + pad, y + pad * 0.4f);
+    const double age = m_now - it->shownAt;
+    const float alpha = static_cast<float>(std::clamp((kToastSeconds - age) / 0.3, 0.0, 1.0));
+    dl->AddRectFilled(a, b, Rgba(0.1f, 0.1f, 0.1f, 0.85f * alpha), (b.y - a.y) / 2);
+    dl->AddText(font, size, ImVec2(a.x + pad, a.y + pad * 0.7f), Rgba(1, 1, 1, alpha), it->text.c_str());
+    y = a.y - 10 * scale;
+  }
+}
+
+void ScreenView::DrawAd(const AdOnScreen& ad, float widthPx, float heightPx) {
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float s = Scale(widthPx, heightPx);
+  dl->AddRectFilledMultiColor(ImVec2(0, 0), ImVec2(widthPx, heightPx), Rgba(0.1f, 0.05f, 0.25f, 1),
+                              Rgba(0.25f, 0.05f, 0.3f, 1), Rgba(0.02f, 0.02f, 0.08f, 1), Rgba(0.02f, 0.02f, 0.08f, 1));
+  DrawLabel(dl, ImVec2(0, heightPx * 0.30f), ImVec2(widthPx, heightPx * 0.45f), ad.network, 72 * s,
+            Rgba(1, 1, 1, 1), 1);
+  DrawLabel(dl, ImVec2(0, heightPx * 0.47f), ImVec2(widthPx, heightPx * 0.55f),
+            (ad.placement == "rewarded" ? std::string("Rewarded video") : std::string("Advertisement")), 34 * s,
+            Rgba(0.8f, 0.8f, 1, 1), 1);
+  char count[32];
+  std::snprintf(count, sizeof count, "%d", static_cast<int>(std::ceil(std::max(0.0, ad.secondsLeft))));
+  const ImVec2 c(widthPx - 70 * s, 70 * s);
+  dl->AddCircleFilled(c, 40 * s, Rgba(0, 0, 0, 0.6f), 32);
+  dl->AddCircle(c, 40 * s, Rgba(1, 1, 1, 0.9f), 32, 3 * s);
+  DrawLabel(dl, ImVec2(c.x - 40 * s, c.y - 40 * s), ImVec2(c.x + 40 * s, c.y + 40 * s), count, 34 * s,
+            Rgba(1, 1, 1, 1), 1);
+  if (ad.skippable) {
+    ImVec2 a(widthPx - 260 * s, heightPx - 110 * s), b(widthPx - 40 * s, heightPx - 40 * s);
+    dl->AddRectFilled(a, b, Rgba(0, 0, 0, 0.6f), 8 * s);
+    dl->AddRect(a, b, Rgba(1, 1, 1, 0.9f), 8 * s, 0, 2 * s);
+    DrawLabel(dl, a, b, "Skip  >|", 30 * s, Rgba(1, 1, 1, 1), 1);
+  }
+}
+
+void ScreenView::DrawFps(float fps, float simMs, float renderMs, float uiMs) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%.0f fps  sim %.2f ms  render %.2f ms  ui %.2f ms", fps, simMs, renderMs, uiMs);
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  ImFont* font = ImGui::GetFont();
+  const float size = 18;
+  ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, line);
+  dl->AddRectFilled(ImVec2(6, 6), ImVec2(18 + s.x, 14 + s.y), Rgba(0, 0, 0, 0.6f), 4);
+  dl->AddText(font, size, ImVec2(12, 10), Rgba(0.6f, 1, 0.6f, 1), line);
+}
+
+void ScreenView::ShowToast(std::string text, double now) {
+  m_toasts.push_back({std::move(text), now});
+  while (m_toasts.size() > 3) m_toasts.pop_front();
+}
+
+bool ScreenView::RectOf(const GameObject* go, Rect& out) const {
+  for (const Drawn& d : m_drawn) {
+    if (d.object == go) {
+      out = d.rect;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, Rect>> ScreenView::DrawnRects() const {
+  std::vector<std::pair<std::string, Rect>> out;
+  out.reserve(m_drawn.size());
+  for (const Drawn& d : m_drawn) out.emplace_back(d.object->path(), d.rect);
+  return out;
+}
+
+GameObject* ScreenView::Target(float x, float y, int& option) const {
+  for (auto it = m_hits.rbegin(); it != m_hits.rend(); ++it) {
+    if (!Inside(it->rect, x, y)) continue;
+    GameObject* go = it->object.get();
+    if (!go) return nullptr;
+    option = it->option;
+    // The press goes to the nearest control at or above what was hit.
+    for (GameObject* g = go; g; g = g->parent()) {
+      if (g->GetComponent<Button>() || g->GetComponent<Slider>() || g->GetComponent<Dropdown>()) return g;
+    }
+    return go;  // a graphic without a control still stops the pointer
+  }
+  return nullptr;
+}
+
+bool ScreenView::PointerDown(float x, float y) {
+  int option = -1;
+  GameObject* go = Target(x, y, option);
+  if (GameObject* open = m_openDropdown.get(); open && go == open && option >= 0) {
+    open->GetComponent<Dropdown>()->setValue(option);
+    m_openDropdown = nullptr;
+    return true;
+  }
+  m_openDropdown = nullptr;
+  m_pressed = go;
+  if (!go) return false;
+  if (auto* slider = go->GetComponent<Slider>(); slider && slider->interactable && slider->isActiveAndEnabled()) {
+    m_dragging = go;
+    PointerMove(x, y);
+  }
+  return true;
+}
+
+void ScreenView::PointerMove(float x, float) {
+  GameObject* go = m_dragging.get();
+  if (!go) return;
+  Rect r;
+  if (!RectOf(go, r) || r.width <= 0) return;
+  auto* slider = go->GetComponent<Slider>();
+  const float k = std::clamp((x - r.x) / r.width, 0.0f, 1.0f);
+  slider->setValue(slider->minValue + k * (slider->maxValue - slider->minValue));
+}
+
+void ScreenView::PointerUp(float x, float y) {
+  GameObject* pressed = m_pressed.get();
+  m_pressed = nullptr;
+  if (m_dragging.get()) {
+    m_dragging = nullptr;
+    return;
+  }
+  if (!pressed) return;
+  int option = -1;
+  if (Target(x, y, option) != pressed) return;  // slid off before letting go: no press
+  if (auto* drop = pressed->GetComponent<Dropdown>()) {
+    if (drop->interactable && drop->isActiveAndEnabled()) m_openDropdown = pressed;
+    return;
+  }
+  Tap(*pressed);
+}
+
+}  // namespace pc

@@ -1,0 +1,87 @@
+#pragma once
+// Draws the screens from the widget state after a frame (pages, images with
+// colour, opacity and fill, texts, buttons, sliders, drop-downs, scroll views,
+// toasts, immediate-mode labels) into the window's ImGui frame, laid out from
+// the 1280 x 720 reference screen by the elements' anchors. Pointer input
+// lands on the element drawn on top and reaches the game as a finger's press
+// (Tap), a slider drag or a drop-down choice; the view never changes a rule.
+
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Object.h"
+
+struct ImDrawList;
+
+namespace pc {
+
+class Engine;
+class GameObject;
+
+// A full-window ad placeholder's content.
+struct AdOnScreen {
+  std::string network;    // shown as the ad's title
+  std::string placement;  // "interstitial", "rewarded"
+  double secondsLeft = 0;
+  bool skippable = false;  // the profile lets the player skip it
+};
+
+class ScreenView {
+ public:
+  static constexpr float kReferenceWidth = 1280;
+  static constexpr float kReferenceHeight = 720;
+  // Window pixels per reference unit.
+  static float Scale(float widthPx, float heightPx);
+
+  void Draw(Engine& engine, float widthPx, float heightPx);
+  void DrawAd(const AdOnScreen& ad, float widthPx, float heightPx);
+  void DrawFps(float fps, float simMs, float renderMs, float uiMs);
+  void ShowToast(std::string text, double now);
+
+  // Pointer in window pixels, y down. Down answers whether a screen element took it.
+  bool PointerDown(float x, float y);
+  void PointerMove(float x, float y);
+  void PointerUp(float x, float y);
+
+  // The last drawn rect of the object (window pixels), for tests and the pointer.
+  bool RectOf(const GameObject* go, Rect& out) const;
+  // Every screen object of the last drawing by path, with its rect (window pixels).
+  std::vector<std::pair<std::string, Rect>> DrawnRects() const;
+
+ private:
+  struct Frame {
+    float cx, cy;    // centre in window pixels
+    float w, h;      // size in window pixels
+    float scale;     // window pixels per reference unit
+    Vector2 grow;    // how much larger than its reference size, in reference units
+  };
+  struct Hit {
+    Rect rect;
+    Ref<GameObject> object;
+    int option = -1;  // an open drop-down's option
+  };
+  void DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent, float alpha);
+  void DrawToasts(ImDrawList* dl, float widthPx, float heightPx, float scale);
+  GameObject* Target(float x, float y, int& option) const;
+
+  std::vector<Hit> m_hits;  // in draw order, the top one last
+  struct Drawn {
+    const GameObject* object;
+    Rect rect;
+  };
+  std::vector<Drawn> m_drawn;
+  Ref<GameObject> m_pressed;
+  Ref<GameObject> m_dragging;   // a slider held down
+  Ref<GameObject> m_openDropdown;
+  struct Toast {
+    std::string text;
+    double shownAt;
+  };
+  std::deque<Toast> m_toasts;
+  double m_now = 0;
+};
+
+}  // namespace pc

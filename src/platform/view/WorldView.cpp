@@ -1,0 +1,439 @@
+#include "platform/view/WorldView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/view/Gl.h"
+
+namespace pc {
+namespace {
+
+// The world is left-handed, y up, a camera looking along +z, as the game's
+// objects are placed.
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uViewProj, uModel, uLightViewProj;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vLight;
+out vec3 vLocal;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vLocal = aPos;
+  vNormal = normalize(mat3(uModel) * aNormal);
+  vLight = uLightViewProj * w;
+  gl_Position = uViewProj * w;
+})";
+
+const char* kFragment = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vLight;
+in vec3 vLocal;
+uniform vec3 uColor, uSunDir, uCamPos, uFogColor;
+uniform float uFogDensity, uTexOffset;
+uniform int uShadowMode, uPattern;
+uniform sampler2DShadow uShadow;
+out vec4 fragColor;
+float Shadow() {
+  if (uShadowMode == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = 0.0015;
+  if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
+  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
+  float sum = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) sum += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.5, p.z - bias));
+  return sum / 9.0;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  vec3 color = uColor;
+  if (uPattern == 1) {
+    // Stripes along the surface that the texture offset scrolls.
+    float s = fract((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset);
+    color *= 0.85 + 0.15 * smoothstep(0.45, 0.5, s) * (1.0 - smoothstep(0.95, 1.0, s));
+  } else if (uPattern == 2) {
+    vec2 g = abs(fract(vWorld.xz * 0.1) - 0.5);
+    color *= 0.9 + 0.1 * step(0.47, max(g.x, g.y));
+  }
+  float diffuse = max(dot(n, -normalize(uSunDir)), 0.0);
+  float light = 0.42 + 0.68 * diffuse * Shadow();
+  vec3 c = color * light;
+  if (uFogDensity > 0.0) {
+    float d = length(vWorld - uCamPos) * uFogDensity;
+    c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
+  }
+  fragColor = vec4(c, 1.0);
+})";
+
+const char* kShadowVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uLightViewProj, uModel;
+void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); })";
+
+const char* kShadowFragment = R"(#version 330 core
+void main() {})";
+
+// A full-screen triangle shading the sky from the horizon up.
+const char* kSkyVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.999, 1.0);
+})";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec2 vUv;
+uniform vec3 uTop, uHorizon;
+out vec4 fragColor;
+void main() { fragColor = vec4(mix(uHorizon, uTop, clamp(vUv.y * 1.1 - 0.1, 0.0, 1.0)), 1.0); })";
+
+unsigned Compile(unsigned type, const char* source, std::string& error) {
+  unsigned s = glCreateShader(type);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024];
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    error = log;
+  }
+  return s;
+}
+
+unsigned Link(const char* vs, const char* fs, std::string& error) {
+  unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
+  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  unsigned p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok && error.empty()) {
+    char log[1024];
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    error = log;
+  }
+  return p;
+}
+
+void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
+  v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+}
+
+void BoxMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
+  const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const glm::vec3& n : normals) {
+    glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    glm::vec3 w = glm::cross(n, u);
+    unsigned base = static_cast<unsigned>(v.size() / 6);
+    for (int i = 0; i < 4; ++i) {
+      float a = (i == 0 || i == 3) ? -0.5f : 0.5f, b = (i < 2) ? -0.5f : 0.5f;
+      Push(v, n * 0.5f + u * a + w * b, n);
+    }
+    idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+}
+
+// A unit-diameter wheel whose axle is x.
+void CylinderMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
+  const int n = 20;
+  for (int side = -1; side <= 1; side += 2) {
+    unsigned centre = static_cast<unsigned>(v.size() / 6);
+    Push(v, {side * 0.5f, 0, 0}, {static_cast<float>(side), 0, 0});
+    for (int i = 0; i <= n; ++i) {
+      float a = 6.2831853f * i / n;
+      Push(v, {side * 0.5f, std::cos(a) * 0.5f, std::sin(a) * 0.5f}, {static_cast<float>(side), 0, 0});
+    }
+    for (int i = 0; i < n; ++i) idx.insert(idx.end(), {centre, centre + 1 + i, centre + 2 + i});
+  }
+  unsigned base = static_cast<unsigned>(v.size() / 6);
+  for (int i = 0; i <= n; ++i) {
+    float a = 6.2831853f * i / n;
+    glm::vec3 r(0, std::cos(a), std::sin(a));
+    Push(v, glm::vec3(-0.5f, 0, 0) + r * 0.5f, r);
+    Push(v, glm::vec3(0.5f, 0, 0) + r * 0.5f, r);
+  }
+  for (int i = 0; i < n; ++i) {
+    unsigned a = base + 2 * i;
+    idx.insert(idx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+  }
+}
+
+void SphereMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
+  const int rings = 12, segments = 18;
+  for (int r = 0; r <= rings; ++r) {
+    float phi = 3.14159265f * r / rings;
+    for (int s = 0; s <= segments; ++s) {
+      float th = 6.2831853f * s / segments;
+      glm::vec3 n(std::sin(phi) * std::cos(th), std::cos(phi), std::sin(phi) * std::sin(th));
+      Push(v, n * 0.5f, n);
+    }
+  }
+  for (int r = 0; r < rings; ++r) {
+    for (int s = 0; s < segments; ++s) {
+      unsigned a = r * (segments + 1) + s, b = a + segments + 1;
+      idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  }
+}
+
+glm::mat4 ViewProj(const WorldCamera& c, float aspect) {
+  glm::quat q(c.rotation.w, c.rotation.x, c.rotation.y, c.rotation.z);
+  glm::vec3 eye(c.position.x, c.position.y, c.position.z);
+  glm::vec3 fwd = q * glm::vec3(0, 0, 1), up = q * glm::vec3(0, 1, 0);
+  glm::mat4 view = glm::lookAtLH(eye, eye + fwd, up);
+  glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(std::clamp(c.fieldOfView, 5.0f, 170.0f)), aspect, 0.3f,
+                                         std::max(c.farClip, 10.0f));
+  return proj * view;
+}
+
+int ShadowSize(ShadowResolution r) {
+  switch (r) {
+    case ShadowResolution::Low: return 512;
+    case ShadowResolution::Medium: return 1024;
+    case ShadowResolution::High: return 2048;
+    case ShadowResolution::VeryHigh: return 4096;
+  }
+  return 1024;
+}
+
+}  // namespace
+
+WorldView::~WorldView() {
+  auto drop = [](Mesh& m) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  };
+  if (!m_program) return;
+  for (Mesh* m : {&m_box, &m_cylinder, &m_sphere, &m_plane}) drop(*m);
+  for (auto& [key, m] : m_meshes) drop(m);
+  glDeleteProgram(m_program);
+  glDeleteProgram(m_shadowProgram);
+  glDeleteProgram(m_skyProgram);
+  glDeleteVertexArrays(1, &m_emptyVao);
+  if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
+  if (m_shadowTex) glDeleteTextures(1, &m_shadowTex);
+}
+
+std::string WorldView::Init() {
+  std::string error;
+  m_program = Link(kVertex, kFragment, error);
+  if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
+  if (error.empty()) m_skyProgram = Link(kSkyVertex, kSkyFragment, error);
+  if (!error.empty()) return "the world's shaders do not build: " + error;
+  glGenVertexArrays(1, &m_emptyVao);
+  std::vector<float> v;
+  std::vector<unsigned> i;
+  BoxMesh(v, i);
+  m_box = Build(v, i);
+  v.clear(), i.clear();
+  CylinderMesh(v, i);
+  m_cylinder = Build(v, i);
+  v.clear(), i.clear();
+  SphereMesh(v, i);
+  m_sphere = Build(v, i);
+  v.clear(), i.clear();
+  Push(v, {-0.5f, 0, -0.5f}, {0, 1, 0});
+  Push(v, {0.5f, 0, -0.5f}, {0, 1, 0});
+  Push(v, {0.5f, 0, 0.5f}, {0, 1, 0});
+  Push(v, {-0.5f, 0, 0.5f}, {0, 1, 0});
+  m_plane = Build(v, {0, 1, 2, 0, 2, 3});
+  return {};
+}
+
+WorldView::Mesh WorldView::Build(const std::vector<float>& vertices, const std::vector<unsigned>& indices) {
+  Mesh m;
+  glGenVertexArrays(1, &m.vao);
+  glBindVertexArray(m.vao);
+  glGenBuffers(1, &m.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &m.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glBindVertexArray(0);
+  m.count = static_cast<int>(indices.size());
+  return m;
+}
+
+const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
+  switch (s.kind) {
+    case WorldShape::Kind::Box: return m_box;
+    case WorldShape::Kind::Cylinder: return m_cylinder;
+    case WorldShape::Kind::Sphere: return m_sphere;
+    case WorldShape::Kind::Mesh: break;
+  }
+  auto it = m_meshes.find(s.meshKey);
+  if (it != m_meshes.end()) return it->second;
+  std::vector<float> v;
+  std::vector<unsigned> idx;
+  if (s.vertices && s.triangles) {
+    // Flat faces: each triangle gets its own corners and normal.
+    const auto& p = *s.vertices;
+    const auto& t = *s.triangles;
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+      int a = t[i], b = t[i + 1], c = t[i + 2];
+      int n = static_cast<int>(p.size());
+      if (a < 0 || b < 0 || c < 0 || a >= n || b >= n || c >= n) continue;
+      glm::vec3 pa(p[a].x, p[a].y, p[a].z), pb(p[b].x, p[b].y, p[b].z), pc(p[c].x, p[c].y, p[c].z);
+      glm::vec3 normal = glm::cross(pb - pa, pc - pa);
+      float len = glm::length(normal);
+      normal = len > 0 ? normal / len : glm::vec3(0, 1, 0);
+      // Left-handed winding: the cross product points inward.
+      normal = -normal;
+      unsigned base = static_cast<unsigned>(v.size() / 6);
+      Push(v, pa, normal);
+      Push(v, pb, normal);
+      Push(v, pc, normal);
+      idx.insert(idx.end(), {base, base + 1, base + 2});
+    }
+  }
+  return m_meshes.emplace(s.meshKey, Build(v, idx)).first->second;
+}
+
+void WorldView::Compose(Vector3 position, Quaternion rotation, Vector3 size, float out[16]) {
+  glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(position.x, position.y, position.z));
+  m *= glm::mat4_cast(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
+  m = glm::scale(m, glm::vec3(size.x, size.y, size.z));
+  std::memcpy(out, glm::value_ptr(m), sizeof(float) * 16);
+}
+
+void WorldView::EnsureShadowMap(int size) {
+  if (m_shadowSize == size) return;
+  if (!m_shadowFbo) glGenFramebuffers(1, &m_shadowFbo);
+  if (!m_shadowTex) glGenTextures(1, &m_shadowTex);
+  glBindTexture(GL_TEXTURE_2D, m_shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTex, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  m_shadowSize = size;
+}
+
+void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shadowPass) {
+  GLint model = glGetUniformLocation(program, "uModel");
+  GLint color = shadowPass ? -1 : glGetUniformLocation(program, "uColor");
+  GLint offset = shadowPass ? -1 : glGetUniformLocation(program, "uTexOffset");
+  GLint pattern = shadowPass ? -1 : glGetUniformLocation(program, "uPattern");
+  if (scene.ground && !shadowPass) {
+    // The ground reaches past the fog and the far plane.
+    glm::vec3 c(scene.camera.position.x, 0, scene.camera.position.z);
+    glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(std::floor(c.x / 10) * 10, -0.02f,
+                                                                     std::floor(c.z / 10) * 10)),
+                             glm::vec3(4000, 1, 4000));
+    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
+    glUniform3f(color, 0.36f, 0.55f, 0.3f);
+    glUniform1i(pattern, 2);
+    glUniform1f(offset, 0);
+    glBindVertexArray(m_plane.vao);
+    glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
+  }
+  for (const WorldShape& s : scene.shapes) {
+    const Mesh& mesh = MeshFor(s);
+    if (!mesh.count) continue;
+    glUniformMatrix4fv(model, 1, GL_FALSE, s.model);
+    if (!shadowPass) {
+      glUniform3f(color, s.color.r, s.color.g, s.color.b);
+      glUniform1f(offset, s.textureOffset);
+      glUniform1i(pattern, s.pattern ? 1 : 0);
+    }
+    glBindVertexArray(mesh.vao);
+    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+  }
+  glBindVertexArray(0);
+}
+
+void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
+  if (!m_program || widthPx <= 0 || heightPx <= 0) return;
+  const glm::vec3 sun = glm::normalize(glm::vec3(scene.sunDirection.x, scene.sunDirection.y, scene.sunDirection.z));
+  const glm::vec3 cam(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
+  int shadowMode = scene.shadows == LightShadows::None ? 0 : scene.shadows == LightShadows::Hard ? 1 : 2;
+
+  // The sun's view: a box around the camera's surroundings.
+  glm::quat q(scene.camera.rotation.w, scene.camera.rotation.x, scene.camera.rotation.y, scene.camera.rotation.z);
+  glm::vec3 focus = cam + q * glm::vec3(0, 0, 25);
+  glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  glm::mat4 lightVP = glm::orthoLH_NO(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 400.0f) *
+                      glm::lookAtLH(focus - sun * 200.0f, focus, up);
+  std::memcpy(m_lightViewProj, glm::value_ptr(lightVP), sizeof m_lightViewProj);
+
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_SCISSOR_TEST);
+  if (shadowMode) {
+    EnsureShadowMap(ShadowSize(scene.shadowResolution));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
+    glViewport(0, 0, m_shadowSize, m_shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glUseProgram(m_shadowProgram);
+    glUniformMatrix4fv(glGetUniformLocation(m_shadowProgram, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    DrawShapes(scene, m_shadowProgram, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  glViewport(0, 0, widthPx, heightPx);
+  glClearColor(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // Sky: in fog it fades into the fog's colour.
+  glUseProgram(m_skyProgram);
+  glm::vec3 top(0.22f, 0.45f, 0.85f), horizon(0.75f, 0.86f, 0.95f);
+  if (scene.fog) horizon = top = glm::mix(horizon, glm::vec3(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b), 0.8f);
+  glUniform3f(glGetUniformLocation(m_skyProgram, "uTop"), top.x, top.y, top.z);
+  glUniform3f(glGetUniformLocation(m_skyProgram, "uHorizon"), horizon.x, horizon.y, horizon.z);
+  glDepthMask(GL_FALSE);
+  glBindVertexArray(m_emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+
+  glUseProgram(m_program);
+  glm::mat4 vp = ViewProj(scene.camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+  glUniformMatrix4fv(glGetUniformLocation(m_program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+  glUniformMatrix4fv(glGetUniformLocation(m_program, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
+  glUniform3f(glGetUniformLocation(m_program, "uSunDir"), sun.x, sun.y, sun.z);
+  glUniform3f(glGetUniformLocation(m_program, "uCamPos"), cam.x, cam.y, cam.z);
+  glUniform3f(glGetUniformLocation(m_program, "uFogColor"), scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
+  glUniform1f(glGetUniformLocation(m_program, "uFogDensity"), scene.fog ? scene.fogDensity : 0.0f);
+  glUniform1i(glGetUniformLocation(m_program, "uShadowMode"), shadowMode);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
+  glUniform1i(glGetUniformLocation(m_program, "uShadow"), 0);
+  DrawShapes(scene, m_program, false);
+  glDisable(GL_DEPTH_TEST);
+  glUseProgram(0);
+}
+
+}  // namespace pc
