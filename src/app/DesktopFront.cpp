@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Trace.h"
+#include "platform/view/AudioOutput.h"
 #include "platform/view/ScreenView.h"
 #include "platform/view/WorldCollector.h"
 #include "platform/view/WorldView.h"
@@ -54,6 +55,7 @@ struct DesktopFront::Parts {
   WorldView world;
   WorldScene scene;
   ScreenView screens;
+  AudioOutput audio;
 };
 
 DesktopFront::DesktopFront(DesktopOptions options) : m_options(std::move(options)), m(std::make_unique<Parts>()) {}
@@ -65,6 +67,7 @@ DesktopFront::~DesktopFront() {
 std::string DesktopFront::Open() {
   if (std::string why = m->window.Open(m_options.window); !why.empty()) return why;
   if (std::string why = m->world.Init(); !why.empty()) return why;
+  m_soundNote = m_options.sound ? m->audio.Open() : "sound is off";
   return {};
 }
 
@@ -99,6 +102,7 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   if (m_options.showFps) m->screens.DrawFps(m_shownFps, m_shownSim, m_shownRender, m_shownUi);
   m->window.FinishDrawing();
   if (m_options.timeParts) m->window.Finish();
+  m->audio.Update(engine, m->scene.camera.position);
   const Clock::time_point drawn = Clock::now();
 
   bool go = true;

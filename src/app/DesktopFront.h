@@ -44,6 +44,8 @@ class DesktopFront {
   // After a frame of `engine`: draw, play, take input, pace. False once the
   // window closed or the screenshot was written.
   bool AfterFrame(Engine& engine);
+  // Why there is no sound, when there is none.
+  const std::string& soundNote() const { return m_soundNote; }
   // Why the run ended early (a screenshot that could not be written), if so.
   const std::string& error() const { return m_error; }
   const FrameSplit& split() const { return m_split; }
@@ -62,6 +64,7 @@ class DesktopFront {
   bool m_closed = false;
   bool m_shot = false;
   std::string m_error;
+  std::string m_soundNote;
   FrameSplit m_split;
   FrameSplit m_window;  // the last half second, for the overlay
   float m_shownFps = 0, m_shownSim = 0, m_shownRender = 0, m_shownUi = 0;

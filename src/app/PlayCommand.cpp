@@ -107,6 +107,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     ctx.err << "policecar: " << why << "; running headless instead\n";
     return Headless(ctx, a);
   }
+  if (!front.soundNote().empty()) ctx.err << "policecar: " << front.soundNote() << '\n';
   if (a.bench) return Bench(ctx, front, *a.bench);
 
   int code = 0;
