@@ -31,9 +31,14 @@ struct Outcome {
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
+// Mesa's software renderer and D-Bus keep a few blocks to the end of the
+// process, which the leak checker of a sanitizer build would call the game's;
+// the game's own leaks are checked by the in-process tests.
+constexpr const char* kEnvironment = "LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 ";
+
 Outcome Command(const std::string& line, const fs::path& dir) {
   const fs::path log = dir / "output.txt";
-  int status = std::system((line + " >" + Quote(log.string()) + " 2>&1").c_str());
+  int status = std::system((kEnvironment + line + " >" + Quote(log.string()) + " 2>&1").c_str());
   Outcome r;
   r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   std::ifstream in(log);

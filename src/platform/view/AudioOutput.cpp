@@ -31,6 +31,7 @@ void Collect(GameObject& go, std::vector<AudioSource*>& out) {
 AudioOutput::~AudioOutput() {
   if (m_device) SDL_CloseAudioDevice(m_device);
   if (m_sdl) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (m_sdl && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 std::string AudioOutput::Open() {

@@ -99,6 +99,8 @@ void GlWindow::Close() {
   if (m_window) SDL_DestroyWindow(m_window);
   m_window = nullptr;
   if (m_sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // The last part of SDL to go also frees what SDL itself holds.
+  if (m_sdl && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
   m_sdl = false;
 }
 
