@@ -23,56 +23,55 @@ uniform mat4 uViewProj, uModel, uLightViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
-out vec3 vLocal;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vLocal = aPos;
   vNormal = normalize(mat3(uModel) * aNormal);
   vLight = uLightViewProj * w;
   gl_Position = uViewProj * w;
 })";
 
-const char* kFragment = R"(#version 330 core
+// Shadow mode and fog are compiled in: a software renderer runs every branch
+// of a shader, taken or not.
+const char* kFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
-in vec3 vLocal;
 uniform vec3 uColor, uSunDir, uCamPos, uFogColor;
-uniform float uFogDensity, uTexOffset;
-uniform int uShadowMode, uPattern;
+uniform float uFogDensity, uTexOffset, uStripes, uGrid;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
 float Shadow() {
-  if (uShadowMode == 0) return 1.0;
+#if SHADOWS == 0
+  return 1.0;
+#else
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = 0.0015;
-  if (uShadowMode == 1) return texture(uShadow, vec3(p.xy, p.z - bias));
-  vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
-  float sum = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) sum += texture(uShadow, vec3(p.xy + vec2(x, y) * texel * 1.5, p.z - bias));
-  return sum / 9.0;
+  float inside = step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);
+#if SHADOWS == 1
+  float lit = texture(uShadow, vec3(p.xy, p.z - bias));
+#else
+  vec2 texel = 1.5 / vec2(textureSize(uShadow, 0));
+  float lit = 0.25 * (texture(uShadow, vec3(p.xy + vec2(-texel.x, -texel.y), p.z - bias)) +
+                      texture(uShadow, vec3(p.xy + vec2(texel.x, -texel.y), p.z - bias)) +
+                      texture(uShadow, vec3(p.xy + vec2(-texel.x, texel.y), p.z - bias)) +
+                      texture(uShadow, vec3(p.xy + vec2(texel.x, texel.y), p.z - bias)));
+#endif
+  return mix(1.0, lit, inside);
+#endif
 }
 void main() {
   vec3 n = normalize(vNormal);
-  vec3 color = uColor;
-  if (uPattern == 1) {
-    // Stripes along the surface that the texture offset scrolls.
-    float s = fract((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset);
-    color *= 0.85 + 0.15 * smoothstep(0.45, 0.5, s) * (1.0 - smoothstep(0.95, 1.0, s));
-  } else if (uPattern == 2) {
-    vec2 g = abs(fract(vWorld.xz * 0.1) - 0.5);
-    color *= 0.9 + 0.1 * step(0.47, max(g.x, g.y));
-  }
+  // Stripes along the surface that the texture offset scrolls, or the ground's grid.
+  float s = fract((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset);
+  vec2 g = abs(fract(vWorld.xz * 0.1) - 0.5);
+  float shade = 1.0 - uStripes * 0.15 * (1.0 - step(0.5, s)) - uGrid * 0.1 * (1.0 - step(0.47, max(g.x, g.y)));
   float diffuse = max(dot(n, -normalize(uSunDir)), 0.0);
-  float light = 0.42 + 0.68 * diffuse * Shadow();
-  vec3 c = color * light;
-  if (uFogDensity > 0.0) {
-    float d = length(vWorld - uCamPos) * uFogDensity;
-    c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
-  }
+  vec3 c = uColor * shade * (0.42 + 0.68 * diffuse * Shadow());
+#if FOG
+  float d = length(vWorld - uCamPos) * uFogDensity;
+  c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
+#endif
   fragColor = vec4(c, 1.0);
 })";
 
@@ -99,9 +98,10 @@ uniform vec3 uTop, uHorizon;
 out vec4 fragColor;
 void main() { fragColor = vec4(mix(uHorizon, uTop, clamp(vUv.y * 1.1 - 0.1, 0.0, 1.0)), 1.0); })";
 
-unsigned Compile(unsigned type, const char* source, std::string& error) {
+unsigned Compile(unsigned type, const char* source, std::string& error, const std::string& header = {}) {
   unsigned s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[2] = {header.c_str(), source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -113,9 +113,9 @@ unsigned Compile(unsigned type, const char* source, std::string& error) {
   return s;
 }
 
-unsigned Link(const char* vs, const char* fs, std::string& error) {
+unsigned Link(const char* vs, const char* fs, std::string& error, const std::string& fsHeader = {}) {
   unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
-  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error);
+  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error, fsHeader);
   unsigned p = glCreateProgram();
   glAttachShader(p, v);
   glAttachShader(p, f);
@@ -224,7 +224,9 @@ WorldView::~WorldView() {
   if (!m_program) return;
   for (Mesh* m : {&m_box, &m_cylinder, &m_sphere, &m_plane}) drop(*m);
   for (auto& [key, m] : m_meshes) drop(m);
-  glDeleteProgram(m_program);
+  for (auto& row : m_programs) {
+    for (unsigned p : row) glDeleteProgram(p);
+  }
   glDeleteProgram(m_shadowProgram);
   glDeleteProgram(m_skyProgram);
   glDeleteVertexArrays(1, &m_emptyVao);
@@ -234,7 +236,14 @@ WorldView::~WorldView() {
 
 std::string WorldView::Init() {
   std::string error;
-  m_program = Link(kVertex, kFragment, error);
+  for (int shadows = 0; shadows < 3 && error.empty(); ++shadows) {
+    for (int fog = 0; fog < 2 && error.empty(); ++fog) {
+      std::string header = "#version 330 core\n#define SHADOWS " + std::to_string(shadows) + "\n#define FOG " +
+                           std::to_string(fog) + "\n";
+      m_programs[shadows][fog] = Link(kVertex, kFragment, error, header);
+    }
+  }
+  m_program = m_programs[0][0];
   if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
   if (error.empty()) m_skyProgram = Link(kSkyVertex, kSkyFragment, error);
   if (!error.empty()) return "the world's shaders do not build: " + error;
@@ -344,7 +353,8 @@ void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shado
   GLint model = glGetUniformLocation(program, "uModel");
   GLint color = shadowPass ? -1 : glGetUniformLocation(program, "uColor");
   GLint offset = shadowPass ? -1 : glGetUniformLocation(program, "uTexOffset");
-  GLint pattern = shadowPass ? -1 : glGetUniformLocation(program, "uPattern");
+  GLint stripes = shadowPass ? -1 : glGetUniformLocation(program, "uStripes");
+  GLint grid = shadowPass ? -1 : glGetUniformLocation(program, "uGrid");
   if (scene.ground && !shadowPass) {
     // The ground reaches past the fog and the far plane.
     glm::vec3 c(scene.camera.position.x, 0, scene.camera.position.z);
@@ -353,7 +363,8 @@ void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shado
                              glm::vec3(4000, 1, 4000));
     glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
     glUniform3f(color, 0.36f, 0.55f, 0.3f);
-    glUniform1i(pattern, 2);
+    glUniform1f(stripes, 0);
+    glUniform1f(grid, 1);
     glUniform1f(offset, 0);
     glBindVertexArray(m_plane.vao);
     glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
@@ -365,7 +376,8 @@ void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shado
     if (!shadowPass) {
       glUniform3f(color, s.color.r, s.color.g, s.color.b);
       glUniform1f(offset, s.textureOffset);
-      glUniform1i(pattern, s.pattern ? 1 : 0);
+      glUniform1f(stripes, s.pattern ? 1.0f : 0.0f);
+      glUniform1f(grid, 0);
     }
     glBindVertexArray(mesh.vao);
     glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
@@ -408,30 +420,32 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   glViewport(0, 0, widthPx, heightPx);
   glClearColor(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  // Sky: in fog it fades into the fog's colour.
+  const unsigned program = m_programs[shadowMode][scene.fog ? 1 : 0];
+  glUseProgram(program);
+  glm::mat4 vp = ViewProj(scene.camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+  glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+  glUniformMatrix4fv(glGetUniformLocation(program, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
+  glUniform3f(glGetUniformLocation(program, "uSunDir"), sun.x, sun.y, sun.z);
+  glUniform3f(glGetUniformLocation(program, "uCamPos"), cam.x, cam.y, cam.z);
+  glUniform3f(glGetUniformLocation(program, "uFogColor"), scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
+  glUniform1f(glGetUniformLocation(program, "uFogDensity"), scene.fog ? scene.fogDensity : 0.0f);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
+  glUniform1i(glGetUniformLocation(program, "uShadow"), 0);
+  DrawShapes(scene, program, false);
+  // Sky last, only where nothing was drawn; in fog it fades into the fog's colour.
   glUseProgram(m_skyProgram);
   glm::vec3 top(0.22f, 0.45f, 0.85f), horizon(0.75f, 0.86f, 0.95f);
   if (scene.fog) horizon = top = glm::mix(horizon, glm::vec3(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b), 0.8f);
   glUniform3f(glGetUniformLocation(m_skyProgram, "uTop"), top.x, top.y, top.z);
   glUniform3f(glGetUniformLocation(m_skyProgram, "uHorizon"), horizon.x, horizon.y, horizon.z);
   glDepthMask(GL_FALSE);
+  glDepthFunc(GL_LEQUAL);
   glBindVertexArray(m_emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 
-  glUseProgram(m_program);
-  glm::mat4 vp = ViewProj(scene.camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
-  glUniformMatrix4fv(glGetUniformLocation(m_program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-  glUniformMatrix4fv(glGetUniformLocation(m_program, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
-  glUniform3f(glGetUniformLocation(m_program, "uSunDir"), sun.x, sun.y, sun.z);
-  glUniform3f(glGetUniformLocation(m_program, "uCamPos"), cam.x, cam.y, cam.z);
-  glUniform3f(glGetUniformLocation(m_program, "uFogColor"), scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
-  glUniform1f(glGetUniformLocation(m_program, "uFogDensity"), scene.fog ? scene.fogDensity : 0.0f);
-  glUniform1i(glGetUniformLocation(m_program, "uShadowMode"), shadowMode);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
-  glUniform1i(glGetUniformLocation(m_program, "uShadow"), 0);
-  DrawShapes(scene, m_program, false);
   glDisable(GL_DEPTH_TEST);
   glUseProgram(0);
 }

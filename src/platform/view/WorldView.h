@@ -77,6 +77,7 @@ class WorldView {
   void EnsureShadowMap(int size);
   void DrawShapes(const WorldScene& scene, unsigned program, bool shadowPass);
 
+  unsigned m_programs[3][2] = {};  // by shadow mode (off, hard, soft) and fog (off, on)
   unsigned m_program = 0, m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
   unsigned m_shadowFbo = 0, m_shadowTex = 0;
   int m_shadowSize = 0;
