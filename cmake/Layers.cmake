@@ -30,7 +30,7 @@ pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
 pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
 pc_library(pc_android DIRS platform/android DEPS ${PC_THIRD_PARTY})
-pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY})
+pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY} PkgConfig::BULLET)
 # The desktop window, its renderer and its sound output.
 pkg_check_modules(PC_IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(PC_SDL2 REQUIRED IMPORTED_TARGET sdl2)

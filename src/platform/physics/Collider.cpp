@@ -1,0 +1,131 @@
+#include "platform/physics/Collider.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace pc {
+namespace {
+
+bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A shape with a bad size would poison the whole world; it is refused by name.
+bool CheckSize(const Collider& c, const char* field, float value) {
+  if (std::isfinite(value) && value > 0) return true;
+  Log::Error(std::string(c.typeName()) + " on \"" + c.gameObject()->path() + "\": " + field +
+             " must be a positive number, not " + std::to_string(value) + "; the collider is left out");
+  return false;
+}
+
+Vector3 Abs(Vector3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+}  // namespace
+
+Collider::Collider() = default;
+Collider::~Collider() = default;
+
+Rigidbody* Collider::attachedRigidbody() const {
+  if (m_body) return m_body;
+  return gameObject() ? gameObject()->GetComponentInParent<Rigidbody>() : nullptr;
+}
+
+void Collider::Refresh() {
+  if (!m_registered) return;
+  PhysicsWorld& w = PhysicsWorld::Get();
+  w.Remove(this);
+  w.Add(this);
+}
+
+void Collider::OnEnable() { PhysicsWorld::Get().Add(this); }
+
+void Collider::OnDisable() {
+  if (m_registered) PhysicsWorld::Get().Remove(this);
+}
+
+std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(Vector3 scale) {
+  Vector3 half = Vector3::Scale(size, Abs(scale)) * 0.5f;
+  if (!CheckSize(*this, "size.x", half.x) || !CheckSize(*this, "size.y", half.y) || !CheckSize(*this, "size.z", half.z)) {
+    return nullptr;
+  }
+  return std::make_unique<btBoxShape>(ToBt(half));
+}
+
+std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(Vector3 scale) {
+  Vector3 s = Abs(scale);
+  float r = radius * std::max({s.x, s.y, s.z});
+  if (!CheckSize(*this, "radius", r)) return nullptr;
+  return std::make_unique<btSphereShape>(r);
+}
+
+std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(Vector3 scale) {
+  Vector3 s = Abs(scale);
+  int axis = std::clamp(direction, 0, 2);
+  float along = s[axis];
+  float across = axis == 0 ? std::max(s.y, s.z) : (axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y));
+  float r = radius * across;
+  float h = std::max(height * along, 2 * r);
+  if (!CheckSize(*this, "radius", r)) return nullptr;
+  float cylinder = h - 2 * r;
+  if (axis == 0) return std::make_unique<btCapsuleShapeX>(r, cylinder);
+  if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+  return std::make_unique<btCapsuleShape>(r, cylinder);
+}
+
+MeshCollider::MeshCollider() = default;
+MeshCollider::~MeshCollider() = default;
+
+std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vector3 scale) {
+  const std::string where = "MeshCollider on \"" + gameObject()->path() + "\": ";
+  if (vertices.size() < 3) {
+    Log::Error(where + "vertices has fewer than 3 points; the collider is left out");
+    return nullptr;
+  }
+  m_scaled.clear();
+  for (const Vector3& v : vertices) {
+    if (!Finite(v)) {
+      Log::Error(where + "vertices holds a point that is not a finite number; the collider is left out");
+      return nullptr;
+    }
+    m_scaled.push_back(Vector3::Scale(v, scale));
+  }
+  if (convex) {
+    auto hull = std::make_unique<btConvexHullShape>();
+    for (const Vector3& v : m_scaled) hull->addPoint(ToBt(v), false);
+    hull->recalcLocalAabb();
+    return hull;
+  }
+  if (triangles.empty() || triangles.size() % 3 != 0) {
+    Log::Error(where + "triangles must hold three indices per triangle; the collider is left out");
+    return nullptr;
+  }
+  for (int i : triangles) {
+    if (i < 0 || i >= static_cast<int>(m_scaled.size())) {
+      Log::Error(where + "triangles holds the index " + std::to_string(i) + ", outside the " +
+                 std::to_string(m_scaled.size()) + " vertices; the collider is left out");
+      return nullptr;
+    }
+  }
+  if (attachedRigidbody() && !attachedRigidbody()->isKinematic()) {
+    Log::Error(where + "a triangle mesh cannot move with a dynamic body; it is used as its convex hull");
+    auto hull = std::make_unique<btConvexHullShape>();
+    for (const Vector3& v : m_scaled) hull->addPoint(ToBt(v), false);
+    hull->recalcLocalAabb();
+    return hull;
+  }
+  static_assert(sizeof(Vector3) == 3 * sizeof(float));
+  m_mesh = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(triangles.size() / 3), triangles.data(), 3 * static_cast<int>(sizeof(int)),
+      static_cast<int>(m_scaled.size()), &m_scaled.data()->x, static_cast<int>(sizeof(Vector3)));
+  return std::make_unique<btBvhTriangleMeshShape>(m_mesh.get(), true);
+}
+
+Transform& Collision::transform() const { return gameObject->transform(); }
+
+}  // namespace pc

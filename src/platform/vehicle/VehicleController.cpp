@@ -1,0 +1,257 @@
+#include "platform/vehicle/VehicleController.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/BulletMath.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace pc {
+namespace {
+
+Ref<VehicleController> g_player;
+const bool* g_wheelEffects = nullptr;
+
+Collider* AsCollider(const btCollisionObject* o) {
+  return o && o->getUserIndex() == 1 ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
+}
+
+// Wheel rays hit solid shapes only (never triggers, never the car itself),
+// on layers the car's layer meets.
+struct WheelRays final : btVehicleRaycaster {
+  btDiscreteDynamicsWorld* world = nullptr;
+  const btCollisionObject* self = nullptr;
+  int layer = 0;
+  btRaycastVehicle* vehicle = nullptr;
+  const btCollisionObject* lastHit[VehicleController::kWheels] = {};
+
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Solid final : btCollisionWorld::ClosestRayResultCallback {
+      const btCollisionObject* self;
+      int layer;
+      Solid(const btVector3& a, const btVector3& b, const btCollisionObject* s, int l)
+          : ClosestRayResultCallback(a, b), self(s), layer(l) {}
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (o == self || !o->hasContactResponse()) return false;
+        Collider* c = AsCollider(o);
+        int other = c ? c->gameObject()->layer()
+                      : static_cast<Behaviour*>(o->getUserPointer())->gameObject()->layer();
+        return PhysicsWorld::Get().LayersCollide(layer, other);
+      }
+    } cb(from, to, self, layer);
+    world->rayTest(from, to, cb);
+    const btCollisionObject* hit = cb.hasHit() ? cb.m_collisionObject : nullptr;
+    // Each ray starts at its wheel's hard point: that names the wheel.
+    for (int i = 0; vehicle && i < vehicle->getNumWheels() && i < VehicleController::kWheels; ++i) {
+      if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS == from) lastHit[i] = hit;
+    }
+    if (!hit) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    return const_cast<btCollisionObject*>(hit);
+  }
+};
+
+}  // namespace
+
+struct VehicleController::Impl {
+  WheelRays rays;
+  btRaycastVehicle::btVehicleTuning tuning;
+  std::unique_ptr<btRaycastVehicle> vehicle;
+};
+
+VehicleController::VehicleController() = default;
+VehicleController::~VehicleController() { TakeOut(); }
+
+VehicleController* VehicleController::Player() { return g_player.get(); }
+
+void VehicleController::SetWheelEffectsSwitch(const bool* on) { g_wheelEffects = on; }
+
+bool VehicleController::wheelEffects() { return !g_wheelEffects || *g_wheelEffects; }
+
+std::optional<Control> DrivingControlForKey(KeyCode key) {
+  switch (key) {
+    case KeyCode::UpArrow: case KeyCode::W: return Control::Gas;
+    case KeyCode::DownArrow: case KeyCode::S: return Control::Brake;
+    case KeyCode::LeftArrow: case KeyCode::A: return Control::Left;
+    case KeyCode::RightArrow: case KeyCode::D: return Control::Right;
+    case KeyCode::Space: return Control::Handbrake;
+    default: return std::nullopt;
+  }
+}
+
+void VehicleController::Awake() {
+  // The car placed last takes over.
+  g_player = this;
+  m_impl = std::make_unique<Impl>();
+}
+
+void VehicleController::OnEnable() {
+  if (!m_listening) {
+    PhysicsWorld::Get().AddListener(this);
+    m_listening = true;
+  }
+}
+
+void VehicleController::OnDisable() {
+  // Switched off: the wheels stay and carry the car; only driving stops.
+  if (!enabled() && gameObject()->activeInHierarchy()) return;
+  TakeOut();
+}
+
+void VehicleController::OnDestroy() { TakeOut(); }
+
+void VehicleController::TakeOut() {
+  if (!Engine::exists()) return;
+  if (m_impl && m_impl->vehicle) {
+    PhysicsWorld::Get().bullet().removeAction(m_impl->vehicle.get());
+    m_impl->vehicle.reset();
+  }
+  m_chassis = nullptr;
+  if (m_listening) {
+    PhysicsWorld::Get().RemoveListener(this);
+    m_listening = false;
+  }
+}
+
+void VehicleController::Update() {
+  if (Player() != this) return;
+  const InputState& in = Engine::current().input();
+  gasInput = in.Held(Control::Gas) ? 1.0f : 0.0f;
+  brakeInput = in.Held(Control::Brake) || in.Held(Control::Handbrake) ? 1.0f : 0.0f;
+  steerInput = (in.Held(Control::Right) ? 1.0f : 0.0f) - (in.Held(Control::Left) ? 1.0f : 0.0f);
+}
+
+void VehicleController::Build() {
+  btDiscreteDynamicsWorld& world = PhysicsWorld::Get().bullet();
+  if (m_impl->vehicle) {
+    world.removeAction(m_impl->vehicle.get());
+    m_impl->vehicle.reset();
+  }
+  m_body = GetComponent<Rigidbody>();
+  m_chassis = m_body ? m_body->bulletBody() : nullptr;
+  if (!m_chassis) return;
+  const VehicleSetup& s = setup;
+  btRaycastVehicle::btVehicleTuning& t = m_impl->tuning;
+  t.m_suspensionStiffness = s.stiffness;
+  t.m_suspensionCompression = s.compression;
+  t.m_suspensionDamping = s.damping;
+  t.m_maxSuspensionTravelCm = s.maxTravelCm;
+  t.m_frictionSlip = s.frictionSlip;
+  // Enough to catch the car landing from a jump.
+  t.m_maxSuspensionForce = m_body->mass() * 9.81f * 8;
+  m_impl->rays.world = &world;
+  m_impl->rays.self = m_chassis;
+  m_impl->rays.layer = gameObject()->layer();
+  m_impl->vehicle = std::make_unique<btRaycastVehicle>(t, m_chassis, &m_impl->rays);
+  btRaycastVehicle& v = *m_impl->vehicle;
+  m_impl->rays.vehicle = &v;
+  v.setCoordinateSystem(0, 1, 2);
+  Vector3 com = m_body->centerOfMass();
+  const btVector3 down(0, -1, 0), axle(-1, 0, 0);
+  const float xs[kWheels] = {-s.halfTrack, s.halfTrack, -s.halfTrack, s.halfTrack};
+  const float zs[kWheels] = {s.frontZ, s.frontZ, s.rearZ, s.rearZ};
+  for (int i = 0; i < kWheels; ++i) {
+    btVector3 at(xs[i] - com.x, s.connectionY - com.y, zs[i] - com.z);
+    btWheelInfo& w = v.addWheel(at, down, axle, s.restLength, s.wheelRadius, t, i < 2);
+    w.m_rollInfluence = 0.1f;
+  }
+  world.addAction(&v);
+}
+
+void VehicleController::BeforeStep(float dt) {
+  if (!gameObject()->activeInHierarchy() || !m_body || m_body->bulletBody() != m_chassis || !m_chassis) {
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!gameObject()->activeInHierarchy() || !body || !body->bulletBody()) {
+      if (m_impl->vehicle) {
+        PhysicsWorld::Get().bullet().removeAction(m_impl->vehicle.get());
+        m_impl->vehicle.reset();
+      }
+      m_chassis = nullptr;
+      return;
+    }
+    Build();
+    if (!m_impl->vehicle) return;
+  }
+  btRaycastVehicle& v = *m_impl->vehicle;
+  const VehicleSetup& s = setup;
+  bool driving = enabled();
+  float gas = driving && std::isfinite(gasInput) ? std::clamp(gasInput, 0.0f, 1.0f) : 0.0f;
+  float brake = driving && std::isfinite(brakeInput) ? std::clamp(brakeInput, 0.0f, 1.0f) : 0.0f;
+  float steer = driving && std::isfinite(steerInput) ? std::clamp(steerInput, -1.0f, 1.0f) : 0.0f;
+  if (driving) {
+    float target = steer * s.maxSteerAngle;
+    float step = s.steerSpeed * dt;
+    m_steer += std::clamp(target - m_steer, -step, step);
+  }
+  float force = speed() < s.maxSpeed ? gas * s.torque / s.wheelRadius * 0.5f : 0.0f;
+  for (int i = 0; i < kWheels; ++i) {
+    v.setSteeringValue(i < 2 ? m_steer : 0.0f, i);
+    v.applyEngineForce(i >= 2 ? force : 0.0f, i);
+    v.setBrake(brake * s.brake, i);
+  }
+  if (wheelEffects()) WheelEffects();
+}
+
+// Grip from the surface under each wheel, skid marks where it slides, and the
+// loudest slide as the wheel sound.
+void VehicleController::WheelEffects() {
+  btRaycastVehicle& v = *m_impl->vehicle;
+  float loudest = 0;
+  for (int i = 0; i < kWheels; ++i) {
+    btWheelInfo& w = v.getWheelInfo(i);
+    const Collider* ground = AsCollider(m_impl->rays.lastHit[i]);
+    float grip = ground && std::isfinite(ground->friction) ? std::max(0.0f, ground->friction) : 1.0f;
+    w.m_frictionSlip = setup.frictionSlip * grip;
+    float slide = w.m_raycastInfo.m_isInContact ? 1.0f - std::clamp(w.m_skidInfo, 0.0f, 1.0f) : 0.0f;
+    bool skid = slide > 0.3f;
+    if (skid && !m_skidding[static_cast<size_t>(i)]) ++m_skidMarks;
+    m_skidding[static_cast<size_t>(i)] = skid;
+    loudest = std::max(loudest, slide);
+  }
+  m_wheelSound = loudest;
+}
+
+void VehicleController::AfterStep(float) {
+  if (!m_impl || !m_impl->vehicle) return;
+  for (int i = 0; i < kWheels; ++i) {
+    Transform* model = wheelModels[static_cast<size_t>(i)].get();
+    if (!model) continue;
+    m_impl->vehicle->updateWheelTransform(i, true);
+    const btTransform& w = m_impl->vehicle->getWheelInfo(i).m_worldTransform;
+    model->setPosition(FromBt(w.getOrigin()));
+    model->setRotation(FromBt(w.getRotation()));
+  }
+}
+
+float VehicleController::speed() const {
+  if (!m_body) return 0;
+  return Vector3::Dot(m_body->velocity(), transform().forward());
+}
+
+bool VehicleController::WheelGrounded(int wheel) const {
+  if (!m_impl || !m_impl->vehicle || wheel < 0 || wheel >= kWheels) return false;
+  return m_impl->vehicle->getWheelInfo(wheel).m_raycastInfo.m_isInContact;
+}
+
+Vector3 VehicleController::WheelPosition(int wheel) const {
+  if (!m_impl || !m_impl->vehicle || wheel < 0 || wheel >= kWheels) return transform().position();
+  m_impl->vehicle->updateWheelTransform(wheel, true);
+  return FromBt(m_impl->vehicle->getWheelInfo(wheel).m_worldTransform.getOrigin());
+}
+
+Quaternion VehicleController::WheelRotation(int wheel) const {
+  if (!m_impl || !m_impl->vehicle || wheel < 0 || wheel >= kWheels) return transform().rotation();
+  m_impl->vehicle->updateWheelTransform(wheel, true);
+  return FromBt(m_impl->vehicle->getWheelInfo(wheel).m_worldTransform.getRotation());
+}
+
+}  // namespace pc

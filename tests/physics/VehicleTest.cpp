@@ -1,0 +1,159 @@
+// The vehicle layer: the player-vehicle registry, driving by the held
+// controls, braking, the controller switch, the wheel-effects switch and the
+// chase camera.
+#include <gtest/gtest.h>
+
+#include "physics/PhysicsTestSupport.h"
+#include "platform/engine/Prefab.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/DriveButton.h"
+#include "platform/vehicle/VehicleController.h"
+
+using namespace pc;
+using namespace pc::testing;
+
+namespace {
+
+Prefab CarPrefab() {
+  return Prefab("car", [](GameObject& root) {
+    root.setTag("Player");
+    auto* rb = root.AddComponent<Rigidbody>();
+    rb->setMass(1500);
+    rb->setCenterOfMass({0, -0.35f, 0.1f});
+    auto* body = root.AddComponent<BoxCollider>();
+    body->size = {1.9f, 1.2f, 4.6f};
+    body->center = {0, 0.2f, 0};
+    root.AddComponent<VehicleController>();
+  });
+}
+
+struct Road {
+  Engine engine;
+  GameObject* ground = Box("ground", {0, -0.5f, 500}, {100, 1, 1200});
+  VehicleController* Place(Vector3 at = {0, 1, 0}) {
+    return Instantiate(CarPrefab(), at, Quaternion::identity())->GetComponent<VehicleController>();
+  }
+  void Seconds(float s) {
+    for (int i = 0; i < static_cast<int>(s * 50); ++i) engine.Step(0.02);
+  }
+  void Hold(Control c, bool on) { engine.input().SetHeld(c, on); }
+};
+
+TEST(VehicleTest, TheCarPlacedLastIsThePlayerVehicle) {
+  Road road;
+  EXPECT_EQ(VehicleController::Player(), nullptr) << "no player vehicle yet";
+  VehicleController* first = road.Place();
+  EXPECT_EQ(VehicleController::Player(), first);
+  VehicleController* second = road.Place({10, 1, 0});
+  EXPECT_EQ(VehicleController::Player(), second);
+  Destroy(second->gameObject());
+  road.Seconds(0.1f);
+  EXPECT_EQ(VehicleController::Player(), nullptr);
+}
+
+TEST(VehicleTest, GasDrivesForwardAndReleasingItWithFullBrakeStopsTheCar) {
+  Road road;
+  VehicleController* car = road.Place();
+  road.Seconds(1);
+  EXPECT_TRUE(car->WheelGrounded(0) && car->WheelGrounded(3));
+  EXPECT_NEAR(car->speed(), 0, 0.05f) << "settled on its wheels";
+  road.Hold(Control::Gas, true);
+  road.Seconds(5);
+  float fast = car->speed();
+  EXPECT_GT(fast, 15);
+  EXPECT_GT(car->transform().position().z, 30);
+  EXPECT_NEAR(car->transform().position().x, 0, 0.5f) << "straight ahead";
+  EXPECT_EQ(car->gasInput, 1);
+  road.Hold(Control::Gas, false);
+  road.Seconds(0.5f);
+  EXPECT_NEAR(car->speed(), fast, 3) << "coasting without a brake";
+  // Full brake (game code writes a large value after the controls are read).
+  int steps = 0;
+  for (; steps < 300 && car->speed() > 0.2f; ++steps) {
+    road.engine.Step(0.02);
+    car->brakeInput = 10;
+  }
+  EXPECT_LT(car->speed(), 0.2f);
+  EXPECT_LT(steps, 5 * 50) << "at least 6 m/s2 from " << fast << " m/s";
+  EXPECT_GT(car->transform().position().y, 0.3f) << "still on its wheels";
+}
+
+TEST(VehicleTest, SteeringTurnsAndAControllerSwitchedOffTakesNoInput) {
+  Road road;
+  VehicleController* car = road.Place();
+  road.Seconds(0.5f);
+  road.Hold(Control::Gas, true);
+  road.Hold(Control::Right, true);
+  road.Seconds(3);
+  EXPECT_GT(car->transform().position().x, 1) << "turned right";
+  road.Hold(Control::Right, false);
+  float before = car->speed();
+  car->setEnabled(false);
+  road.Seconds(2);
+  EXPECT_LT(car->speed(), before) << "no engine force while off";
+  EXPECT_TRUE(car->WheelGrounded(2)) << "the wheels still carry the car";
+  car->setEnabled(true);
+  road.Seconds(2);
+  EXPECT_GT(car->speed(), before);
+}
+
+TEST(VehicleTest, WheelEffectsRunOnlyWhileTheirSwitchIsOn) {
+  for (bool on : {true, false}) {
+    bool effects = on;
+    VehicleController::SetWheelEffectsSwitch(&effects);
+    Road road;
+    VehicleController* car = road.Place();
+    road.Seconds(0.5f);
+    road.Hold(Control::Gas, true);
+    road.Seconds(4);
+    road.Hold(Control::Gas, false);
+    road.Hold(Control::Brake, true);
+    // A hard turn while braking slides the wheels.
+    road.Hold(Control::Left, true);
+    road.Seconds(2);
+    if (on) {
+      EXPECT_GT(car->skidMarks(), 0);
+    } else {
+      EXPECT_EQ(car->skidMarks(), 0);
+      EXPECT_EQ(car->wheelSoundVolume(), 0);
+    }
+  }
+  VehicleController::SetWheelEffectsSwitch(nullptr);
+}
+
+TEST(VehicleTest, OnScreenButtonsHoldTheirControlUntilLifted) {
+  Road road;
+  GameObject* pedal = GameObject::Create("GasButton");
+  auto* button = pedal->AddComponent<DriveButton>();
+  button->OnPointerDown({});
+  EXPECT_TRUE(road.engine.input().Held(Control::Gas));
+  button->OnPointerUp({});
+  EXPECT_FALSE(road.engine.input().Held(Control::Gas));
+  button->OnPointerDown({});
+  pedal->SetActive(false);
+  EXPECT_FALSE(road.engine.input().Held(Control::Gas)) << "a hidden button lets go";
+  EXPECT_EQ(DrivingControlForKey(KeyCode::W), Control::Gas);
+  EXPECT_EQ(DrivingControlForKey(KeyCode::LeftArrow), Control::Left);
+  EXPECT_EQ(DrivingControlForKey(KeyCode::Q), std::nullopt);
+}
+
+TEST(VehicleTest, ChaseCameraFollowsFromBehindAtItsHeightAndDistance) {
+  Road road;
+  VehicleController* car = road.Place();
+  GameObject* camObject = GameObject::Create("TPS");
+  auto* cam = camObject->AddComponent<ChaseCamera>();
+  cam->height = 4;
+  cam->distance = 10;
+  cam->rotationDamping = 100;
+  cam->heightDamping = 100;
+  EXPECT_EQ(ChaseCamera::instance(), cam);
+  road.Hold(Control::Gas, true);
+  road.Seconds(3);
+  Vector3 carAt = car->transform().position();
+  Vector3 camAt = camObject->transform().position();
+  EXPECT_NEAR(camAt.y, carAt.y + 4, 0.3f);
+  EXPECT_LT(camAt.z, carAt.z - 8);
+  EXPECT_GT(Vector3::Dot(camObject->transform().forward(), Vector3::forward()), 0.8f);
+}
+
+}  // namespace
