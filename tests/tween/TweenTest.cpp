@@ -120,18 +120,33 @@ TEST_P(TweenLoops, EachLegEndsAsATweenDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Legs, TweenLoops,
     ::testing::Values(LoopCase{"none", LoopType::none, {0, 2.5f, 5, 7.5f, 10, 10, 10}, 1},
-                      LoopCase{"loop", LoopType::loop, {0, 2.5f, 5, 7.5f, 10, 0, 2.5f, 5, 7.5f, 10, 0}, 2},
+                      // The frame that writes a leg's end is the first frame of the next leg.
+                      LoopCase{"loop", LoopType::loop, {0, 2.5f, 5, 7.5f, 10, 2.5f, 5, 7.5f, 10, 2.5f}, 2},
                       // The way back runs the same curve backwards.
                       LoopCase{"pingPong", LoopType::pingPong,
-                               {0, 2.5f, 5, 7.5f, 10, 10, 7.5f, 5, 2.5f, 0, 0, 2.5f}, 2}),
+                               {0, 2.5f, 5, 7.5f, 10, 7.5f, 5, 2.5f, 0, 2.5f, 5}, 2}),
     [](const ::testing::TestParamInfo<LoopCase>& p) { return std::string(p.param.name); });
+
+TEST_F(TweenTest, ALoopingLegLastsItsTimeInFrames) {
+  // A 0.2 s ping-pong at 60 frames a second: a leg every 12 frames, a round trip in 24.
+  Tween::ScaleTo(go).x(1.2f).y(1.2f).local().time(0.2f).ease(Ease::linear).loop(LoopType::pingPong)
+      .onComplete("OnDone").Start();
+  std::vector<int> legEnds;
+  for (int frame = 1; frame <= 100; ++frame) {
+    size_t before = listener->heard.size();
+    engine.Step(1.0 / 60);
+    if (listener->heard.size() > before) legEnds.push_back(frame);
+  }
+  ASSERT_GE(legEnds.size(), 6u);
+  for (size_t i = 1; i < legEnds.size(); ++i) EXPECT_EQ(legEnds[i] - legEnds[i - 1], 12) << i;
+}
 
 TEST_F(TweenTest, PingPongRunsTheEaseBackwardsOnTheReturnLeg) {
   Tween::MoveTo(go).x(1).time(1).ease(Ease::easeInQuad).loop(LoopType::pingPong).Start();
-  Frames(5);  // forward leg done
+  Frames(5);  // forward leg done; its last frame starts the way back
   Floats back = XPerFrame(4);
   Floats expected;
-  for (float p : {1.0f, 0.75f, 0.5f, 0.25f}) expected.push_back(Easing::Curve(Ease::easeInQuad, p));
+  for (float p : {0.75f, 0.5f, 0.25f, 0.0f}) expected.push_back(Easing::Curve(Ease::easeInQuad, p));
   for (size_t i = 0; i < back.size(); ++i) EXPECT_NEAR(back[i], expected[i], 1e-6) << i;
 }
 

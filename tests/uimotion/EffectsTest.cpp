@@ -303,6 +303,21 @@ TEST_F(EffectsTest, TheShakeComesEverySecondAndNeverDrifts) {
   EXPECT_EQ(go->transform().position(), (Vector3{10, 20, 30}));
 }
 
+TEST_F(EffectsTest, TheShakeRestartsTheSecondItsPredecessorEnds) {
+  auto* s = Build<ObjectShakeMovement>("Coin", [](GameObject& g, ObjectShakeMovement&) {
+    g.transform().setPosition({10, 20, 30});
+  });
+  GameObject* go = s->gameObject();
+  // Sampled in the middle of each second from 1 s on: a shake runs in every one.
+  std::vector<int> shakingSeconds;
+  const double dt = 1.0 / 60;
+  for (int frame = 1; frame <= 6 * 60; ++frame) {
+    engine.Step(dt);
+    if (frame % 60 == 30 && Tween::IsTweening(go)) shakingSeconds.push_back(frame / 60);
+  }
+  EXPECT_EQ(shakingSeconds, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
 TEST_F(EffectsTest, APressOnTheObjectRunsItsClickList) {
   auto* c = Build<OnMouseButtonClick_kx>("Car3D");
   EXPECT_EQ(Tap(*c->gameObject()), TapResult::NoButton);  // nothing listens yet

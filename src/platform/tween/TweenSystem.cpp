@@ -192,6 +192,9 @@ uint32_t TweenSystem::FindEqual(const TweenRequest& r) const {
   for (uint32_t i = m_index.Find(r.target->cell().get()); i != kNone; i = At(i).nextOnObject) {
     const Cell& c = At(i);
     if (c.state != State::Waiting && c.state != State::Running) continue;
+    // One whose time is used up ends at its next step: a repeat asked for now is a new tween.
+    if (c.state == State::Running && c.loop == LoopType::none && (c.time <= 0 || c.elapsed + kSlack >= c.time))
+      continue;
     if (c.typed || c.kind != r.kind || c.axes != axes || c.time != r.time ||
         c.delay != std::max(0.0f, r.delay) || c.ease != r.ease || c.loop != r.loop || c.local != r.local)
       continue;
@@ -348,7 +351,7 @@ void TweenSystem::Step(uint32_t index, float dt) {
     c.elapsed = std::max(0.0, -c.delayLeft);  // the part of the frame past the delay counts
   }
   if (c.time <= 0 || c.elapsed + kSlack >= c.time) {
-    EndLeg(index, go);
+    EndLeg(index, go, dt);
     return;
   }
   float progress = static_cast<float>(c.elapsed / c.time);
@@ -396,7 +399,7 @@ void TweenSystem::TakeOver(uint32_t index, GameObject* go) {
   }
 }
 
-void TweenSystem::EndLeg(uint32_t index, GameObject* go) {
+void TweenSystem::EndLeg(uint32_t index, GameObject* go, float dt) {
   Cell& c = At(index);
   const uint64_t id = c.id;
   const bool last = c.loop == LoopType::none || c.time <= 0;
@@ -414,7 +417,8 @@ void TweenSystem::EndLeg(uint32_t index, GameObject* go) {
     Kill(index);
     return;
   }
-  c.elapsed = std::max(0.0, c.elapsed - c.time);
+  // The frame that wrote the leg's end is the first frame of the next one.
+  c.elapsed = std::max(0.0, c.elapsed - c.time) + dt;
   if (c.loop == LoopType::pingPong) c.backwards = !c.backwards;
 }
 

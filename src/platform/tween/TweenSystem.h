@@ -107,7 +107,8 @@ class TweenSystem final : public EngineSystem {
   void Step(uint32_t index, float dt);
   void Begin(uint32_t index, GameObject* go);
   void TakeOver(uint32_t index, GameObject* go);
-  void EndLeg(uint32_t index, GameObject* go);
+  // `dt` is the frame that ends the leg; a loop counts it toward its next leg.
+  void EndLeg(uint32_t index, GameObject* go, float dt);
   Vector3 Read(const Cell& c, GameObject& go) const;
   void Write(const Cell& c, GameObject& go, Vector3 v, uint8_t axes) const;
   Vector3 Sample(Cell& c, float progress) const;
