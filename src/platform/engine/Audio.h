@@ -52,10 +52,20 @@ struct AudioListener {
   static void setVolume(float v);
 };
 
-// The master mixer: exposed parameters by name (e.g. "Volume" in dB).
+// The master mixer: exposed parameters by name, levels in decibels
+// ("MusicVol"), between -80 dB (silent) and +20 dB.
 struct AudioMixer {
+  static constexpr float kMinDecibels = -80;
+  static constexpr float kMaxDecibels = 20;
+  // Clamped to the range; a value that is not finite is refused (false).
   static bool SetFloat(std::string_view name, float value);
   static bool GetFloat(std::string_view name, float& value);
+  // 20 log10(linear); 0 and below give -80 dB.
+  static float LinearToDecibels(float linear);
+  // 0 at -80 dB.
+  static float DecibelsToLinear(float decibels);
+  // The linear gain of a level parameter; 1 while it was never set.
+  static float Gain(std::string_view name);
 };
 
 }  // namespace pc

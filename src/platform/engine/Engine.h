@@ -100,6 +100,15 @@ class Engine {
   std::vector<GameObject*> SceneRoots() const;
   std::vector<GameObject*> KeptRoots() const;
   std::vector<GameObject*> AllRoots() const;
+  // Every component of type T on objects active in hierarchy (or on all), in tree order.
+  template <class T>
+  std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (GameObject* root : AllRoots()) {
+      for (T* c : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(c);
+    }
+    return out;
+  }
   size_t objectCount() const { return m_objects.size(); }
   // Every path below `prefix` sorted by closeness to `path` (for errors).
   std::vector<std::string> NearestPaths(std::string_view path, size_t count) const;
@@ -226,5 +235,10 @@ class Engine {
   Engine* m_previous;  // engines nest in tests: the outer one runs again after
   friend class GameObject;
 };
+
+template <class T>
+std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+  return Engine::current().FindObjectsOfType<T>(includeInactive);
+}
 
 }  // namespace pc

@@ -1,6 +1,8 @@
 // The engine's static calls, each on the running engine.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <string>
 
 #include "platform/engine/Audio.h"
 #include "platform/engine/Engine.h"
@@ -198,8 +200,24 @@ void AudioListener::setPause(bool paused) { E().audio().paused = paused; }
 float AudioListener::volume() { return E().audio().volume; }
 void AudioListener::setVolume(float v) { E().audio().volume = v; }
 bool AudioMixer::SetFloat(std::string_view name, float value) {
-  E().audio().mixer.insert_or_assign(std::string(name), value);
+  if (!std::isfinite(value)) {
+    Log::Warning("mixer parameter " + std::string(name) + ": " + std::to_string(value) + " is not a level; kept");
+    return false;
+  }
+  E().audio().mixer.insert_or_assign(std::string(name), std::clamp(value, kMinDecibels, kMaxDecibels));
   return true;
+}
+float AudioMixer::LinearToDecibels(float linear) {
+  if (!(linear > 0)) return kMinDecibels;  // silence, never minus infinity
+  return std::clamp(20 * std::log10(linear), kMinDecibels, kMaxDecibels);
+}
+float AudioMixer::DecibelsToLinear(float decibels) {
+  if (!(decibels > kMinDecibels)) return 0;
+  return std::pow(10.0f, std::min(decibels, kMaxDecibels) / 20);
+}
+float AudioMixer::Gain(std::string_view name) {
+  float db = 0;
+  return GetFloat(name, db) ? DecibelsToLinear(db) : 1.0f;
 }
 bool AudioMixer::GetFloat(std::string_view name, float& value) {
   auto& m = E().audio().mixer;
@@ -217,8 +235,19 @@ Camera* Camera::main() {
 int QualitySettings::GetQualityLevel() { return E().render().qualityLevel; }
 void QualitySettings::SetQualityLevel(int level, bool) {
   auto& r = E().render();
-  r.qualityLevel = std::clamp(level, 0, static_cast<int>(r.qualityNames.size()) - 1);
-  Trace::Record("quality", {{"level", r.qualityLevel}});
+  const int last = static_cast<int>(r.qualityNames.size()) - 1;
+  const int clamped = std::clamp(level, 0, last);
+  if (clamped != level) {
+    Log::Warning("quality level " + std::to_string(level) + " is outside 0.." + std::to_string(last) + "; using " +
+                 std::to_string(clamped));
+  }
+  r.qualityLevel = clamped;
+  Trace::Record("quality", {{"level", r.qualityLevel}, {"name", r.qualityNames[static_cast<size_t>(clamped)]}});
+}
+const std::string& GraphicsSettings::renderPipeline() { return E().render().renderPipeline; }
+void GraphicsSettings::setRenderPipeline(const RenderPipelineAsset& asset) {
+  E().render().renderPipeline = asset.name;
+  Trace::Record("pipeline", {{"name", asset.name}});
 }
 const std::vector<std::string>& QualitySettings::names() { return E().render().qualityNames; }
 bool RenderSettings::fog() { return E().render().fog; }

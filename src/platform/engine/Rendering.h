@@ -39,8 +39,10 @@ class Camera final : public Behaviour {
 
 class RenderState {
  public:
-  int qualityLevel = 2;
-  std::vector<std::string> qualityNames{"Low", "Medium", "High"};
+  int qualityLevel = 4;
+  std::vector<std::string> qualityNames{"Very Low", "Low", "Medium", "High", "very High", "Ultra"};
+  // Name of the active render-pipeline settings; empty for the built-in pipeline.
+  std::string renderPipeline;
   bool fog = false;
   float fogDensity = 0.01f;
   Color fogColor{0.5f, 0.5f, 0.5f, 1};
@@ -49,8 +51,19 @@ class RenderState {
 
 struct QualitySettings {
   static int GetQualityLevel();
+  // A level outside the named ones is logged and clamped to the nearest.
   static void SetQualityLevel(int level, bool applyExpensiveChanges = true);
   static const std::vector<std::string>& names();
+};
+
+// A named set of render-pipeline settings, made by the scene.
+struct RenderPipelineAsset {
+  std::string name;
+};
+
+struct GraphicsSettings {
+  static const std::string& renderPipeline();
+  static void setRenderPipeline(const RenderPipelineAsset& asset);
 };
 
 struct RenderSettings {

@@ -1,6 +1,7 @@
 #include "platform/ui/Widgets.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Trace.h"
@@ -30,21 +31,68 @@ bool Button::Press() {
   return true;
 }
 
+namespace {
+float SliderValue(float v, float min, float max, bool whole) {
+  if (!std::isfinite(v)) v = min;
+  float c = Mathf::Clamp(v, min, max);
+  return whole ? std::round(c) : c;
+}
+int DropdownValue(int v, size_t options) {
+  int n = static_cast<int>(options);
+  return n > 0 ? std::clamp(v, 0, n - 1) : 0;
+}
+}  // namespace
+
 void Slider::setValue(float v) {
-  float c = Mathf::Clamp(v, minValue, maxValue);
+  float c = SliderValue(v, minValue, maxValue, wholeNumbers);
   if (c == m_value) return;
   m_value = c;
   onValueChanged.Invoke(c);
 }
 
-void Slider::SetValueWithoutNotify(float v) { m_value = Mathf::Clamp(v, minValue, maxValue); }
+void Slider::SetValueWithoutNotify(float v) { m_value = SliderValue(v, minValue, maxValue, wholeNumbers); }
 
 void Dropdown::setValue(int v) {
-  int n = static_cast<int>(options.size());
-  int c = n > 0 ? std::clamp(v, 0, n - 1) : 0;
+  int c = DropdownValue(v, options.size());
   if (c == m_value) return;
   m_value = c;
   onValueChanged.Invoke(c);
+}
+
+void Dropdown::SetValueWithoutNotify(int v) { m_value = DropdownValue(v, options.size()); }
+
+void Graphic::SetAlpha(float alpha) {
+  Engine::current().System<GraphicFades>().Cancel(*this);
+  m_fadeAlpha = Mathf::Clamp01(alpha);
+}
+
+void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
+  Engine::current().System<GraphicFades>().Start(*this, Mathf::Clamp01(alpha), duration, ignoreTimeScale);
+}
+
+void GraphicFades::Start(Graphic& g, float alpha, float duration, bool ignoreTimeScale) {
+  Cancel(g);
+  if (!(duration > 0)) {
+    g.m_fadeAlpha = alpha;
+    return;
+  }
+  m_fades.push_back({Ref<Graphic>(&g), g.m_fadeAlpha, alpha, duration, 0, ignoreTimeScale});
+}
+
+void GraphicFades::Cancel(const Graphic& g) {
+  std::erase_if(m_fades, [&](const Fade& f) { return f.graphic.get() == &g; });
+}
+
+void GraphicFades::Update() {
+  for (Fade& f : m_fades) {
+    Graphic* g = f.graphic.get();
+    if (!g) continue;
+    f.elapsed += f.unscaled ? Time::unscaledDeltaTime() : Time::deltaTime();
+    float t = Mathf::Clamp01(f.elapsed / f.duration);
+    g->m_fadeAlpha = f.from + (f.to - f.from) * t;
+    if (t >= 1) f.graphic = nullptr;
+  }
+  std::erase_if(m_fades, [](const Fade& f) { return !f.graphic; });
 }
 
 EventSystem* EventSystem::current() { return EventSystems().empty() ? nullptr : EventSystems().front(); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Math.h"
 
 namespace pc {
@@ -45,11 +46,25 @@ class RectTransform final : public Component {
   Vector2 anchorMax{0.5f, 0.5f};
 };
 
-// Base of drawn widgets: a colour and whether pointer hits stop here.
+// Base of drawn widgets: a colour and whether pointer hits stop here. The
+// drawn opacity is the colour's alpha times the fade alpha, which fades run
+// on game time (a paused game holds them).
 class Graphic : public Behaviour {
  public:
   Color color = Color::white();
   bool raycastTarget = true;
+
+  float fadeAlpha() const { return m_fadeAlpha; }
+  float drawnAlpha() const { return color.a * m_fadeAlpha; }
+  // Sets the fade alpha at once, ending a running fade.
+  void SetAlpha(float alpha);
+  // Moves the fade alpha to `alpha` over `duration` seconds of game time
+  // (unscaled time when `ignoreTimeScale`); replaces a running fade.
+  void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale = false);
+
+ private:
+  friend class GraphicFades;
+  float m_fadeAlpha = 1;
 };
 
 class Text final : public Graphic {
@@ -88,8 +103,10 @@ class Slider final : public Behaviour {
   float minValue = 0;
   float maxValue = 1;
   bool interactable = true;
+  // Values are rounded to whole numbers (set the range first).
+  bool wholeNumbers = false;
   float value() const { return m_value; }
-  // Clamped to the range; listeners hear a change.
+  // Clamped to the range (and rounded with whole numbers); listeners hear a change.
   void setValue(float v);
   void SetValueWithoutNotify(float v);
   UIEvent<float> onValueChanged;
@@ -104,7 +121,9 @@ class Dropdown final : public Behaviour {
   std::vector<std::string> options;
   bool interactable = true;
   int value() const { return m_value; }
+  // Clamped to the options; listeners hear a change.
   void setValue(int v);
+  void SetValueWithoutNotify(int v);
   UIEvent<int> onValueChanged;
 
  private:
@@ -131,6 +150,23 @@ class StandaloneInputModule final : public Behaviour {
  public:
   const char* typeName() const override { return "StandaloneInputModule"; }
   bool forceModuleActive = false;
+};
+
+// The running opacity fades of graphics, stepped once a frame.
+class GraphicFades final : public EngineSystem {
+ public:
+  void Start(Graphic& g, float alpha, float duration, bool ignoreTimeScale);
+  void Cancel(const Graphic& g);
+  void Update() override;
+  size_t count() const { return m_fades.size(); }
+
+ private:
+  struct Fade {
+    Ref<Graphic> graphic;
+    float from, to, duration, elapsed;
+    bool unscaled;
+  };
+  std::vector<Fade> m_fades;
 };
 
 class GameObject;
