@@ -130,6 +130,14 @@ HostOptions CommandContext::MakeHostOptions() const {
 std::ostream* CommandContext::TraceStream() {
   if (common.traceFile.empty()) return nullptr;
   if (!m_trace) {
+    // A mistyped --trace must not truncate the player's store (or any database).
+    {
+      std::ifstream existing(common.traceFile, std::ios::binary);
+      char head[16] = {};
+      if (existing && existing.read(head, sizeof head) && std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16)) {
+        throw UsageError("the trace file " + common.traceFile + " is an SQLite database; refusing to write over it");
+      }
+    }
     m_trace = std::make_unique<std::ofstream>(common.traceFile, std::ios::out | std::ios::trunc);
     if (!*m_trace) {
       m_trace.reset();
@@ -137,6 +145,12 @@ std::ostream* CommandContext::TraceStream() {
     }
   }
   return m_trace.get();
+}
+
+bool CommandContext::TraceWritten() {
+  if (!m_trace) return true;
+  m_trace->flush();
+  return static_cast<bool>(*m_trace);
 }
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const CliEnvironment& env) {
@@ -207,7 +221,12 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   CommandContext ctx(common, env, out, err);
   try {
-    return run(ctx);
+    const int code = run(ctx);
+    if (!ctx.TraceWritten()) {
+      err << "policecar: the trace file " << common.traceFile << " could not be written in full\n";
+      return code == 0 ? 2 : code;
+    }
+    return code;
   } catch (const UsageError& e) {
     err << "policecar: " << e.what() << '\n';
     return 2;

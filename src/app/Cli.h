@@ -57,8 +57,11 @@ class CommandContext {
   DeviceProfile Device() const;
   // Everything a launch needs from the common options; throws UsageError.
   HostOptions MakeHostOptions() const;
-  // The --trace file, opened on first use; null when not asked for.
+  // The --trace file, opened on first use; null when not asked for. Throws
+  // UsageError for a file that cannot be written or that is an SQLite database.
   std::ostream* TraceStream();
+  // Flushes the trace file; false when any write to it failed.
+  bool TraceWritten();
 
  private:
   std::unique_ptr<std::ofstream> m_trace;

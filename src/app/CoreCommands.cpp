@@ -46,16 +46,39 @@ void Describe(std::ostream& out, const HostOptions& h) {
       << "\ndevice: " << h.device.name << " (" << h.device.maxFrameRate << " fps max)\nseed: " << h.seed << '\n';
 }
 
+std::string FormatBound(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", v);
+  return text;
+}
+
 struct Bounds {
   std::optional<int64_t> frames;
   std::optional<double> seconds;
 };
 
+// A week of the headless clock: far beyond any run, and a NaN or 1e300 that
+// would never end is refused before it starts.
+constexpr double kMaxRunSeconds = 7 * 24 * 3600;
+constexpr int64_t kMaxRunFrames = 100'000'000;
+
+CLI::Validator Within(double max, const char* what) {
+  return CLI::Validator(
+      [max, what](std::string& text) -> std::string {
+        auto v = ParseNumber(text);
+        if (!v || *v < 0 || *v > max) return std::string(what) + " must be a number from 0 to " + FormatBound(max);
+        return {};
+      },
+      "0.." + FormatBound(max));
+}
+
 void AddBounds(CLI::App& sub, Bounds& b, const std::string& what) {
-  sub.add_option("--frames", b.frames, "stop after N frames")->type_name("N")->check(CLI::NonNegativeNumber);
+  sub.add_option("--frames", b.frames, "stop after N frames")
+      ->type_name("N")
+      ->check(Within(static_cast<double>(kMaxRunFrames), "--frames"));
   sub.add_option("--seconds", b.seconds, "stop after S seconds of the headless clock" + what)
       ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
+      ->check(Within(kMaxRunSeconds, "--seconds"));
 }
 
 bool Done(Session& s, const Bounds& b, int64_t frames) {

@@ -144,6 +144,12 @@ std::variant<Scenario, ScenarioError> ParseScenario(std::string_view source, std
     std::string_view raw = source.substr(pos, end - pos);
     pos = end + 1;
     ++number;
+    // Every verb's words (paths above all) come from a line, so one cap bounds them all.
+    if (raw.size() > kMaxScenarioLine) {
+      return ScenarioError{number, std::string(raw.substr(0, 60)) + "...",
+                           "the line is " + std::to_string(raw.size()) + " characters long, more than " +
+                               std::to_string(kMaxScenarioLine)};
+    }
     ScenarioLine line{number, Trimmed(raw), {}};
     std::string error;
     if (!SplitScenarioLine(raw, line.words, error)) return ScenarioError{number, line.text, error};
@@ -238,8 +244,13 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
 
 int RunScenarioFile(const fs::path& file, const ScenarioRunOptions& options, std::ostream& out, std::ostream& err) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  std::error_code ec;
+  if (!in || !fs::is_regular_file(file, ec)) {
     err << "policecar: cannot read the scenario " << file.string() << '\n';
+    return kScenarioInvalid;
+  }
+  if (fs::file_size(file, ec) > kMaxScenarioBytes) {
+    err << "policecar: the scenario " << file.string() << " is larger than " << kMaxScenarioBytes << " bytes\n";
     return kScenarioInvalid;
   }
   std::stringstream text;

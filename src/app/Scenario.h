@@ -26,6 +26,10 @@ struct Scenario {
   std::vector<ScenarioLine> lines;
 };
 
+// Far beyond a hand-written scenario; a line or file past them is refused.
+inline constexpr std::size_t kMaxScenarioLine = 4096;
+inline constexpr std::uintmax_t kMaxScenarioBytes = std::uintmax_t{16} << 20;
+
 struct ScenarioError {
   int line = 0;
   std::string text;

@@ -42,13 +42,19 @@ GameObject* Locate(ScenarioContext& ctx, const std::string& path, const std::str
   return go;
 }
 
+// A day of game time in one line is more than any scenario needs; more is a typo.
+constexpr int kMaxWaitSeconds = 24 * 3600;
+constexpr int64_t kMaxFrames = 10'000'000;
+
 void RegisterActions() {
   ScenarioCommands::Register(
       "wait", {"wait SECONDS",
                [](const Args& a) -> std::string {
                  if (auto e = Count(a, 1); !e.empty()) return e;
                  auto s = ParseNumber(a[0]);
-                 if (!s || *s < 0) return "'" + a[0] + "' is not a number of seconds (0 or more)";
+                 if (!s || *s < 0 || *s > kMaxWaitSeconds) {
+                   return "'" + a[0] + "' is not a number of seconds from 0 to " + std::to_string(kMaxWaitSeconds);
+                 }
                  return {};
                },
                [](ScenarioContext& ctx, const Args& a) {
@@ -61,7 +67,9 @@ void RegisterActions() {
                  [](const Args& a) -> std::string {
                    if (auto e = Count(a, 1); !e.empty()) return e;
                    auto n = ParseInteger(a[0]);
-                   if (!n || *n < 0) return "'" + a[0] + "' is not a count of frames (0 or more)";
+                   if (!n || *n < 0 || *n > kMaxFrames) {
+                     return "'" + a[0] + "' is not a count of frames from 0 to " + std::to_string(kMaxFrames);
+                   }
                    return {};
                  },
                  [](ScenarioContext& ctx, const Args& a) {

@@ -124,6 +124,10 @@ std::string ParseComparison(const std::vector<std::string>& words, size_t at, Co
 }
 
 std::string DescribeMissingPath(const Engine& engine, std::string_view path) {
+  if (path.size() > kMaxPathLength) {
+    return "no object at " + std::string(path.substr(0, 60)) + "... (a path of " + std::to_string(path.size()) +
+           " characters, more than " + std::to_string(kMaxPathLength) + ")";
+  }
   std::string out = "no object at " + std::string(path);
   std::vector<std::string> near = engine.NearestPaths(path, 5);
   if (near.empty()) return out + " (the scene has no objects)";

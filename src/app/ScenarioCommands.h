@@ -86,6 +86,9 @@ std::string ParseComparison(const std::vector<std::string>& words, size_t at, Co
 const char* ComparisonOperators();
 
 // "no object at PATH; nearest: a, b, c" for a path that names nothing.
+// Longer than any object path of the game; a longer one is not compared with
+// every object for the nearest ones (that search grows with its length).
+inline constexpr std::size_t kMaxPathLength = 1024;
 std::string DescribeMissingPath(const Engine& engine, std::string_view path);
 
 }  // namespace pc

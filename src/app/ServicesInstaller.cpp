@@ -53,8 +53,9 @@ bool& LaunchLinkDelivered(const std::filesystem::path& dataDir) {
 
 // A phone's service answers within a frame or two; a headless frame lasts
 // microseconds. So a frame that asked the service something waits for the
-// answer (up to kSettle of real time) before it ends, and every run of the
-// same scenario sees the answer on the same frame.
+// answer before it ends, and every run of the same scenario sees the answer on
+// the same frame. The waits of a launch share one budget of kSettle of real
+// time: a stalled server costs that once, not once a frame.
 class SettledRemoteConfig final : public RemoteConfigService {
  public:
   static constexpr std::chrono::milliseconds kSettle{2000};
@@ -82,11 +83,14 @@ class SettledRemoteConfig final : public RemoteConfigService {
   void Pump() override { m_inner.Pump(); }
 
   void Settle() {
-    auto deadline = std::chrono::steady_clock::now() + kSettle;
+    if (m_counts->answered.load(std::memory_order_acquire) >= m_counts->asked) return;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + (kSettle - m_waited);
     while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
+    m_waited = std::min<std::chrono::steady_clock::duration>(kSettle, m_waited + (std::chrono::steady_clock::now() - start));
   }
 
  private:
@@ -95,6 +99,7 @@ class SettledRemoteConfig final : public RemoteConfigService {
     std::atomic<int> answered{0};
   };
   RemoteConfigService& m_inner;
+  std::chrono::steady_clock::duration m_waited{};  // of this launch, out of kSettle
   // Shared with the completions, which may run while the service shuts down.
   std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
 };

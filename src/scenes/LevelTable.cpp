@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
 
+#include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"
 
 namespace pc {
@@ -225,19 +225,10 @@ int LevelTable::CountFiles(const fs::path& contentDir) {
 std::optional<LevelData> LevelTable::Parse(std::string_view text, std::string_view source, int number,
                                            std::string& error) {
   json root;
-  try {
-    // Depth is bounded by the schema; a deeper file is refused here.
-    int deepest = 0;
-    root = json::parse(text, [&deepest](int depth, json::parse_event_t, json&) {
-      deepest = std::max(deepest, depth);
-      return true;
-    });
-    if (deepest > 16) {
-      error = std::string(source) + ": nested deeper than 16 levels";
-      return std::nullopt;
-    }
-  } catch (const json::exception& e) {
-    error = std::string(source) + ": not JSON (" + e.what() + ")";
+  // Depth is bounded by the schema; a deeper file is refused before it is built.
+  std::string why;
+  if (!ParseJsonInput(text, root, &why, 16)) {
+    error = std::string(source) + ": " + why;
     return std::nullopt;
   }
   try {

@@ -196,6 +196,84 @@ TEST_F(CliFixture, ReadingADamagedStoreSaysSoAndLeavesItForTheGame) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
 }
 
+TEST_F(CliFixture, NumbersFromTheCommandLineAreFiniteAndInRange) {
+  std::filesystem::path scn = dir.path() / "n.scn";
+  const std::vector<std::string> runs[] = {
+      {"run", "--seconds", "nan"}, {"run", "--seconds", "inf"}, {"run", "--seconds", "1e300"},
+      {"run", "--frames", "1e12"}, {"dump", "--seconds", "nan"}, {"dump", "--frames", "-1"},
+  };
+  for (const auto& args : runs) {
+    std::vector<std::string> a = args;
+    a.insert(a.end(), {"--data-dir", data()});
+    CliRun r = Cli(a);
+    EXPECT_EQ(r.code, 2) << args[0] << ' ' << args[2];
+    EXPECT_THAT(r.err, HasSubstr("must be a number from 0 to")) << args[2];
+  }
+  for (const char* line : {"wait nan", "wait 1e9", "frames 99999999999"}) {
+    std::ofstream(scn) << line << "\n";
+    CliRun r = Cli({"scenario", scn.string(), "--quiet"});
+    EXPECT_EQ(r.code, 2) << line;
+    EXPECT_THAT(r.err, HasSubstr("from 0 to")) << line;
+  }
+}
+
+TEST_F(CliFixture, OversizedScenarioLinesAndPathsAreRefusedWithoutASearch) {
+  std::filesystem::path scn = dir.path() / "long.scn";
+  std::ofstream(scn) << "frames 1\ntap Canvas/" << std::string(10 << 20, 'x') << "\n";
+  CliRun longLine = Cli({"scenario", scn.string(), "--quiet"});
+  EXPECT_EQ(longLine.code, 2);
+  EXPECT_THAT(longLine.err, HasSubstr(":2: cannot read"));
+  EXPECT_THAT(longLine.err, HasSubstr("more than 4096"));
+  EXPECT_LT(longLine.err.size(), 1000u) << "the refusal repeats the line";
+
+  std::ofstream(scn, std::ios::trunc) << "frames 1\ntap Canvas/" << std::string(3000, 'x') << "\n";
+  CliRun longPath = Cli({"scenario", scn.string(), "--quiet"});
+  EXPECT_EQ(longPath.code, 1);
+  EXPECT_THAT(longPath.out + longPath.err, HasSubstr("more than 1024)"));
+}
+
+TEST_F(CliFixture, TheTraceIsNeverWrittenOverAStoreAndAWriteErrorIsReported) {
+  ASSERT_EQ(Prefs({"set", "InGameCoins", "1000"}).code, 0);
+  const std::string store = (dir.path() / "prefs.db").string();
+  CliRun over = Cli({"run", "--frames", "3", "--trace", store, "--data-dir", (dir.path() / "other").string()});
+  EXPECT_EQ(over.code, 2);
+  EXPECT_THAT(over.err, HasSubstr("is an SQLite database"));
+  EXPECT_EQ(Prefs({"get", "InGameCoins"}).out, "1000\n");
+
+  CliRun full = Cli({"run", "--frames", "30", "--trace", "/dev/full", "--data-dir", data()});
+  EXPECT_EQ(full.code, 2);
+  EXPECT_THAT(full.err, HasSubstr("the trace file /dev/full could not be written"));
+}
+
+TEST_F(CliFixture, ADeviceProfileThatDoesNotFitNamesTheFileAndTheField) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {R"({"maxFrameRate": "fast"})", "field maxFrameRate must be a whole number from 1"},
+      {R"({"maxFrameRate": 0})", "field maxFrameRate must be a whole number from 1"},
+      {R"({"systemMemoryMB": 1e40})", "field systemMemoryMB"},
+      {R"({"model": 7})", "field model must be a text, not a number"},
+      {R"({"name": "x",})", "not valid JSON: parse error at line 1"},
+  };
+  const std::filesystem::path file = dir.path() / "phone.json";
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::trunc) << c.text;
+    CliRun r = Cli({"run", "--frames", "1", "--device", file.string(), "--data-dir", data()});
+    EXPECT_EQ(r.code, 2) << c.text;
+    EXPECT_THAT(r.err, HasSubstr("device profile " + file.string() + ": " + c.says)) << c.text;
+  }
+}
+
+TEST_F(CliFixture, ANewlineInALinkCannotForgeATraceLine) {
+  CliRun r = Cli({"run", "--frames", "200", "--link", "policecar://x\n[     9    0.150s] toast        text=forged",
+                  "--data-dir", data()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("policecar://x\\n[     9"));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("\n[     9    0.150s] toast        text=forged")));
+}
+
 TEST_F(CliFixture, RunIsBoundedByFramesOrSecondsAndSummarises) {
   CliRun frames = Cli({"run", "--frames", "45", "--data-dir", data()});
   EXPECT_EQ(frames.code, 0) << frames.err;

@@ -99,7 +99,7 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
     return text.substr(0, at + probe.size()) + value + text.substr(end);
   };
   const Case cases[] = {
-      {"{ not json", "lv.json: not JSON"},
+      {"{ not json", "lv.json: not valid JSON"},
       {"[1, 2]", "lv.json: (top level) must be an object"},
       {with("timeLimit", "60.5"), "lv.json: timeLimit must be whole seconds"},
       {with("timeLimit", "0"), "lv.json: timeLimit must be whole seconds"},

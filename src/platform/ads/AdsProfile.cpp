@@ -1,6 +1,6 @@
 #include "platform/ads/AdsProfile.h"
 
-#include <nlohmann/json.hpp>
+#include "platform/engine/JsonInput.h"
 
 #include <cctype>
 #include <cmath>
@@ -23,7 +23,7 @@ struct ProfileError {
 }
 
 std::string Shown(const json& value) {
-  std::string text = value.dump();
+  std::string text = JsonToText(value);
   if (text.size() > 40) text = text.substr(0, 37) + "...";
   return text;
 }
@@ -245,11 +245,8 @@ namespace {
 
 AdsProfileResult ParseProfile(std::string_view text, const std::string& where, const std::string& fallbackName) {
   json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::exception& e) {
-    return {std::nullopt, where + ": not valid JSON: " + e.what()};
-  }
+  std::string error;
+  if (!ParseJsonInput(text, root, &error)) return {std::nullopt, where + ": " + error};
   try {
     AdsProfile p = AdsProfile::Default();
     p.name = fallbackName;

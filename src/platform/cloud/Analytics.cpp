@@ -10,6 +10,7 @@
 #include "platform/cloud/DataFiles.h"
 #include "platform/cloud/JsonText.h"
 #include "platform/cloud/SqliteDb.h"
+#include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"
 
 namespace pc {
@@ -32,6 +33,10 @@ CREATE TABLE IF NOT EXISTS events(
   sent_ms INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS events_state ON events(state, id);
 )";
+
+// A batch that was in flight when the last run ended goes out again. Part of
+// the open: a write through the state index is where damage to it shows.
+const std::string kOpenSql = std::string(kSchema) + "UPDATE events SET state = 0 WHERE state = 1;";
 
 constexpr const char* kSelect = R"(
 SELECT id, time_ms, kind, name, params, state, attempts, sent_ms FROM (
@@ -121,8 +126,8 @@ void AppendRecordJson(std::string& out, std::string_view uid, int64_t timeMs, An
 
 std::vector<AnalyticsParameter> ParamsFromJson(std::string_view text) {
   std::vector<AnalyticsParameter> out;
-  Json object = Json::parse(text, nullptr, false);
-  if (!object.is_object()) return out;
+  Json object;
+  if (!ParseJsonInput(text, object, nullptr) || !object.is_object()) return out;
   for (const auto& [name, value] : object.items()) {
     if (value.is_string()) {
       out.emplace_back(name, value.get<std::string>());
@@ -238,6 +243,7 @@ struct SqliteAnalytics::Impl {
   HttpClient http;
   HttpRequestHandle upload;
   std::size_t uploadRows = 0;
+  std::size_t batchLimit = 0;  // settings.batchSize, less while a refused batch is split
   Clock::time_point nextUpload{};
   std::chrono::milliseconds retryDelay{0};
 
@@ -286,11 +292,8 @@ struct SqliteAnalytics::Impl {
       return;
     }
     db = SqliteDb::Open(inMemory ? std::filesystem::path(":memory:") : settings.dataFolder / kDatabaseFile,
-                        settings.syncEveryCommit ? SqliteDb::Durability::Full : SqliteDb::Durability::Normal, &error);
-    if (db && !db->Exec(kSchema)) {
-      error = db->LastError();
-      db.reset();
-    }
+                        settings.syncEveryCommit ? SqliteDb::Durability::Full : SqliteDb::Durability::Normal, &error,
+                        kOpenSql.c_str());
     if (!db) {
       Log::Error("analytics: queue cannot be opened (" + error + "); records go to the log file only");
     } else {
@@ -300,8 +303,6 @@ struct SqliteAnalytics::Impl {
         db->Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES('install', ?1)").Bind(1, std::string_view(installId)).Run();
       }
       if (!inMemory) db->CheckpointInBackground();
-      // A batch that was in flight when the last run ended goes out again.
-      db->Exec("UPDATE events SET state = 0 WHERE state = 1");
       insert = db->Prepare("INSERT INTO events(time_ms, kind, name, params, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
       Recount();
     }
@@ -446,9 +447,17 @@ struct SqliteAnalytics::Impl {
     lastDropLog = now;
   }
 
-  bool Retryable(const HttpRequest& r) const {
+  // Worth sending again as it is: the network, the collector's own trouble,
+  // a redirect (not followed) or a missing route, both a collector set up wrong.
+  static bool Retryable(const HttpRequest& r) {
     if (r.errorKind() != HttpErrorKind::Status) return true;
-    return r.status() >= 500 || r.status() == 408 || r.status() == 429;
+    const int s = r.status();
+    return s >= 500 || (s >= 300 && s < 400) || s == 404 || s == 408 || s == 429;
+  }
+
+  void Requeue() {
+    db->Exec("UPDATE events SET state = 0 WHERE state = 1");
+    queuedRows += uploadRows;
   }
 
   void FinishUpload() {
@@ -457,14 +466,21 @@ struct SqliteAnalytics::Impl {
       db->Prepare("UPDATE events SET state = 2, sent_ms = ?1 WHERE state = 1").Bind(1, WallMs()).Run();
       stats.uploaded += static_cast<int64_t>(uploadRows);
       retryDelay = std::chrono::milliseconds(0);
+      // After a split, batches grow back towards their full size.
+      batchLimit = std::min(batchLimit * 2, settings.batchSize);
     } else if (Retryable(r)) {
-      db->Exec("UPDATE events SET state = 0 WHERE state = 1");
-      queuedRows += uploadRows;
+      Requeue();
       ++stats.uploadFailures;
       retryDelay = retryDelay.count() == 0 ? settings.firstRetryDelay : std::min(retryDelay * 2, settings.maxRetryDelay);
       nextUpload = Clock::now() + retryDelay;
       Log::Warning("analytics: upload failed (" + r.error() + "); " + std::to_string(uploadRows) +
                    " records stay queued, next try in " + std::to_string(retryDelay.count()) + " ms");
+    } else if (uploadRows > 1) {
+      // Too large, or one bad record in it: halves until the collector takes them or names the one.
+      Requeue();
+      batchLimit = std::max<std::size_t>(1, uploadRows / 2);
+      Log::Warning("analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" +
+                   r.error() + "); sending them in batches of " + std::to_string(batchLimit));
     } else {
       db->Exec("UPDATE events SET state = 3 WHERE state = 1");
       stats.rejected += static_cast<int64_t>(uploadRows);
@@ -480,7 +496,7 @@ struct SqliteAnalytics::Impl {
   void StartUpload() {
     SqliteStatement select = db->Prepare(
         "SELECT id, time_ms, kind, name, params FROM events WHERE state = 0 ORDER BY id LIMIT ?1");
-    select.Bind(1, static_cast<int64_t>(settings.batchSize));
+    select.Bind(1, static_cast<int64_t>(batchLimit));
     std::string body = "{\"install\":";
     AppendJsonString(body, installId);
     body += ",\"events\":[";
@@ -517,6 +533,8 @@ struct SqliteAnalytics::Impl {
 
 SqliteAnalytics::SqliteAnalytics(AnalyticsSettings settings) : m_impl(std::make_unique<Impl>()) {
   m_impl->settings = std::move(settings);
+  m_impl->settings.batchSize = std::max<std::size_t>(1, m_impl->settings.batchSize);
+  m_impl->batchLimit = m_impl->settings.batchSize;
   m_impl->pending.reserve(64);
   m_impl->Open();
 }

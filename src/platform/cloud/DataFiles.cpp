@@ -1,6 +1,8 @@
 #include "platform/cloud/DataFiles.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,9 +31,12 @@ bool WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A fresh name each time (mkstemp creates it exclusively): a file or link
+  // planted under a fixed temporary name is never opened, let alone written.
+  std::string name = path.string() + ".tmp-XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  const std::filesystem::path temp = name;
+  if (fd >= 0) ::fchmod(fd, 0644);
   if (fd < 0) {
     if (error) *error = Errno("cannot create", temp);
     return false;

@@ -7,7 +7,9 @@
 
 #include "platform/cloud/DataFiles.h"
 #include "platform/cloud/Worker.h"
+#include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MoveAside.h"
 
 namespace pc {
 namespace {
@@ -43,7 +45,7 @@ std::string ValueText(const nlohmann::json& value) {
     case nlohmann::json::value_t::string: return value.get<std::string>();
     case nlohmann::json::value_t::boolean: return value.get<bool>() ? "true" : "false";
     case nlohmann::json::value_t::null: return "";
-    default: return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    default: return JsonToText(value);
   }
 }
 
@@ -65,6 +67,10 @@ bool IsHttp(std::string_view source) {
   };
   return lower(source, "http://") || lower(source, "https://");
 }
+
+// Generations count fetches, one a launch at most; this is a bound no device
+// reaches, and a cached number above it is damage, not history.
+constexpr int64_t kMaxGeneration = int64_t{1} << 53;
 
 struct Document {
   int64_t generation = 0;
@@ -113,26 +119,61 @@ struct LocalRemoteConfig::Impl {
   std::filesystem::path File(const char* name) const { return settings.dataFolder / name; }
   bool persistent() const { return !settings.dataFolder.empty(); }
 
-  // Main thread, at start: a missing file is a first run, a bad one is logged.
+  // Main thread, at start: a missing file is a first run. A bad one is moved
+  // aside with an error naming what is wrong, and the launch starts from the
+  // defaults: the cache is outside input like any other file.
   Document Load(const char* name) {
     Document doc;
     std::string error;
     auto text = ReadFileCapped(File(name), std::size_t{16} << 20, &error);
-    if (!text) return doc;
-    auto json = nlohmann::json::parse(*text, nullptr, false);
-    if (!json.is_object() || !json.contains("values") || !json["values"].is_object()) {
-      Log::Error(std::string("remote config: ") + name + " is unreadable; it is ignored");
+    if (!text) {
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::symlink_status(File(name), ec))) {
+        Refuse(name, error);
+      }
       return doc;
     }
-    doc.generation = json.value("generation", int64_t{0});
-    doc.fetchedAt = json.value("fetchedAt", int64_t{0});
-    for (const auto& [key, value] : json["values"].items()) doc.values[key] = ValueText(value);
-    return doc;
+    nlohmann::json json;
+    std::string problem;
+    if (!ParseJsonInput(*text, json, &problem)) {
+      Refuse(name, problem);
+      return doc;
+    }
+    auto count = [&](const char* field, int64_t* out) {
+      if (!json.contains(field)) return true;
+      const nlohmann::json& v = json[field];
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 || v.get<int64_t>() > kMaxGeneration) {
+        problem = std::string("field ") + field + " is not a whole number from 0 to 2^53";
+        return false;
+      }
+      *out = v.get<int64_t>();
+      return true;
+    };
+    if (!json.is_object()) {
+      problem = "not a JSON object";
+    } else if (!json.contains("values") || !json["values"].is_object()) {
+      problem = "field values is not an object";
+    } else if (count("generation", &doc.generation) && count("fetchedAt", &doc.fetchedAt)) {
+      for (const auto& [key, value] : json["values"].items()) doc.values[key] = ValueText(value);
+      return doc;
+    }
+    Refuse(name, problem);
+    return {};
+  }
+
+  void Refuse(const char* name, const std::string& why) {
+    std::string error;
+    const auto target = MoveAside(File(name), &error);
+    Log::Error(std::string("remote config: ") + name + " is unreadable (" + why + "); " +
+               (target.empty() ? "it could not be moved aside (" + error + ")"
+                               : "moved aside to " + target.filename().string()) +
+               "; starting from the defaults");
   }
 
   // Called with the mutex held.
   bool Save(const char* name, const Document& doc, std::string* error) const {
     if (!persistent()) return true;
+    // Shallow by construction (key to text), so the library's own dump is safe here.
     return WriteFileAtomically(File(name), ToJson(doc).dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error);
   }
 
@@ -184,9 +225,10 @@ struct LocalRemoteConfig::Impl {
       text = std::move(*file);
     }
 
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-      result.error = "remote document is not valid JSON";
+    nlohmann::json json;
+    std::string problem;
+    if (!ParseJsonInput(text, json, &problem)) {
+      result.error = "remote document refused: " + problem;
       return result;
     }
     if (!json.is_object()) {
@@ -198,7 +240,8 @@ struct LocalRemoteConfig::Impl {
     for (auto& [key, value] : extra) values[key] = value;
 
     std::lock_guard lock(mutex);
-    Document next{std::max(fetched.generation, active.generation) + 1, NowMs(), std::move(values)};
+    Document next{std::min(std::max(fetched.generation, active.generation) + 1, kMaxGeneration), NowMs(),
+                  std::move(values)};
     std::string error;
     if (!Save(kFetchedFile, next, &error)) {
       pendingLog.emplace_back(LogLevel::Error, "remote config: fetched values not saved: " + error);

@@ -1,6 +1,7 @@
 #include "platform/cloud/SqliteDb.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/MoveAside.h"
 
 namespace pc {
 
@@ -132,47 +134,85 @@ Health Check(sqlite3* db, SqliteDb::Durability durability, std::string* error) {
   return health;
 }
 
-void MoveAside(const std::filesystem::path& path) {
-  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count();
-  std::filesystem::path broken = path;
-  broken += ".broken-" + std::to_string(stamp);
-  std::error_code ec;
-  std::filesystem::rename(path, broken, ec);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::filesystem::path side = path;
-    side += suffix;
-    std::filesystem::remove(side, ec);
+// The full check, for a store that failed: quick_check does not compare
+// indexes with their tables, and that damage shows only as failing writes.
+Health FullCheck(sqlite3* db, std::string* error) {
+  sqlite3_stmt* check = nullptr;
+  int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(check);
+  Health health = Health::Unavailable;
+  if (rc == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+    if (!text || std::string_view(text) != "ok") {
+      if (error) *error = "integrity check failed: " + std::string(text ? text : "no answer");
+      health = Health::Broken;
+    }
+  } else {
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) health = Health::Broken;
   }
+  sqlite3_finalize(check);
+  return health;
+}
+
+bool IsFile(const std::filesystem::path& path) { return path != ":memory:"; }
+
+// Something that is not a regular file where the store belongs: a folder, a
+// FIFO (which would hang the open), a device, a link.
+bool NotARegularFile(const std::filesystem::path& path) {
+  struct stat st {};
+  return IsFile(path) && lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+bool MoveBrokenAside(const std::filesystem::path& path, const std::string& why, std::string* error) {
+  std::string moveError;
+  const auto target = MoveAside(path, &moveError);
+  if (target.empty()) {
+    if (error) *error = why + "; it could not be moved aside: " + moveError;
+    return false;
+  }
+  Log::Error("store " + path.filename().string() + " is unreadable (" + why + "); moved aside to " +
+             target.filename().string() + ", starting afresh");
+  return true;
 }
 
 }  // namespace
 
 std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& path, Durability durability,
-                                         std::string* error) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+                                         std::string* error, const char* schema) {
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
   std::string why;
   for (int attempt = 0; attempt < 2; ++attempt) {
+    if (NotARegularFile(path)) {
+      if (attempt > 0 || !MoveBrokenAside(path, "not a regular file", &why)) break;
+    }
     sqlite3* db = OpenRaw(path, flags, &why);
     if (!db) break;
-    const Health health = Check(db, durability, &why);
+    Health health = Check(db, durability, &why);
+    if (health == Health::Ok && schema && sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+      why = sqlite3_errmsg(db);
+      health = Health::Unavailable;
+    }
     if (health == Health::Ok) return std::unique_ptr<SqliteDb>(new SqliteDb(db, path));
+    if (health == Health::Unavailable && IsFile(path)) health = FullCheck(db, &why);
     sqlite3_close(db);
-    if (health != Health::Broken || attempt > 0) break;
-    Log::Error("store " + path.filename().string() + " is unreadable (" + why + "); moved aside, starting afresh");
-    MoveAside(path);
+    if (health != Health::Broken || attempt > 0 || !MoveBrokenAside(path, why, &why)) break;
   }
   if (error) *error = why;
   return nullptr;
 }
 
 std::unique_ptr<SqliteDb> SqliteDb::OpenReadOnly(const std::filesystem::path& path, std::string* error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) {
     if (error) *error = "no such store: " + path.string();
     return nullptr;
   }
-  sqlite3* db = OpenRaw(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, error);
+  if (!S_ISREG(st.st_mode)) {
+    if (error) *error = "the store " + path.string() + " is not a regular file; the next launch moves it aside";
+    return nullptr;
+  }
+  sqlite3* db = OpenRaw(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, error);
   return db ? std::unique_ptr<SqliteDb>(new SqliteDb(db, path)) : nullptr;
 }
 

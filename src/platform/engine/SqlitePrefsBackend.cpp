@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <limits>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/MoveAside.h"
 #include "platform/engine/PrefsBackend.h"
 
 namespace pc {
@@ -266,28 +266,11 @@ OpenResult TryOpen(const fs::path& file, bool readOnly) {
   return {db, Verdict::Ok, {}};
 }
 
-void MoveAside(const fs::path& file) {
-  auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
-  std::error_code ec;
-  // An earlier broken file of the same second is kept too.
-  fs::path target;
-  for (int n = 0; n == 0 || fs::exists(fs::symlink_status(target, ec)); ++n) {
-    target = file;
-    target += ".broken-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
-  }
-  fs::rename(file, target, ec);
-  if (ec) {
-    throw PrefsFolderError("prefs: " + file.string() + " is damaged and could not be moved aside: " + ec.message());
-  }
-  for (const char* side : {"-wal", "-shm"}) {
-    fs::path p = file;
-    p += side;
-    fs::path t = target;
-    t += side;
-    std::error_code sideEc;
-    if (fs::exists(fs::symlink_status(p, sideEc))) fs::rename(p, t, sideEc);
+void MoveDamagedAside(const fs::path& file) {
+  std::string error;
+  const fs::path target = MoveAside(file, &error);
+  if (target.empty()) {
+    throw PrefsFolderError("prefs: " + file.string() + " is damaged and could not be moved aside: " + error);
   }
   Log::Error("prefs: " + file.string() + " was damaged and has been moved aside to " + target.string() +
              "; starting with a fresh store");
@@ -324,12 +307,12 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const fs::path& folder) {
   struct stat st {};
   if (Exists(file, st) && !S_ISREG(st.st_mode)) {
     Log::Error("prefs: " + file.string() + " is not a regular file");
-    MoveAside(file);
+    MoveDamagedAside(file);
   }
   OpenResult r = TryOpen(file, false);
   if (r.verdict == Verdict::Damaged) {
     Log::Error("prefs: " + file.string() + ": " + r.why);
-    MoveAside(file);
+    MoveDamagedAside(file);
     r = TryOpen(file, false);
   }
   if (!r.db) Refuse(file, r.verdict, r.why);

@@ -5,6 +5,41 @@
 #include "platform/engine/Engine.h"
 
 namespace pc {
+namespace {
+
+// One event is one line: a text from outside (a link, a remote value, a log
+// line) must not start a line of its own or pass for another field. Control
+// characters are escaped; a text with blanks, quotes or escapes is quoted.
+void AppendReadable(std::string& out, std::string_view v) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  bool plain = !v.empty();
+  for (unsigned char c : v) plain = plain && c > 0x20 && c != 0x7f && c != '"' && c != '\\';
+  if (plain) {
+    out += v;
+    return;
+  }
+  out += '"';
+  for (unsigned char c : v) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\x";
+          out += kHex[c >> 4];
+          out += kHex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
 
 const TraceValue* TraceEvent::Field(std::string_view key) const {
   for (const TraceField& f : fields) {
@@ -75,8 +110,8 @@ std::string Trace::ToText(const TraceEvent& e) {
     out += f.key;
     out += '=';
     std::string v = ValueText(f.value);
-    if (std::holds_alternative<std::string>(f.value) && (v.empty() || v.find(' ') != std::string::npos)) {
-      out += '"' + v + '"';
+    if (std::holds_alternative<std::string>(f.value)) {
+      AppendReadable(out, v);
     } else {
       out += v;
     }

@@ -128,6 +128,9 @@ HttpRequestHandle HttpClient::Start(std::string_view url, std::string* postBody,
     std::string type = "Content-Type: " + std::string(contentType.empty() ? "application/octet-stream" : contentType);
     t.headers = curl_slist_append(t.headers, type.c_str());
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    // A redirect is not a delivery: followed, it turns the POST into a GET whose
+    // 200 would say the body arrived. The 3xx comes back as the answer instead.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.postBody.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.postBody.size()));
   }

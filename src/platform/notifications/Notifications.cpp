@@ -121,11 +121,7 @@ SqliteNotifications::SqliteNotifications(const std::filesystem::path& dataFolder
   std::string error;
   if (dataFolder.empty() || EnsureFolder(dataFolder, &error)) {
     m_impl->db = SqliteDb::Open(dataFolder.empty() ? std::filesystem::path(":memory:") : dataFolder / kDatabaseFile,
-                                SqliteDb::Durability::Normal, &error);
-    if (m_impl->db && !m_impl->db->Exec(kSchema)) {
-      error = m_impl->db->LastError();
-      m_impl->db.reset();
-    }
+                                SqliteDb::Durability::Normal, &error, kSchema);
   }
   if (!m_impl->db) Log::Error("notifications: store cannot be opened (" + error + ")");
 }

@@ -1,0 +1,120 @@
+// How the uploader reads a collector's answers: only a 2xx to the upload
+// itself is a delivery; a redirect or a missing route is retried; a batch
+// refused as too large or as bad is split until the one bad record is named.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+
+#include "cloud/CloudTestSupport.h"
+#include "platform/cloud/Analytics.h"
+#include "platform/engine/Log.h"
+
+namespace pc {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Collector {
+  test::LocalServer server;
+  std::mutex mutex;
+  std::function<int(const nlohmann::json& events)> answer;  // the status for a batch
+  std::multiset<std::string> delivered;                     // names answered with a 2xx
+  int gets = 0;
+
+  explicit Collector(std::function<int(const nlohmann::json&)> a) : answer(std::move(a)) {
+    server.http.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto events = nlohmann::json::parse(req.body)["events"];
+      std::lock_guard lock(mutex);
+      res.status = answer(events);
+      if (res.status == 302) res.set_header("Location", "/elsewhere");
+      if (res.status / 100 == 2) {
+        for (const auto& e : events) delivered.insert(e["name"].get<std::string>());
+      }
+    });
+    // A redirect followed as curl would re-sends the POST as a GET, which lands here.
+    server.http.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      ++gets;
+      res.status = 200;
+    });
+    server.Start();
+  }
+
+  AnalyticsSettings Settings(const std::filesystem::path& folder) {
+    AnalyticsSettings s;
+    s.dataFolder = folder;
+    s.collectorUrl = server.Url("/collect");
+    s.firstRetryDelay = 5ms;
+    s.maxRetryDelay = 20ms;
+    s.http.timeout = 10s;
+    return s;
+  }
+};
+
+bool Frames(SqliteAnalytics& a, const std::function<bool()>& done) {
+  return test::WaitUntil([&] {
+    a.Flush();
+    return done();
+  });
+}
+
+TEST(CollectorAnswers, ARedirectOrAMissingRouteIsNotADeliveryAndIsRetried) {
+  for (int status : {302, 307, 404}) {
+    SCOPED_TRACE(status);
+    int answered = 0;
+    Collector c([&](const nlohmann::json&) { return answered++ < 2 ? status : 200; });
+    test::TempFolder folder;
+    Log::Clear();
+    SqliteAnalytics analytics(c.Settings(folder.path()));
+    analytics.LogEvent("inMenu1stTime");
+    analytics.LogEvent("share");
+    ASSERT_TRUE(Frames(analytics, [&] { return analytics.stats().uploaded == 2; }));
+    EXPECT_EQ(analytics.stats().uploadFailures, 2);
+    EXPECT_EQ(analytics.stats().rejected, 0);
+    EXPECT_EQ(c.gets, 0) << "the redirect was followed";
+    EXPECT_EQ(c.delivered, (std::multiset<std::string>{"inMenu1stTime", "share"}));
+    EXPECT_TRUE(Log::Contains("HTTP " + std::to_string(status)));
+  }
+}
+
+TEST(CollectorAnswers, ARefusedBatchIsSplitUntilOnlyTheBadRecordIsRejected) {
+  struct Case {
+    const char* name;
+    std::function<int(const nlohmann::json&)> answer;
+    std::multiset<std::string> rejected;
+  };
+  auto bad = [](const nlohmann::json& events) {
+    for (const auto& e : events) {
+      if (e["name"] == "bad") return true;
+    }
+    return false;
+  };
+  const Case cases[] = {
+      {"413 above three records", [](const nlohmann::json& e) { return e.size() > 3 ? 413 : 200; }, {}},
+      {"400 for any batch holding the bad one", [&](const nlohmann::json& e) { return bad(e) ? 400 : 200; }, {"bad"}},
+      {"413 for the bad one however small", [&](const nlohmann::json& e) { return bad(e) ? 413 : 200; }, {"bad"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Collector c(k.answer);
+    test::TempFolder folder;
+    SqliteAnalytics analytics(c.Settings(folder.path()));
+    std::multiset<std::string> good;
+    for (int i = 0; i < 10; ++i) {
+      const std::string name = i == 6 ? "bad" : "e" + std::to_string(i);
+      analytics.LogEvent(name);
+      if (!k.rejected.count(name)) good.insert(name);
+    }
+    ASSERT_TRUE(Frames(analytics, [&] {
+      return analytics.stats().uploaded + analytics.stats().rejected == 10;
+    }));
+    EXPECT_EQ(c.delivered, good);
+    std::multiset<std::string> rejected;
+    for (const auto& r : analytics.List({.state = AnalyticsState::Rejected})) rejected.insert(r.name);
+    EXPECT_EQ(rejected, k.rejected);
+  }
+}
+
+}  // namespace
+}  // namespace pc
