@@ -11,6 +11,7 @@ void RegisterServicesPlugin();
 void RegisterContentPlugin();
 void RegisterLevelsPlugin();
 void RegisterDesktopPlugin();
+void RegisterMenusPlugin();
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr void (*kPlugins[])() = {
     RegisterServicesPlugin,
     RegisterLevelsPlugin,
     RegisterDesktopPlugin,
+    RegisterMenusPlugin,
 };
 
 }  // namespace

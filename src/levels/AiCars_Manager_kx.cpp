@@ -5,6 +5,7 @@
 
 #include "ads/AdManager.h"
 #include "foundation/GameEnum.h"
+#include "menus/Level_selection_UI.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
 #include "platform/engine/Random.h"
@@ -125,7 +126,7 @@ void AiCars_Manager_kx::ResetForLaunch() {
 
 void AiCars_Manager_kx::Awake() {
   mee = this;
-  int& selected = awaited::Level_selection_UI::SelectedLevelTemp;
+  int& selected = Level_selection_UI::SelectedLevelTemp;
   if (!AdManager::instance) {
     Debug::LogError("AiCars: no ad manager, the scene was started directly; testing level " +
                     std::to_string(TestingSelectedLevel));

@@ -6,7 +6,12 @@
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "foundation/UiEventChecker.h"
 #include "foundation/WebViewController.h"
+#include "menus/CarSelection_Mini_kx.h"
 #include "menus/CoinCounterManager.h"
+#include "menus/HUDFPS.h"
+#include "menus/Level_selection_UI.h"
+#include "menus/UI_manager.h"
+#include "menus/inGameQualityChecker.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/Scenes.h"
@@ -97,6 +102,11 @@ void BuildBootScene() {
   // Plain statics start at their initial values at every launch.
   PoliceCar_Gameconfigs::ResetForLaunch();
   CoinCounterManager::ResetForLaunch();
+  UI_manager::ResetForLaunch();
+  CarSelection_Mini_kx::ResetForLaunch();
+  Level_selection_UI::ResetForLaunch();
+  inGameQualityChecker::ResetForLaunch();
+  HUDFPS::ResetForLaunch();
   BootScene boot;
   // A faulty part loses its own objects only.
   for (BootPart part : BootParts()) Engine::current().Guard("boot scene part", [&] { part(boot); });

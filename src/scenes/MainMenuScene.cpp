@@ -1,19 +1,325 @@
-// A stand-in main menu: a title and the sound table of the menu pages.
+// The main menu: the garage's showroom and its four pages (menu, settings,
+// car selection, level selection), with the coin counter, the banner and the
+// in-game toast. Cars come from content/cars/, the level count from content/levels/.
+#include <string>
+
+#include "foundation/CarTable.h"
 #include "foundation/SoundManager.h"
 #include "foundation/UiEventChecker.h"
+#include "menus/Buy.h"
+#include "menus/CarSelection_Mini_kx.h"
+#include "menus/CoinCounterManager.h"
+#include "menus/Level_selection_UI.h"
+#include "menus/MenuUI.h"
+#include "menus/SettingsUI.h"
+#include "menus/Toast.h"
+#include "menus/UI_manager.h"
+#include "menus/carSelectionUI.h"
+#include "menus/car_details_kx.h"
+#include "menus/inGameQualityChecker.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Rendering.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/BootScene.h"
+#include "scenes/LevelTable.h"
+#include "scenes/MenuWidgets.h"
 #include "scenes/Scenes.h"
 
 namespace pc {
+namespace {
+
+constexpr int kMinLevelButtons = 10;
+
+std::vector<CarSpec> ShowroomCars() {
+  const auto& content = Engine::current().contentDir();
+  if (!content.empty()) return CarTable::Load(content);
+  std::vector<CarSpec> cars;
+  for (int i = 0; i < CarTable::kDefaultCount; ++i) cars.push_back(CarTable::Default(i));
+  return cars;
+}
+
+std::string ColorName(Vector3 c) {
+  auto hex = [](float v) {
+    static const char* digits = "0123456789abcdef";
+    int n = static_cast<int>(Mathf::Clamp01(v) * 255 + 0.5f);
+    return std::string{digits[n / 16], digits[n % 16]};
+  };
+  return "#" + hex(c.x) + hex(c.y) + hex(c.z);
+}
+
+struct Menu {
+  UI_manager* ui = nullptr;
+  GameObject* canvas = nullptr;
+  std::vector<CarSpec> cars;
+};
+
+void BuildShowroom(Menu& m) {
+  GameObject* showroom = GameObject::Create("Showroom");
+  GameObject* parent = GameObject::Create("Cars", showroom);
+  parent->SetActive(false);  // shown 0.1 s after the menu starts
+  m.ui->Car_parent = parent;
+  for (size_t i = 0; i < m.cars.size(); ++i) {
+    GameObject* car = GameObject::Create("Car" + std::to_string(i), parent);
+    car->transform().setLocalScale(m.cars[i].showroom.size);
+    car->AddComponent<Renderer>()->material = ColorName(m.cars[i].showroom.color);
+    car->SetActive(false);
+    m.ui->cars.push_back(car);
+  }
+  GameObject* props = GameObject::Create("Props", showroom);
+  props->AddComponent<Renderer>()->material = "showroom_floor";
+  props->SetActive(false);
+  m.ui->propsAll = props;
+}
+
+void BuildMenuPage(Menu& m) {
+  GameObject* page = CreateScreenObject("MenuPanel", m.canvas);
+  m.ui->MenuPanel = page;
+  auto* anims = page->AddComponent<MenuUI>();
+  anims->StartAfter = 2;
+  m.ui->_menuUi = anims;
+  UI_manager* ui = m.ui;
+  GameObject* start = MenuButton(page, "StartButton", "Start", [ui] { ui->StartButton(); });
+  anims->Startbutton = start;
+  anims->buttons.push_back(MenuButton(page, "LevelsButton", "Levels", [ui] {
+    if (SoundManager::_instance) SoundManager::_instance->play("CLICK");
+    ui->openLevelSelection();
+  }));
+  anims->buttons.push_back(MenuButton(page, "SettingsButton", "Settings", [ui] { ui->SettingsButton(); }));
+  anims->buttons.push_back(MenuButton(page, "RateButton", "Rate", [anims] { anims->RateButtonClicked(); }));
+  anims->buttons.push_back(MenuButton(page, "ShareButton", "Share", [anims] { anims->ShareButtonClicked(); }));
+  anims->buttons.push_back(
+      MenuButton(page, "AchievementsButton", "Achievements", [anims] { anims->Show_Acheivement(); }));
+  anims->buttons.push_back(
+      MenuButton(page, "LeaderBoardButton", "Leaderboard", [anims] { anims->Show_LeaderBoard(); }));
+}
+
+void BuildSettingsPage(Menu& m) {
+  GameObject* page = CreateScreenObject("SettingsPanel", m.canvas);
+  m.ui->SettingsPanel = page;
+  auto* entrance = page->AddComponent<SettingsUI>();
+  entrance->distance = -600;
+  MenuText(page, "Title", "Settings", 48);
+  UI_manager* ui = m.ui;
+
+  GameObject* music = CreateScreenObject("MusicVolume", page);
+  auto* volume = music->AddComponent<Slider>();
+  volume->SetValueWithoutNotify(1);
+  volume->onValueChanged.AddListener([ui](float v) { ui->VolumeSlider(v); });
+  m.ui->Volume_Slider = volume;
+
+  GameObject* qualityObject = CreateScreenObject("Quality", page);
+  auto* quality = qualityObject->AddComponent<Slider>();
+  m.ui->Quality = quality;
+  entrance->QualitySlider = quality;
+
+  GameObject* dropObject = CreateScreenObject("QualityDropDown", page);
+  auto* drop = dropObject->AddComponent<Dropdown>();
+  drop->options = {"Low", "Medium", "High"};
+  auto* checker = dropObject->AddComponent<inGameQualityChecker>();
+  checker->QualityDropDown = drop;
+  drop->onValueChanged.AddListener([checker](int) { checker->OnChangeDropDownMenu(); });
+
+  m.ui->Mute = "mute";
+  m.ui->Volume = "volume";
+  GameObject* muteButton = MenuButton(page, "MuteButton", nullptr, [ui] { ui->mute(); });
+  muteButton->GetComponent<Image>()->sprite = m.ui->Volume;
+  m.ui->muteToggle = muteButton;
+
+  GameObject* back = MenuButton(page, "BackButton", "Back", [ui] { ui->Back(); });
+  entrance->LeftElements = {music, qualityObject, dropObject};
+  entrance->Scalebuttons = {muteButton, back};
+}
+
+void BuildCarDetails(Menu& m, GameObject* page, carSelectionUI* selection) {
+  GameObject* holder = CreateScreenObject("CarDetails", page);
+  auto* details = holder->AddComponent<car_details_kx>();
+  selection->currentCarDetails = details;
+  for (const CarSpec& car : m.cars) {
+    details->torcs.push_back(car.stats.speed);
+    details->accelarations.push_back(car.stats.acceleration);
+    details->suspensions.push_back(car.stats.suspension);
+  }
+  auto bar = [&](const char* name) {
+    GameObject* go = CreateScreenObject(name, holder);
+    go->GetComponent<RectTransform>()->sizeDelta = {300, 24};
+    return go->AddComponent<Image>();
+  };
+  details->torc = bar("Speed");
+  details->accelaration = bar("Acceleration");
+  details->suspension = bar("Suspension");
+  MenuButton(holder, "SpeedVideoButton", "+", [details] { details->watchVideoForSpeedClick(); });
+  MenuButton(holder, "AccelerationVideoButton", "+", [details] { details->watchVideoForAccelarationClick(); });
+  MenuButton(holder, "SuspensionVideoButton", "+", [details] { details->watchVideoForSuspensionClick(); });
+}
+
+void BuildMiniCars(Menu& m, GameObject* page) {
+  GameObject* row = CreateScreenObject("MiniCars", page);
+  auto* scroll = row->AddComponent<ScrollRect>();
+  auto* mini = row->AddComponent<CarSelection_Mini_kx>();
+  mini->myScrollRect = scroll;
+  for (size_t i = 0; i < m.cars.size(); ++i) {
+    const int index = static_cast<int>(i);
+    GameObject* b = MenuButton(row, ("Car" + std::to_string(i)).c_str(), m.cars[i].name.c_str(),
+                               [mini, index] { mini->onMiniCarClick(index); });
+    b->GetComponent<RectTransform>()->setAnchoredPosition({static_cast<float>(i) * 280, 0});
+    mini->allButtons.push_back(b);
+  }
+  GameObject* border = CreateScreenObject("SelectionBorder", row);
+  mini->selectionBorder = border->AddComponent<Image>();
+}
+
+void BuildCarSelectionPage(Menu& m) {
+  GameObject* page = CreateScreenObject("CarSelection", m.canvas);
+  m.ui->CarSelection = page;
+  auto* selection = page->AddComponent<carSelectionUI>();
+  UI_manager* ui = m.ui;
+
+  GameObject* coins = CreateScreenObject("Coins", page);
+  coins->AddComponent<Image>()->sprite = "coin";
+  m.ui->totalCoinsText = MenuText(coins, "CoinsText", "0", 36);
+
+  selection->buttons.push_back(MenuButton(page, "BackButton", "Back", [ui] { ui->BackInCarSelection(); }));
+  selection->buttons.push_back(MenuButton(page, "SettingsButton", "Settings", [ui] { ui->SettingsButton(); }));
+  selection->buttons.push_back(MenuButton(page, "LevelsButton", "Levels", [ui] {
+    if (SoundManager::_instance) SoundManager::_instance->play("CLICK");
+    ui->openLevelSelection();
+  }));
+  selection->buttons.push_back(
+      MenuButton(page, "GetCoinsButton", "Free Coins", [selection] { selection->getMoreCoins(); }));
+  selection->buttons.push_back(
+      MenuButton(page, "UnlockByVideoButton", "Free Car", [ui] { ui->setThisCarToUnlockWatchVideo(); }));
+  GameObject* previous = MenuButton(page, "PreviousButton", "<", [ui] { ui->PreviousCar(); });
+  GameObject* next = MenuButton(page, "NextButton", ">", [ui] { ui->NextCar(); });
+  GameObject* choose = MenuButton(page, "SelectButton", "Select", [ui] { ui->On_BuyClick(); });
+  selection->buttons.push_back(previous);
+  selection->buttons.push_back(next);
+  selection->buttons.push_back(choose);
+  m.ui->Previous = previous->GetComponent<Button>();
+  m.ui->Next = next->GetComponent<Button>();
+  m.ui->select = choose->GetComponent<Button>();
+
+  GameObject* buy = MenuButton(page, "BuyButton", "Buy", [ui] { ui->On_BuyClick(); });
+  m.ui->BuyButton = buy->GetComponent<Button>();
+  m.ui->CarPriceText = MenuText(page, "PriceText", "", 40);
+  GameObject* lock = CreateScreenObject("LockOverlay", page);
+  lock->AddComponent<Image>()->sprite = "lock";
+  m.ui->carPriceOvelay = lock;
+
+  GameObject* watch = MenuButton(page, "WatchVideoButton", "Watch Video To Unlock",
+                                 [ui] { ui->watchVideoToUnlockCarNow_Click(); });
+  watch->SetActive(false);
+  m.ui->watchVideoButton = watch;
+  GameObject* close = MenuButton(page, "CloseButton", "X", [ui] { ui->watchVideoToUnlockCarCloseClick(); });
+  close->SetActive(false);
+  m.ui->CloseButton = close;
+
+  BuildCarDetails(m, page, selection);
+  BuildMiniCars(m, page);
+
+  GameObject* popUp = CreateScreenObject("NotEnoughCoins", page);
+  popUp->AddComponent<Image>();
+  MenuText(popUp, "Text", "Not enough coins", 36);
+  popUp->SetActive(false);
+  m.ui->Pop_up = popUp;
+  GameObject* purchased = CreateScreenObject("Purchased", page);
+  purchased->AddComponent<Image>();
+  MenuText(purchased, "Text", "Car purchased", 36);
+  purchased->SetActive(false);
+  m.ui->purchasedPopup = purchased;
+
+  GameObject* celebration = CreateScreenObject("BuyAnimation", page);
+  auto* banner = celebration->AddComponent<Buy>();
+  for (const char* piece : {"Top", "Bottom", "Left", "Right"}) {
+    GameObject* go = CreateScreenObject(piece, celebration);
+    go->AddComponent<Image>();
+    banner->Objects.push_back(go);
+  }
+  celebration->SetActive(false);
+  m.ui->BuyAnimation = celebration;
+}
+
+void BuildLevelSelectionPage(Menu& m) {
+  GameObject* page = CreateScreenObject("LevelSelection", m.canvas);
+  m.ui->LevelSelection = page;
+  auto* levels = page->AddComponent<Level_selection_UI>();
+  levels->StartAfter = 1;
+  UI_manager* ui = m.ui;
+  levels->Header = MenuText(page, "Header", "Select Level", 48)->gameObject();
+  levels->backButton = MenuButton(page, "BackButton", "Back", [ui] { ui->LevelSelection_back(); });
+
+  const auto& content = Engine::current().contentDir();
+  const int shipped = content.empty() ? -1 : LevelTable::CountFiles(content);
+  const int count = std::max(kMinLevelButtons, shipped);
+  levels->levelsInContent = shipped;
+
+  GameObject* list = CreateScreenObject("Levels", page);
+  levels->myScrollRect = list->AddComponent<ScrollRect>();
+  for (int j = 0; j < count; ++j) {
+    const int number = j + 1;
+    GameObject* b = MenuButton(list, ("Level" + std::to_string(number)).c_str(), std::to_string(number).c_str(),
+                               [levels, number] { levels->levelshift(number); });
+    b->GetComponent<RectTransform>()->setAnchoredPosition({static_cast<float>(j) * 220, 0});
+    GameObject* lock = CreateScreenObject("Lock", b);  // second child, after the label
+    lock->AddComponent<Image>()->sprite = "lock";
+    levels->buttons.push_back(b);
+  }
+  GameObject* loading = CreateScreenObject("FakeLoading", page);
+  loading->AddComponent<Image>()->color = Color::black();
+  MenuText(loading, "Text", "Loading...", 40);
+  loading->SetActive(false);
+  levels->fakeLoadingImg = loading;
+}
+
+void BuildPresentation(Menu& m) {
+  GameObject* counter = GameObject::Create("CoinCounterManager");
+  auto* manager = counter->AddComponent<CoinCounterManager>();
+  for (const char* name : {"soundCoins", "soundCash"}) {
+    GameObject* go = GameObject::Create(name, counter);
+    auto* source = go->AddComponent<AudioSource>();
+    source->clip = name;
+    source->loop = true;
+    (std::string_view(name) == "soundCoins" ? manager->soundCoins : manager->soundCash) = source;
+  }
+  GameObject* toast = CreateScreenObject("Toast", m.canvas);
+  toast->AddComponent<Image>()->color = Color(0, 0, 0, 0.7f);
+  MenuText(toast, "Text", "", 30);
+  toast->AddComponent<Toast>();
+}
+
+}  // namespace
 
 void BuildMainMenuScene() {
-  GameObject* canvas = CreateScreenObject("Canvas", nullptr);
-  canvas->AddComponent<UiEventChecker>();
-  GameObject* title = CreateScreenObject("Title", canvas);
-  auto* text = title->AddComponent<Text>();
-  text->text = "Police Car Stunts";
-  text->fontSize = 64;
+  Menu m;
+  m.cars = ShowroomCars();
+  GameObject* controller = GameObject::Create("UI_manager");
+  m.ui = controller->AddComponent<UI_manager>();
+  for (const CarSpec& car : m.cars) m.ui->carCost.push_back(car.price);
+
+  m.canvas = CreateScreenObject("Canvas", nullptr);
+  m.canvas->AddComponent<UiEventChecker>();
+  GameObject* background = CreateScreenObject("backGround", m.canvas);
+  m.ui->backGround = background->AddComponent<Image>();
+  m.ui->backGround->sprite = "menu_background";
+  MenuText(m.canvas, "Title", "Police Car Stunts", 64);
+
+  BuildShowroom(m);
+  BuildMenuPage(m);
+  BuildSettingsPage(m);
+  BuildCarSelectionPage(m);
+  BuildLevelSelectionPage(m);
+  m.ui->CloseAll();
+
+  GameObject* black = CreateScreenObject("Black", m.canvas);
+  m.ui->Black = black->AddComponent<Image>();
+  m.ui->Black->color = Color::black();
+  m.ui->Black->raycastTarget = false;
+  GameObject* loading = CreateScreenObject("FakeLoading", m.canvas);
+  loading->AddComponent<Image>()->color = Color::black();
+  MenuText(loading, "Text", "Loading...", 40);
+  loading->SetActive(false);
+  m.ui->FakeLoading = loading;
+  BuildPresentation(m);
 
   GameObject* soundObject = GameObject::Create("SoundManager");
   auto* table = soundObject->AddComponent<SoundManager>();

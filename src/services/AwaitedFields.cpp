@@ -9,9 +9,6 @@ void ResetForLaunch() {
   ZVKVideoAdButton::VideoSizeFromYU = {0, 0};
   AiCars_Manager_kx::xmlServerLink = "https://content.policecar.invalid/replays/";
   PreLevelFail::requiredVideosToLC = 5;
-  Level_selection_UI::SelectedLevelTemp = 1;
-  Level_selection_UI::needToShowLockedFirst = false;
-  CarSelection_Mini_kx::showLockedCarsFirst = false;
 }
 
 }  // namespace pc::awaited

@@ -3,6 +3,7 @@
 // values already tune and the analytics reports already read. Each screen
 // takes its field over when it is built, and the remote row then writes there.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,10 @@ struct AiCars_Manager_kx {
 struct PreLevelFail {
   static inline int requiredVideosToLC = 5;
 };
-struct Level_selection_UI {
-  static inline int SelectedLevelTemp = 1;
-  static inline bool needToShowLockedFirst = false;
-};
-struct CarSelection_Mini_kx {
-  static inline bool showLockedCarsFirst = false;
+// The new-car offer the level start opens, once the welcome page carries it;
+// unset, the level loads at once.
+struct WelcomeGiftPage {
+  static inline std::function<void()> Open_UnlockNewCar;
 };
 
 // A new launch starts from the values above.

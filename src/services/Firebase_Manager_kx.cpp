@@ -7,6 +7,7 @@
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "foundation/PrefKeys.h"
 #include "levels/AiCars_Manager_kx.h"
+#include "menus/Level_selection_UI.h"
 #include "platform/cloud/Analytics.h"
 #include "platform/cloud/RemoteConfig.h"
 #include "platform/engine/DeviceProfile.h"
@@ -244,7 +245,7 @@ void Firebase_Manager_kx::fireCS(int /*selectedCar*/) {
 void Firebase_Manager_kx::fireLCompleted(int selectedCar) {
   if (!Inited("fireLCompleted")) return;
   Send(AnalyticsService::kEventLevelUp,
-       {{AnalyticsService::kParameterLevel, awaited::Level_selection_UI::SelectedLevelTemp},
+       {{AnalyticsService::kParameterLevel, Level_selection_UI::SelectedLevelTemp},
         {"car", selectedCar},
         {"vcount", countWatchedVideo}});
 }
@@ -252,7 +253,7 @@ void Firebase_Manager_kx::fireLCompleted(int selectedCar) {
 void Firebase_Manager_kx::fireLFail(int selectedCar, failCoz reasonOfFail) {
   if (!Inited("fireLFail")) return;
   Send(AnalyticsService::kEventLevelEnd,
-       {{AnalyticsService::kParameterLevel, awaited::Level_selection_UI::SelectedLevelTemp},
+       {{AnalyticsService::kParameterLevel, Level_selection_UI::SelectedLevelTemp},
         {"car", selectedCar},
         {"failcoz", ToString(reasonOfFail)},
         {"vcount", countWatchedVideo}});
@@ -290,7 +291,7 @@ void Firebase_Manager_kx::fireQuit(bool notEvenOneLevel) {
     Send("quitAt0LVL");
     return;
   }
-  Send("quitAt", {{"at", std::to_string(awaited::Level_selection_UI::SelectedLevelTemp) + "_" +
+  Send("quitAt", {{"at", std::to_string(Level_selection_UI::SelectedLevelTemp) + "_" +
                              std::to_string(PoliceCar_Gameconfigs::inGameWentCounter)}});
 }
 
@@ -350,7 +351,7 @@ void Firebase_Manager_kx::OnDynamicLink(const Object* /*sender*/, const Received
 }
 
 void Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels() {
-  auto [car1, car2] = AiCars_Manager_kx::FileNamesFor(awaited::Level_selection_UI::SelectedLevelTemp);
+  auto [car1, car2] = AiCars_Manager_kx::FileNamesFor(Level_selection_UI::SelectedLevelTemp);
   if (mee) mee->LoadAICarsData(car1, car2);
 }
 

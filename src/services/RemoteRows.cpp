@@ -8,6 +8,8 @@
 #include "ads/AdController.h"
 #include "ads/AdManager.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
+#include "menus/CarSelection_Mini_kx.h"
+#include "menus/Level_selection_UI.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
 #include "services/RemoteValues.h"
@@ -149,9 +151,9 @@ const std::array<RemoteRow, 30> kRows = {{
     {XmlToFirebaseRemote::VForNextLevel, "PreLevelFail.requiredVideosToLC", NonEmpty,
      [](std::string_view v) { return IntegerInto(v, awaited::PreLevelFail::requiredVideosToLC); }, nullptr},
     {XmlToFirebaseRemote::showLockLvs, "Level_selection_UI.needToShowLockedFirst", NonEmpty,
-     [](std::string_view) { return SetTrue(awaited::Level_selection_UI::needToShowLockedFirst); }, nullptr},
+     [](std::string_view) { return SetTrue(Level_selection_UI::needToShowLockedFirst); }, nullptr},
     {XmlToFirebaseRemote::showLockCars, "CarSelection_Mini_kx.showLockedCarsFirst", NonEmpty,
-     [](std::string_view) { return SetTrue(awaited::CarSelection_Mini_kx::showLockedCarsFirst); }, nullptr},
+     [](std::string_view) { return SetTrue(CarSelection_Mini_kx::showLockedCarsFirst); }, nullptr},
 }};
 
 }  // namespace

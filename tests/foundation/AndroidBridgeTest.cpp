@@ -79,7 +79,7 @@ TEST_F(Bridge, AMissingPluginIsLoggedReleasesItsHandleAndTheNextToastTriesAgain)
   WebViewController::ShowToastMsg("lost too");
   EXPECT_EQ(rt().classHandlesOpened(), opened + 2);
   EXPECT_EQ(rt().openHandles(), 0);
-  EXPECT_EQ(Log::Count(LogLevel::Error), 2);
+  EXPECT_EQ(ErrorsBesidesAnalytics(), 2);
   EXPECT_TRUE(Log::Contains("ClassNotFoundException"));
   std::vector<JavaStaticCall> calls = rt().CallsTo(kWebView, "ShowToastMessage");
   ASSERT_EQ(calls.size(), 2u);

@@ -154,7 +154,7 @@ TEST(BootFlow, SessionObjectsAndPopUpsSurviveEverySceneChange) {
     EXPECT_TRUE(Active(*e, kPage));
     EXPECT_FALSE(Active(*e, kLoading));
   }
-  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+  EXPECT_EQ(ErrorsBesidesAnalytics(), 0);
 }
 
 TEST(BootFlow, OnlyTheMenuHidesTheCoverAndOnlyWhileTheManagerIsEnabled) {

@@ -63,6 +63,14 @@ inline std::vector<TraceEvent> EventsOf(Engine& e, std::string_view kind) {
   return out;
 }
 
+// Error lines other than the analytics guard's: a bare launch has no
+// analytics service, and the garage reports its pages all the same.
+inline int ErrorsBesidesAnalytics() {
+  int n = 0;
+  for (const LogLine& l : Log::Lines()) n += l.level == LogLevel::Error && !l.text.starts_with("fire not inited");
+  return n;
+}
+
 inline int LogCount(std::string_view fragment) {
   int n = 0;
   for (const LogLine& l : Log::Lines()) {

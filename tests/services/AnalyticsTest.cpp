@@ -4,6 +4,7 @@
 #include "LiveOpsFixture.h"
 #include "ads/AdsAnalytics.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
+#include "menus/Level_selection_UI.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -130,12 +131,12 @@ TEST_F(Analytics, EachPageHasItsOwnFirstTime) {
 TEST_F(Analytics, LevelEventsCarryTheLevelTheCarTheCauseAndTheBoostCountInOrder) {
   LaunchIn();
   ASSERT_TRUE(ServiceUsable());
-  awaited::Level_selection_UI::SelectedLevelTemp = 12;
+  Level_selection_UI::SelectedLevelTemp = 12;
   Firebase_Manager_kx::countWatchedVideo = 3;
   Firebase_Manager_kx::fireLFail(4, failCoz::time);
   Firebase_Manager_kx::fireLCompleted(4);
   PoliceCar_Gameconfigs::inGameWentCounter = 3;
-  awaited::Level_selection_UI::SelectedLevelTemp = 7;
+  Level_selection_UI::SelectedLevelTemp = 7;
   Firebase_Manager_kx::fireQuit(false);
   Firebase_Manager_kx::fireLStarted(8, 1);
   engine->Step(1.0 / 60);

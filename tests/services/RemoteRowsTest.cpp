@@ -16,6 +16,8 @@
 #include "platform/cloud/RemoteConfig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "menus/CarSelection_Mini_kx.h"
+#include "menus/Level_selection_UI.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
 #include "services/RemoteRows.h"
@@ -147,8 +149,8 @@ class RemoteRowsTest : public ::testing::Test {
         {"ZvkVInThisPage", [] { return Join(Firebase_Manager_kx::zvkVinThisLevels); }},
         {"xmlServerLink", [] { return awaited::AiCars_Manager_kx::xmlServerLink; }},
         {"VForNextLevel", [] { return std::to_string(awaited::PreLevelFail::requiredVideosToLC); }},
-        {"showLockLvs", [] { return Bool(awaited::Level_selection_UI::needToShowLockedFirst); }},
-        {"showLockCars", [] { return Bool(awaited::CarSelection_Mini_kx::showLockedCarsFirst); }},
+        {"showLockLvs", [] { return Bool(Level_selection_UI::needToShowLockedFirst); }},
+        {"showLockCars", [] { return Bool(CarSelection_Mini_kx::showLockedCarsFirst); }},
     };
     auto it = probes.find(key);
     return it == probes.end() ? "(no probe for " + std::string(key) + ")" : it->second();

@@ -2,6 +2,7 @@
 // reading of the remote values, the ad start after it and only after it, and
 // what a failed check, a failed fetch or a missing piece leaves.
 #include "LiveOpsFixture.h"
+#include "menus/CarSelection_Mini_kx.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -94,7 +95,7 @@ TEST_F(Start, AValueThatDoesNotParseFailsItsRowOnlyAndTheAdsStillStart) {
   EXPECT_EQ(AdManager::instance->AdDelay, 90);
   EXPECT_EQ(AdManager::instance->LastAdShownTime, -90.0f);
   EXPECT_EQ(awaited::PreLevelFail::requiredVideosToLC, 6);
-  EXPECT_TRUE(awaited::CarSelection_Mini_kx::showLockedCarsFirst);
+  EXPECT_TRUE(CarSelection_Mini_kx::showLockedCarsFirst);
   EXPECT_TRUE(AdsStarted());
   ASSERT_EQ(Events("remoteConfig").back().FieldText("refused"), "2");
 }

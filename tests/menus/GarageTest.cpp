@@ -1,0 +1,176 @@
+// The garage of the main menu on the shipped cars: price and lock display,
+// buying with coins, choosing, the guards against double taps and bad saved
+// values, the music level and the mute toggle.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "MenuTestSupport.h"
+#include "foundation/CarTable.h"
+#include "foundation/PrefKeys.h"
+#include "menus/CarSelection_Mini_kx.h"
+#include "menus/UI_manager.h"
+#include "menus/carSelectionUI.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/Rendering.h"
+
+using namespace pc;
+using namespace pc::testing;
+
+namespace {
+
+const std::string kPage = "Canvas/CarSelection/";
+
+std::vector<CarSpec> Cars() { return CarTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content"); }
+
+TEST(Garage, AFreshInstallOpensTheCarPageOnTheFreeStarterAtHighQuality) {
+  MenuLaunch m;
+  EXPECT_TRUE(m.Active(kPage));
+  EXPECT_FALSE(m.Active("Canvas/MenuPanel"));
+  EXPECT_EQ(PrefKeys::QualityNew.Get(), 4);
+  EXPECT_EQ(QualitySettings::GetQualityLevel(), 4);
+  EXPECT_EQ(GraphicsSettings::renderPipeline(), "PIPELINE_HIGH");
+  EXPECT_EQ(CarSelection_Mini_kx::carIndex, 0);
+  EXPECT_TRUE(m.Active("Showroom/Cars/Car0"));
+  EXPECT_FALSE(m.Active(kPage + "LockOverlay"));
+  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), "0");
+  // Analytics is not installed in this bare launch; nothing else may complain.
+  for (const LogLine& l : Log::Lines()) {
+    if (l.text.starts_with("fire not inited")) continue;
+    EXPECT_NE(l.level, LogLevel::Error) << l.text;
+  }
+}
+
+TEST(Garage, EachCarShowsItsPriceAndLockUntilOwnedAndTheArrowsStopAtTheEnds) {
+  const auto cars = Cars();
+  MenuLaunch m({}, [] { CarOwnedKey::Mark(2); });
+  const int last = static_cast<int>(cars.size()) - 1;
+  for (int i = 0; i <= last; ++i) {
+    ASSERT_EQ(m.TapAt(kPage + "MiniCars/Car" + std::to_string(i)), TapResult::Pressed);
+    const bool locked = i != 0 && i != 2;
+    EXPECT_EQ(m.Active(kPage + "LockOverlay"), locked) << "car " << i;
+    EXPECT_EQ(m.Active(kPage + "PriceText"), locked) << "car " << i;
+    EXPECT_EQ(m.TextAt(kPage + "PriceText"), std::to_string(cars[i].price)) << "car " << i;
+    EXPECT_EQ(m.Active("Showroom/Cars/Car" + std::to_string(i)), true) << "car " << i;
+    EXPECT_EQ(m.At(kPage + "PreviousButton").GetComponent<Button>()->interactable, i != 0) << "car " << i;
+    EXPECT_EQ(m.At(kPage + "NextButton").GetComponent<Button>()->interactable, i != last) << "car " << i;
+  }
+  for (int i = 0; i < last; ++i) EXPECT_FALSE(m.Active("Showroom/Cars/Car" + std::to_string(i)));
+}
+
+TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStartsTheCarJump) {
+  const int price = Cars()[1].price;
+  MenuLaunch m({}, [price] { PrefKeys::InGameCoins.Set(price); });
+  m.TapAt(kPage + "MiniCars/Car1");
+  const size_t from = m.engine->trace().events().size();
+  ASSERT_EQ(m.TapAt(kPage + "BuyButton"), TapResult::Pressed);
+  EXPECT_EQ(PrefKeys::InGameCoins.Get(), 0);
+  EXPECT_TRUE(CarOwnedKey::Has(1));
+  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), "0");
+  EXPECT_TRUE(m.Active(kPage + "Purchased"));
+  EXPECT_TRUE(m.Active(kPage + "BuyAnimation"));
+  std::vector<std::string> written;
+  const auto& events = m.engine->trace().events();
+  for (size_t i = from; i < events.size(); ++i) {
+    if (events[i].kind == "pref") written.push_back(events[i].FieldText("key"));
+  }
+  ASSERT_EQ(written, (std::vector<std::string>{"InGameCoins", "1"}));
+  // A second tap, while the choice is on its way, starts nothing more.
+  m.TapAt(kPage + "BuyButton");
+  m.TapAt(kPage + "SelectButton");
+  m.Seconds(0.9);
+  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+  m.Seconds(0.3);
+  EXPECT_EQ(m.engine->activeScene().name, "Zantorel_carJump");
+  EXPECT_EQ(PrefKeys::SelectedCar.Get(), 1);
+  m.Seconds(2);
+  EXPECT_EQ(m.Loads("Zantorel_carJump"), 1);
+  EXPECT_EQ(PrefKeys::InGameCoins.Get(), 0);
+}
+
+TEST(Garage, ShortOfCoinsVibratesShowsThePopUpForAMomentAndWritesNothing) {
+  MenuLaunch m({}, [] { PrefKeys::InGameCoins.Set(10); });
+  m.TapAt(kPage + "MiniCars/Car3");
+  const int vibrations = m.engine->app().vibrations;
+  const size_t from = m.engine->trace().events().size();
+  m.TapAt(kPage + "BuyButton");
+  EXPECT_EQ(m.engine->app().vibrations, vibrations + 1);
+  EXPECT_TRUE(m.Active(kPage + "NotEnoughCoins"));
+  const auto& events = m.engine->trace().events();
+  for (size_t i = from; i < events.size(); ++i) EXPECT_NE(events[i].kind, "pref") << events[i].FieldText("key");
+  EXPECT_FALSE(CarOwnedKey::Has(3));
+  m.Seconds(1.5);  // 0.2 s delay, 0.5 s tween, then 0.5 s
+  EXPECT_FALSE(m.Active(kPage + "NotEnoughCoins"));
+  EXPECT_EQ(PrefKeys::InGameCoins.Get(), 10);
+  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+}
+
+TEST(Garage, BadSavedValuesAndShortListsLogAndFallBack) {
+  MenuLaunch m({}, [] { PrefKeys::SelectedCar.Set(99); });
+  EXPECT_TRUE(Log::Contains("stored Selected_Car 99"));
+  EXPECT_EQ(CarSelection_Mini_kx::carIndex, 0);
+  EXPECT_TRUE(m.Active("Showroom/Cars/Car0"));
+
+  UI_manager& ui = *UI_manager::_instance;
+  ui.carCost.resize(2);  // fewer prices than cars
+  m.TapAt(kPage + "MiniCars/Car4");
+  EXPECT_EQ(m.TextAt(kPage + "PriceText"), std::to_string(CarTable::Default(4).price));
+
+  CarSelection_Mini_kx::carIndex = 40;  // beyond the showroom
+  Log::Clear();
+  ui.Buy_Check();
+  EXPECT_TRUE(Log::Contains("viewed car 40 is not in the showroom"));
+  EXPECT_EQ(CarSelection_Mini_kx::carIndex, 0);
+}
+
+TEST(Garage, AnEmptyShowroomLogsInsteadOfFailing) {
+  Engine engine;
+  Log::Clear();
+  GameObject* go = GameObject::Create("UI_manager");
+  auto* ui = go->AddComponent<UI_manager>();
+  engine.Step(0.02);
+  EXPECT_TRUE(Log::Contains("the showroom has no car"));
+  ui->Buy_Check();
+  ui->setThisCarToUnlockWatchVideo();
+  ui->CheckPriceAndLock_kx();
+  EXPECT_TRUE(Log::Contains("no car to buy in an empty showroom"));
+  EXPECT_FALSE(CarOwnedKey::Has(0));
+}
+
+TEST(Garage, CoinPaymentsSaturateAtTheLargestBalance) {
+  MenuLaunch m({}, [] { PrefKeys::InGameCoins.Set(std::numeric_limits<int>::max() - 50); });
+  carSelectionUI::max->AddVideoRewardCoins(100);
+  EXPECT_EQ(PrefKeys::InGameCoins.Get(), std::numeric_limits<int>::max());
+  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), std::to_string(std::numeric_limits<int>::max()));
+  EXPECT_EQ(UI_manager::_instance->totalCoins, std::numeric_limits<int>::max());
+}
+
+TEST(Garage, MusicLevelInDecibelsAndTheMuteFaceFollowsThePauseAcrossReloads) {
+  MenuLaunch m;
+  UI_manager& ui = *UI_manager::_instance;
+  struct Row {
+    float slider, db;
+  };
+  for (Row r : {Row{1, 0}, Row{0.5f, -6.0206f}, Row{0.01f, -40}, Row{0, -80}}) {
+    ui.VolumeSlider(r.slider);
+    float db = 1;
+    ASSERT_TRUE(AudioMixer::GetFloat("MusicVol", db));
+    EXPECT_NEAR(db, r.db, 1e-3) << r.slider;
+  }
+  const std::string mute = "Canvas/SettingsPanel/MuteButton";
+  ui.openSettings();
+  EXPECT_EQ(m.At(mute).GetComponent<Image>()->sprite, "volume");
+  m.TapAt(mute);
+  EXPECT_TRUE(AudioListener::pause());
+  EXPECT_EQ(m.At(mute).GetComponent<Image>()->sprite, "mute");
+  SceneManager::LoadScene("MainMenu");
+  m.Seconds(0.2);
+  EXPECT_EQ(m.At(mute).GetComponent<Image>()->sprite, "mute");
+  m.TapAt("Canvas/CarSelection/SettingsButton");
+  m.TapAt(mute);
+  EXPECT_FALSE(AudioListener::pause());
+  EXPECT_EQ(m.At(mute).GetComponent<Image>()->sprite, "volume");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The level page of the main menu: locks from the saved count and the
+// shipped content, the level start, and the new-car offer.
+#include <gtest/gtest.h>
+
+#include "MenuTestSupport.h"
+#include "foundation/PrefKeys.h"
+#include "menus/Level_selection_UI.h"
+#include "menus/UI_manager.h"
+#include "scenes/LevelTable.h"
+#include "services/AwaitedFields.h"
+#include "services/Firebase_Manager_kx.h"
+
+using namespace pc;
+using namespace pc::testing;
+
+namespace {
+
+const std::string kLevels = "Canvas/LevelSelection/Levels/Level";
+
+struct LevelPage : ::testing::Test {
+  void TearDown() override {
+    Firebase_Manager_kx::needUpgradeCarWatch = false;
+    awaited::WelcomeGiftPage::Open_UnlockNewCar = nullptr;
+  }
+  static std::vector<bool> Open(MenuLaunch& m, int count) {
+    std::vector<bool> open;
+    for (int n = 1; n <= count; ++n) {
+      GameObject& b = m.At(kLevels + std::to_string(n));
+      const bool interactable = b.GetComponent<Button>()->interactable;
+      EXPECT_NE(interactable, b.transform().GetChild(1)->gameObject()->activeSelf()) << "level " << n;
+      open.push_back(interactable);
+    }
+    return open;
+  }
+};
+
+TEST_F(LevelPage, LocksFollowTheSavedCountAndAreRefreshedEachTimeThePageShows) {
+  MenuLaunch m;
+  UI_manager& ui = *UI_manager::_instance;
+  const int shipped = LevelTable::CountFiles(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  const int buttons = std::max(10, shipped);
+  ui.openLevelSelection();
+  m.Seconds(0.1);
+  EXPECT_EQ(PrefKeys::TotalUnlockedLevels.Get(), 1);
+  std::vector<bool> fresh(buttons, false);
+  fresh[0] = true;
+  EXPECT_EQ(Open(m, buttons), fresh);
+
+  // Opened while the page is away: open when it shows again.
+  PrefKeys::TotalUnlockedLevels.Set(3);
+  ui.LevelSelection_back();
+  ui.openLevelSelection();
+  std::vector<bool> three(buttons, false);
+  for (int i = 0; i < 3; ++i) three[i] = true;
+  EXPECT_EQ(Open(m, buttons), three);
+
+  PrefKeys::TotalUnlockedLevels.Set(buttons + 5);
+  ui.LevelSelection_back();
+  ui.openLevelSelection();
+  std::vector<bool> all(buttons);
+  for (int i = 0; i < buttons; ++i) all[i] = i < shipped;  // a level not shipped stays locked
+  EXPECT_EQ(Open(m, buttons), all);
+}
+
+TEST_F(LevelPage, ALevelButtonStoresTheLevelAndLoadsItOnceWhateverTheTaps) {
+  MenuLaunch m({}, [] { PrefKeys::TotalUnlockedLevels.Set(5); });
+  UI_manager::_instance->openLevelSelection();
+  m.Seconds(0.1);
+  m.TapAt(kLevels + "3");
+  m.TapAt(kLevels + "4");
+  EXPECT_EQ(Level_selection_UI::SelectedLevelTemp, 3);
+  EXPECT_EQ(PrefKeys::CurrentLevel.Get(), 3);
+  EXPECT_TRUE(m.Active("Canvas/LevelSelection/FakeLoading"));
+  m.Seconds(1);
+  EXPECT_EQ(m.engine->activeScene().name, "Zantorel");
+  EXPECT_EQ(m.Loads("Zantorel"), 1);
+}
+
+TEST_F(LevelPage, WithTheRemoteSwitchOnAWeakerCarOpensTheOfferWhichLoadsLater) {
+  MenuLaunch m({}, [] {
+    PrefKeys::TotalUnlockedLevels.Set(5);
+    PrefKeys::SelectedCar.Set(2);
+    CarOwnedKey::Mark(2);
+  });
+  Firebase_Manager_kx::needUpgradeCarWatch = true;
+  int offers = 0;
+  awaited::WelcomeGiftPage::Open_UnlockNewCar = [&] { ++offers; };
+  UI_manager::_instance->openLevelSelection();
+  m.Seconds(0.1);
+  m.TapAt(kLevels + "3");
+  m.Seconds(1);
+  EXPECT_EQ(offers, 1);
+  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+  Level_selection_UI::max->delayLoadGameWithNewCar();
+  m.Seconds(0.4);
+  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+  m.Seconds(0.3);
+  EXPECT_EQ(m.engine->activeScene().name, "Zantorel");
+
+  // A car numbered at least the level goes straight in.
+  MenuLaunch again({}, [] {
+    PrefKeys::TotalUnlockedLevels.Set(5);
+    PrefKeys::SelectedCar.Set(2);
+  });
+  Firebase_Manager_kx::needUpgradeCarWatch = true;
+  UI_manager::_instance->openLevelSelection();
+  again.Seconds(0.1);
+  again.TapAt(kLevels + "2");
+  again.Seconds(0.5);
+  EXPECT_EQ(again.engine->activeScene().name, "Zantorel");
+  EXPECT_EQ(offers, 1);
+}
+
+TEST_F(LevelPage, AButtonWithoutItsLockPictureIsReportedAndStillOpens) {
+  MenuLaunch m;
+  UI_manager::_instance->openLevelSelection();
+  m.Seconds(0.1);
+  GameObject& first = m.At(kLevels + "1");
+  Destroy(first.transform().GetChild(1)->gameObject());
+  m.Seconds(0.1);
+  Log::Clear();
+  Level_selection_UI::max->RefreshLocks();
+  EXPECT_TRUE(Log::Contains("level button Level1 has no lock picture"));
+  EXPECT_TRUE(first.GetComponent<Button>()->interactable);
+}
+
+}  // namespace
