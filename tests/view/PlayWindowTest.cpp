@@ -173,6 +173,23 @@ TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {
   EXPECT_NE(r.output.find("FAILED: expect scene == Nowhere"), std::string::npos) << r.output;
 }
 
+// Closing the window (SDL hears a termination signal as the window's close)
+// ends the run after the frame being drawn, with that frame's prefs committed.
+TEST_F(PlayWindowTest, ClosingTheWindowKeepsTheProgressOfTheLastFrame) {
+  const std::string data = Quote((dir.path() / "data").string());
+  const std::string game = std::string(PC_POLICECAR) + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") +
+                           " --data-dir " + data;
+  const std::string inner = game + " play & p=$!; sleep 4; kill -TERM $p; wait $p; echo exit=$?";
+  Outcome r = Command("xvfb-run -a -s '-screen 0 1280x720x24' sh -c " + Quote(inner), dir.path());
+  EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--- summary ---"), std::string::npos) << r.output;
+  Outcome prefs = Command(game + " prefs get SessionCount", dir.path());
+  EXPECT_EQ(prefs.exit, 0) << prefs.output;
+  EXPECT_EQ(prefs.output, "1\n");
+  Outcome gift = Command(game + " prefs get IsGotWelcomeGift", dir.path());
+  EXPECT_EQ(gift.output, "true\n") << "the first launch's marks are kept";
+}
+
 TEST_F(PlayWindowTest, WithoutADisplayItSaysSoAndRunsHeadless) {
   Outcome r = Command(std::string("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 ") + PC_POLICECAR +
                       " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") + " play --script " +
