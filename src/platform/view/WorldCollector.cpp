@@ -1,22 +1,169 @@
 #include "platform/view/WorldCollector.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <string>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
+#include "platform/vehicle/VehicleController.h"
 #include "platform/view/WorldView.h"
 
 namespace pc {
 namespace {
 
+std::string Lower(const std::string& s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool Has(const std::string& name, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (name.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The look of a surface from what the object is called (its material's name
+// first): the game's own palette, no textures.
+struct Look {
+  Color color;
+  bool stripes = false;
+};
+
+Look LookOf(const GameObject& go, const Renderer* renderer) {
+  const std::string name = Lower(renderer && !renderer->material.empty() ? renderer->material : go.name());
+  if (Has(name, {"water", "sea", "lake"})) return {{0.15f, 0.42f, 0.75f, 1}, true};
+  if (Has(name, {"ramp", "jump", "launch"})) return {{0.95f, 0.55f, 0.12f, 1}, true};
+  if (Has(name, {"road", "track", "bridge", "street"})) return {{0.32f, 0.33f, 0.36f, 1}, true};
+  if (Has(name, {"glass", "window"})) return {{0.65f, 0.85f, 0.95f, 1}};
+  if (Has(name, {"star", "coin", "gold"})) return {{1.0f, 0.84f, 0.2f, 1}};
+  if (Has(name, {"finish", "stop", "zone", "save", "mark"})) return {{0.95f, 0.95f, 0.95f, 1}, true};
+  if (Has(name, {"rock", "stone", "cliff"})) return {{0.5f, 0.45f, 0.4f, 1}};
+  if (Has(name, {"tree", "grass", "bush"})) return {{0.25f, 0.55f, 0.25f, 1}};
+  if (Has(name, {"ground", "terrain", "floor"})) return {{0.4f, 0.58f, 0.32f, 1}};
+  if (Has(name, {"police", "player", "car"})) return {{0.12f, 0.22f, 0.65f, 1}};
+  if (Has(name, {"hazard", "hammer", "blade", "propeller", "ufo", "heli", "jet", "spring"})) {
+    return {{0.8f, 0.15f, 0.15f, 1}};
+  }
+  // Anything else: a colour of its own, picked from the name.
+  const size_t h = std::hash<std::string>{}(name);
+  return {{0.45f + 0.4f * static_cast<float>(h % 97) / 97.0f, 0.45f + 0.4f * static_cast<float>(h / 97 % 89) / 89.0f,
+           0.45f + 0.4f * static_cast<float>(h / 8633 % 83) / 83.0f, 1}};
+}
+
+// Triggers are invisible, except the marks a player is meant to see.
+bool VisibleTrigger(const std::string& lowerName) {
+  return Has(lowerName, {"finish", "stop", "save", "water", "zone"}) && !Has(lowerName, {"fail", "kill", "dead"});
+}
+
+Vector3 Mul(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+void AddShape(WorldScene& scene, WorldShape::Kind kind, Vector3 position, Quaternion rotation, Vector3 size, Look look,
+              float offset) {
+  WorldShape s;
+  s.kind = kind;
+  WorldView::Compose(position, rotation, size, s.model);
+  s.color = look.color;
+  s.pattern = look.stripes;
+  s.textureOffset = offset;
+  scene.shapes.push_back(s);
+}
+
+void AddCar(WorldScene& scene, const VehicleController& car, Vector3 bodySize, Look look) {
+  const Transform& t = car.transform();
+  const Quaternion r = t.rotation();
+  const Vector3 up = r * Vector3{0, 1, 0};
+  const Vector3 top = t.position() + up * (bodySize.y * 0.5f);
+  // A cabin and a light bar over the body drawn from its collider.
+  AddShape(scene, WorldShape::Kind::Box, top + up * (bodySize.y * 0.22f) + r * Vector3{0, 0, -bodySize.z * 0.08f}, r,
+           {bodySize.x * 0.82f, bodySize.y * 0.45f, bodySize.z * 0.45f}, {{0.1f, 0.12f, 0.16f, 1}}, 0);
+  const Vector3 bar = top + up * (bodySize.y * 0.47f);
+  AddShape(scene, WorldShape::Kind::Box, bar + r * Vector3{-bodySize.x * 0.15f, 0, 0}, r,
+           {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.95f, 0.1f, 0.1f, 1}}, 0);
+  AddShape(scene, WorldShape::Kind::Box, bar + r * Vector3{bodySize.x * 0.15f, 0, 0}, r,
+           {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.1f, 0.3f, 1.0f, 1}}, 0);
+  (void)look;
+  const float d = car.setup.wheelRadius * 2, w = car.setup.wheelWidth;
+  // Wheels stand flush with the body's sides, where they can be seen.
+  const float out = std::max(0.0f, bodySize.x * 0.5f - car.setup.halfTrack + w * 0.5f);
+  const Vector3 right = r * Vector3{1, 0, 0};
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    const Vector3 p = car.WheelPosition(i) + right * (i % 2 == 0 ? -out : out);
+    const Quaternion q = car.WheelRotation(i);
+    AddShape(scene, WorldShape::Kind::Cylinder, p, q, {w, d, d}, {{0.08f, 0.08f, 0.09f, 1}}, 0);
+    // A spoke on the hub shows the wheel turning.
+    AddShape(scene, WorldShape::Kind::Box, p, q, {w * 1.05f, d * 0.8f, d * 0.14f}, {{0.75f, 0.75f, 0.78f, 1}}, 0);
+  }
+}
+
 void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
   if (!go.activeSelf()) return;
+  const Transform& t = go.transform();
   if (auto* light = go.GetComponent<Light>(); light && light->isActiveAndEnabled() && !sunFound) {
     sunFound = true;
     scene.shadows = light->shadows;
     scene.shadowResolution = light->shadowResolution;
-    Vector3 d = go.transform().forward();
+    Vector3 d = t.forward();
     if (d.y < -0.05f) scene.sunDirection = d;
   }
-  for (Transform* child : go.transform().children()) Walk(*child->gameObject(), scene, sunFound);
+  const Renderer* renderer = go.GetComponent<Renderer>();
+  // A switched-off renderer hides the object's body (its collider still works).
+  if (!renderer || renderer->isActiveAndEnabled()) {
+    const Look look = LookOf(go, renderer);
+    const float offset = renderer ? renderer->textureOffset.y + renderer->textureOffset.x : 0;
+    const Vector3 scale = t.lossyScale();
+    const Quaternion r = t.rotation();
+    const std::string lower = Lower(go.name());
+    Vector3 bodySize{1.9f, 1.4f, 4.6f};
+    for (Collider* c : go.GetComponents<Collider>()) {
+      if (!c->isActiveAndEnabled()) continue;
+      if (c->isTrigger && !VisibleTrigger(lower)) continue;
+      const Vector3 centre = t.position() + r * Mul(c->center, scale);
+      if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+        Vector3 size = Mul(box->size, scale);
+        if (c->isTrigger) {
+          // A zone shows as a mark where it meets the ground: its floor, or the water's surface.
+          const bool water = Has(lower, {"water"});
+          const Vector3 up = r * Vector3{0, 1, 0};
+          const Vector3 at = centre + up * ((water ? 0.5f : -0.5f) * size.y + 0.02f);
+          AddShape(scene, WorldShape::Kind::Box, at, r, {size.x, 0.04f, size.z}, look, offset);
+        } else {
+          AddShape(scene, WorldShape::Kind::Box, centre, r, size, look, offset);
+          bodySize = size;
+        }
+      } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+        const float d = sphere->radius * 2 * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        AddShape(scene, WorldShape::Kind::Sphere, centre, r, {d, d, d}, look, offset);
+      } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
+        const float d = capsule->radius * 2;
+        // The cylinder's axis is x; turn it onto the capsule's axis.
+        const Quaternion axis = capsule->direction == 0   ? Quaternion{}
+                                : capsule->direction == 1 ? Quaternion::Euler({0, 0, 90})
+                                                          : Quaternion::Euler({0, 90, 0});
+        AddShape(scene, WorldShape::Kind::Cylinder, centre, r * axis, Mul({capsule->height, d, d}, scale), look, offset);
+      } else if (auto* mesh = dynamic_cast<MeshCollider*>(c)) {
+        WorldShape s;
+        s.kind = WorldShape::Kind::Mesh;
+        WorldView::Compose(t.position(), r, scale, s.model);
+        s.color = look.color;
+        s.pattern = look.stripes;
+        s.textureOffset = offset;
+        s.vertices = &mesh->vertices;
+        s.triangles = &mesh->triangles;
+        s.meshKey = reinterpret_cast<uintptr_t>(mesh);
+        scene.shapes.push_back(s);
+      }
+    }
+    if (auto* car = go.GetComponent<VehicleController>(); car && car->isActiveAndEnabled()) {
+      AddCar(scene, *car, bodySize, look);
+    }
+  }
+  for (Transform* child : t.children()) Walk(*child->gameObject(), scene, sunFound);
 }
 
 }  // namespace

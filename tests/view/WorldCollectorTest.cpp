@@ -1,0 +1,95 @@
+// What the world view is given to draw: a shape for every visible collider,
+// sized and placed by its object, none for hidden ones, marks for the zones a
+// player is meant to see, a car's wheels and its render state.
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/view/WorldCollector.h"
+#include "platform/view/WorldView.h"
+
+namespace pc {
+namespace {
+
+struct WorldCollectorTest : ::testing::Test {
+  Engine engine;
+  WorldScene scene;
+  GameObject* Box(const char* name, Vector3 at, Vector3 size) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().setPosition(at);
+    go->AddComponent<BoxCollider>()->size = size;
+    return go;
+  }
+  std::vector<WorldShape> Shapes() {
+    CollectWorld(engine, scene);
+    return scene.shapes;
+  }
+};
+
+// Column-major: the translation is elements 12..14, the x axis' length the first column's.
+Vector3 Where(const WorldShape& s) { return {s.model[12], s.model[13], s.model[14]}; }
+float Width(const WorldShape& s) { return std::sqrt(s.model[0] * s.model[0] + s.model[1] * s.model[1] + s.model[2] * s.model[2]); }
+
+TEST_F(WorldCollectorTest, EachVisibleColliderBecomesAShapeWhereAndAsLargeAsItIs) {
+  GameObject* road = Box("Road", {0, 0, 40}, {10, 0.5f, 100});
+  road->transform().setLocalScale({2, 1, 1});
+  road->GetComponent<BoxCollider>()->center = {1, 0, 0};
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform().setPosition({5, 1, 0});
+  ball->AddComponent<SphereCollider>()->radius = 2;
+
+  auto shapes = Shapes();
+  ASSERT_EQ(shapes.size(), 2u);
+  EXPECT_EQ(shapes[0].kind, WorldShape::Kind::Box);
+  EXPECT_NEAR(Where(shapes[0]).x, 2, 1e-4) << "the collider's centre counts with the object's scale";
+  EXPECT_NEAR(Where(shapes[0]).z, 40, 1e-4);
+  EXPECT_NEAR(Width(shapes[0]), 20, 1e-4);
+  EXPECT_TRUE(shapes[0].pattern) << "a road has its stripes";
+  EXPECT_EQ(shapes[1].kind, WorldShape::Kind::Sphere);
+  EXPECT_NEAR(Width(shapes[1]), 4, 1e-4);
+  EXPECT_NE(shapes[0].color, shapes[1].color);
+}
+
+TEST_F(WorldCollectorTest, HiddenThingsAreNotDrawnAndZonesShowAsMarks) {
+  Box("Rock", {0, 0, 0}, {1, 1, 1})->SetActive(false);
+  Box("Crate", {0, 0, 0}, {1, 1, 1})->AddComponent<Renderer>()->setEnabled(false);
+  Box("FailVolume", {0, 0, 0}, {5, 5, 5})->GetComponent<BoxCollider>()->isTrigger = true;
+  GameObject* stop = Box("StopZone", {0, 2, 50}, {10, 4, 6});
+  stop->GetComponent<BoxCollider>()->isTrigger = true;
+  auto* water = Box("Water", {0, 0, 100}, {60, 2, 40})->AddComponent<Renderer>();
+  water->gameObject()->GetComponent<BoxCollider>()->isTrigger = true;
+  water->textureOffset = {0, 0.25f};
+
+  auto shapes = Shapes();
+  ASSERT_EQ(shapes.size(), 2u) << "only the stop zone's mark and the water's surface";
+  EXPECT_NEAR(Where(shapes[0]).y, 0.02f, 1e-4) << "a zone is marked on its floor";
+  EXPECT_NEAR(Where(shapes[1]).y, 1.02f, 1e-4) << "water shows its surface";
+  EXPECT_FLOAT_EQ(shapes[1].textureOffset, 0.25f) << "the game's texture offset moves the water";
+}
+
+TEST_F(WorldCollectorTest, ACarGetsItsWheelsAndTheRenderStateComesAlong) {
+  GameObject* car = Box("PoliceCar", {0, 1, 0}, {1.9f, 1.4f, 4.6f});
+  car->AddComponent<Rigidbody>();
+  car->AddComponent<VehicleController>();
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform().setEulerAngles({50, 0, 0});
+  sun->AddComponent<Light>()->shadows = LightShadows::Hard;
+  engine.render().fog = true;
+  engine.render().fogDensity = 0.02f;
+
+  auto shapes = Shapes();
+  int wheels = 0;
+  for (const WorldShape& s : shapes) wheels += s.kind == WorldShape::Kind::Cylinder;
+  EXPECT_EQ(wheels, VehicleController::kWheels);
+  EXPECT_EQ(scene.shadows, LightShadows::Hard);
+  EXPECT_LT(scene.sunDirection.y, 0) << "the sun shines down along its object's forward";
+  EXPECT_TRUE(scene.fog);
+  EXPECT_FLOAT_EQ(scene.fogDensity, 0.02f);
+}
+
+}  // namespace
+}  // namespace pc
