@@ -87,14 +87,31 @@ std::string CheckAdsLine(const Args& a) {
   if (a.size() == 2 && a[0] == "outcome") {
     return ParseAdOutcome(a[1]) ? "" : "unknown outcome \"" + a[1] + "\" (finished, skipped or failed)";
   }
+  if (a.size() == 2 && a[0] == "show") {
+    return a[1] == "rewarded" || a[1] == "interstitial" ? "" : "shows rewarded or interstitial, not \"" + a[1] + "\"";
+  }
   if (a.size() == 2 && a[0] == "reward") {
     return ParseRewardOrder(a[1]) ? "" : "unknown reward order \"" + a[1] + "\" (before-close, after-close, missing or twice)";
   }
-  return "expects NETWORK PLACEMENT ready|empty, outcome finished|skipped|failed or reward ORDER";
+  return "expects NETWORK PLACEMENT ready|empty, outcome finished|skipped|failed, reward ORDER or show PLACEMENT";
+}
+
+// What the game does when a page asks for an ad: the rewarded video through the
+// session manager's rotation, the interstitial through the ad controller's.
+StepResult ShowAd(const std::string& placement) {
+  if (placement == "rewarded") {
+    if (!AdManager::instance) return StepResult::Fail("a rewarded video to show", "no AdManager yet");
+    AdManager::instance->ShowRewardVideoWithCallback([](bool) {});
+  } else {
+    if (!AdController::instance) return StepResult::Fail("an interstitial to show", "no AdController yet");
+    AdController::instance->TryShowIronSource_Interstitial_OrAnythingElse();
+  }
+  return StepResult::Pass();
 }
 
 StepResult RunAdsLine(ScenarioContext& ctx, const Args& a) {
   if (!g_current) return StepResult::Fail("the ad networks", "none installed");
+  if (a[0] == "show") return ShowAd(a[1]);
   const std::string line = Joined(a);
   if (std::string error = g_current->sim->RunCommand(line); !error.empty()) return StepResult::Fail("ads " + line, error);
   if (a[0] != "outcome") Scripts(ctx.host().options().dataDir).push_back(line);
@@ -134,7 +151,7 @@ void RegisterAdsPlugin() {
   GameHost::AddInstaller("ads", Install);
   ScenarioCommands::Register(
       "ads", {"ads mediation|second interstitial|rewarded ready|empty, ads outcome finished|skipped|failed, "
-              "ads reward before-close|after-close|missing|twice",
+              "ads reward before-close|after-close|missing|twice, ads show rewarded|interstitial",
               CheckAdsLine, RunAdsLine});
   ScenarioCommands::RegisterExpectation(
       "ads", {"ads rewarded|interstitial OP none|1|3|13 (the networks with an ad ready)", CheckAvailabilityLine,

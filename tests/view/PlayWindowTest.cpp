@@ -166,6 +166,21 @@ TEST_F(PlayWindowTest, AWiderWindowKeepsTheLayoutCentredAndTheBackdropStretched)
   EXPECT_LT(Distance(left, right), 30);
 }
 
+TEST_F(PlayWindowTest, AShownAdCoversTheWindowWithItsNetworkAndCountdown) {
+  PlayAndShoot("window_ad.scn", 7.0);
+  // Nothing of the game shows through: the placeholder's dark violet everywhere but its texts.
+  Region corner = shot.Measure(0, shot.height - 100, 100, 100);
+  EXPECT_GT(corner.b, corner.g + 5) << "the placeholder does not cover the window";
+  EXPECT_LT(corner.lumaSpread, 8);
+  EXPECT_FALSE(shot.rects.empty());
+  // The network's name across the middle, the countdown in the top-right corner.
+  Region title = shot.Measure(0, shot.height * 30 / 100, shot.width, shot.height * 15 / 100);
+  EXPECT_GT(title.bright, 0.02) << "no network name";
+  Region countdown = shot.Measure(shot.width - 120, 20, 100, 100);
+  EXPECT_GT(countdown.bright, 0.05) << "no countdown";
+  EXPECT_GT(Distance(countdown, corner), 30);
+}
+
 TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {
   std::ofstream(dir.path() / "wrong.scn") << "wait 1\nexpect scene == Nowhere\n";
   Outcome r = Command(InDisplay("--script " + Quote((dir.path() / "wrong.scn").string())), dir.path());
