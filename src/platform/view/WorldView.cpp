@@ -14,6 +14,8 @@
 namespace pc {
 namespace {
 
+constexpr float kLowQualityFar = 350;
+
 // The world is left-handed, y up, a camera looking along +z, as the game's
 // objects are placed.
 const char* kVertex = R"(#version 330 core
@@ -364,7 +366,7 @@ void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shado
     glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
     glUniform3f(color, 0.36f, 0.55f, 0.3f);
     glUniform1f(stripes, 0);
-    glUniform1f(grid, 1);
+    glUniform1f(grid, scene.qualityLevel > 0 ? 1.0f : 0.0f);
     glUniform1f(offset, 0);
     glBindVertexArray(m_plane.vao);
     glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
@@ -376,7 +378,7 @@ void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shado
     if (!shadowPass) {
       glUniform3f(color, s.color.r, s.color.g, s.color.b);
       glUniform1f(offset, s.textureOffset);
-      glUniform1f(stripes, s.pattern ? 1.0f : 0.0f);
+      glUniform1f(stripes, s.pattern && scene.qualityLevel > 0 ? 1.0f : 0.0f);
       glUniform1f(grid, 0);
     }
     glBindVertexArray(mesh.vao);
@@ -422,7 +424,10 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const unsigned program = m_programs[shadowMode][scene.fog ? 1 : 0];
   glUseProgram(program);
-  glm::mat4 vp = ViewProj(scene.camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+  // The lowest quality draws plain surfaces and not as far.
+  WorldCamera camera = scene.camera;
+  if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
+  glm::mat4 vp = ViewProj(camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
   glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
   glUniformMatrix4fv(glGetUniformLocation(program, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
   glUniform3f(glGetUniformLocation(program, "uSunDir"), sun.x, sun.y, sun.z);
