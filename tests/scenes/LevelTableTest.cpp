@@ -48,8 +48,9 @@ TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
     // The finish lies ahead of the start, and the autopilot's path ends beyond it.
     EXPECT_GT(level->finish.position.z, level->startPosition.z + 100);
     EXPECT_GT(level->autopilot.back().z, level->finish.position.z);
-    // Harder: more metres to cover per second of the limit.
-    const float pace = (level->finish.position.z - level->startPosition.z) / static_cast<float>(level->timeLimit);
+    // Harder: more metres to the near edge of the finish per second of the limit.
+    const float finishZ = level->finish.position.z - level->finish.size.z / 2;
+    const float pace = (finishZ - level->startPosition.z) / static_cast<float>(level->timeLimit);
     EXPECT_GT(pace, previousPace);
     previousPace = pace;
     for (const LevelHazard& h : level->hazards) kinds.insert(h.kind);
