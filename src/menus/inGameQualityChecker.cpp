@@ -6,6 +6,7 @@
 #include "menus/HUDFPS.h"
 #include "menus/UI_manager.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
@@ -14,6 +15,11 @@ namespace pc {
 void inGameQualityChecker::Awake() { mee = this; }
 
 void inGameQualityChecker::Start() {
+  // The level's sun, when the scene did not hand it over.
+  if (!directionalLight) {
+    auto lights = FindObjectsOfType<Light>();
+    if (!lights.empty()) directionalLight = lights.front();
+  }
   const int q = PrefKeys::QualityNew.Get();
   if (q == 0 || q == 1) {
     SettingToLowQuality();

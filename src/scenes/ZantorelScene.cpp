@@ -1,8 +1,9 @@
 // The ramp-level scene, empty until the level code fills it.
+#include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
 
 namespace pc {
 
-void BuildZantorelScene() {}
+void BuildZantorelScene() { BuildQualityHud(); }
 
 }  // namespace pc

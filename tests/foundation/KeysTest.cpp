@@ -162,11 +162,12 @@ TEST(GameConfigs, EveryLaunchStartsFromTheInitialValues) {
   EXPECT_EQ(PoliceCar_Gameconfigs::FrameRateFor_MED, 25);
   EXPECT_EQ(PoliceCar_Gameconfigs::inGameWentCounter, 0);
 
-  // Values changed during a run stay for that run: loading other scenes keeps them.
-  PoliceCar_Gameconfigs::requireSkidMarks = false;
+  // Values changed during a run stay for that run: loading other scenes keeps them
+  // (the wheel effects are the level's quality checker's to set, so another value).
+  PoliceCar_Gameconfigs::FrameRateFor_LOW = 12;
   ASSERT_TRUE(StepUntilScene(*engine, "MainMenu"));
   ASSERT_TRUE(LoadAndWait(*engine, "Zantorel"));
-  EXPECT_FALSE(PoliceCar_Gameconfigs::requireSkidMarks);
+  EXPECT_EQ(PoliceCar_Gameconfigs::FrameRateFor_LOW, 12);
 }
 
 }  // namespace

@@ -173,4 +173,15 @@ TEST(Garage, MusicLevelInDecibelsAndTheMuteFaceFollowsThePauseAcrossReloads) {
   EXPECT_EQ(m.At(mute).GetComponent<Image>()->sprite, "volume");
 }
 
+TEST(Garage, TheCarRowScrollsToTheViewedCarOrToTheLockedOnesWhenAskedRemotely) {
+  MenuLaunch m;
+  auto& scroll = *m.At(kPage + "MiniCars").GetComponent<ScrollRect>();
+  for (bool lockedFirst : {false, true}) {
+    CarSelection_Mini_kx::showLockedCarsFirst = lockedFirst;
+    CarSelection_Mini_kx::mee->moveSliderToThisCar(3);
+    EXPECT_FLOAT_EQ(scroll.horizontalNormalizedPosition, lockedFirst ? 1.0f : 0.15f);
+  }
+  CarSelection_Mini_kx::showLockedCarsFirst = false;
+}
+
 }  // namespace

@@ -46,6 +46,18 @@ struct MenuLaunch {
   bool Active(const std::string& path) const { return At(path).activeInHierarchy(); }
   std::string TextAt(const std::string& path) const { return At(path).GetComponent<Text>()->text; }
   TapResult TapAt(const std::string& path) { return Tap(At(path)); }
+  int Count(const std::string& kind) const {
+    int n = 0;
+    for (const TraceEvent& ev : engine->trace().events()) n += ev.kind == kind;
+    return n;
+  }
+  std::string LastToast() const {
+    std::string last;
+    for (const TraceEvent& ev : engine->trace().events()) {
+      if (ev.kind == "toast") last = ev.FieldText("text");
+    }
+    return last;
+  }
   int Loads(const std::string& scene) const {
     int n = 0;
     for (const TraceEvent& ev : engine->trace().events()) n += ev.kind == "scene" && ev.FieldText("name") == scene;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "MenuTestSupport.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "foundation/PrefKeys.h"
 #include "menus/HUDFPS.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Rendering.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/Widgets.h"
 
@@ -194,6 +196,30 @@ TEST_F(QualityTest, PausedFramesAndBadThresholdsNeitherBreakTheMeterNorGoUnrepor
   EXPECT_TRUE(m.border->activeSelf());
   EXPECT_EQ(Log::Count(LogLevel::Error), 1);
   EXPECT_TRUE(Log::Contains("frame-rate thresholds 20/0 must be above 0"));
+}
+
+TEST_F(QualityTest, ALevelSceneOnASlowDeviceAppliesTheSavedQualityAndWarnsOnce) {
+  for (const char* scene : {"Zantorel", "Zantorel_carJump"}) {
+    DeviceProfile slow;
+    slow.maxFrameRate = 15;
+    pc::testing::MenuLaunch m(slow, [] { PrefKeys::QualityNew.Set(2); });
+    SceneManager::LoadScene(scene);
+    m.Seconds(0.1);
+    ASSERT_EQ(m.engine->activeScene().name, scene);
+    EXPECT_EQ(Application::targetFrameRate(), 50) << scene;
+    EXPECT_EQ(m.At("QualityCanvas/QualityDropDown").GetComponent<Dropdown>()->value(), 1) << scene;
+    const int toastsBefore = m.Count("toast");
+    HUDFPS::startCheckingQualityNow = true;
+    bool warned = false;
+    for (int i = 0; i < 15 * 9; ++i) {
+      m.engine->Step();
+      warned |= m.Active("QualityCanvas/WarningBorder");
+    }
+    EXPECT_TRUE(warned) << scene;
+    EXPECT_FALSE(m.Active("QualityCanvas/WarningBorder")) << scene;
+    EXPECT_EQ(m.Count("toast"), toastsBefore + 1) << scene;
+    EXPECT_EQ(m.LastToast(), "FPS running Low..!, Reduce Quality") << scene;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#include "scenes/QualityHud.h"
+
+#include "menus/HUDFPS.h"
+#include "menus/inGameQualityChecker.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Widgets.h"
+#include "scenes/BootScene.h"
+
+namespace pc {
+
+void BuildQualityHud() {
+  GameObject* canvas = CreateScreenObject("QualityCanvas", nullptr);
+  GameObject* border = CreateScreenObject("WarningBorder", canvas);
+  auto* frame = border->AddComponent<Image>();
+  frame->color = Color(1, 0, 0, 0.8f);
+  frame->raycastTarget = false;
+  border->SetActive(false);
+
+  GameObject* dropObject = CreateScreenObject("QualityDropDown", canvas);
+  auto* drop = dropObject->AddComponent<Dropdown>();
+  drop->options = {"Low", "Medium", "High"};
+  auto* checker = dropObject->AddComponent<inGameQualityChecker>();
+  checker->WarningBorder = border;
+  checker->QualityDropDown = drop;
+  drop->onValueChanged.AddListener([checker](int) { checker->OnChangeDropDownMenu(); });
+
+  GameObject* meter = GameObject::Create("HUDFPS", canvas);
+  meter->AddComponent<HUDFPS>()->changeQualtiyWarning = checker;
+}
+
+}  // namespace pc
