@@ -171,7 +171,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   std::map<std::string, std::string> pluginValues;
   std::vector<std::pair<std::string, CLI::Option*>> pluginOptions;
   for (const OptionDef& o : Reg().options) {
-    CLI::Option* opt = app.add_option("--" + o.name, pluginValues[o.name], o.description)->type_name(o.valueName);
+    // An option without a value name is a flag: given, it reads as the empty text.
+    CLI::Option* opt = o.valueName.empty() ? app.add_flag("--" + o.name, o.description)
+                                           : app.add_option("--" + o.name, pluginValues[o.name], o.description)
+                                                 ->type_name(o.valueName);
     pluginOptions.emplace_back(o.name, opt);
   }
 

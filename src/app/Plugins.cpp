@@ -12,6 +12,7 @@ void RegisterContentPlugin();
 void RegisterLevelsPlugin();
 void RegisterDesktopPlugin();
 void RegisterMenusPlugin();
+void RegisterCarJumpPlugin();
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr void (*kPlugins[])() = {
     RegisterLevelsPlugin,
     RegisterDesktopPlugin,
     RegisterMenusPlugin,
+    RegisterCarJumpPlugin,
 };
 
 }  // namespace

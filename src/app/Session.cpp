@@ -62,6 +62,13 @@ void Session::Observe(const TraceEvent& e) {
     std::string level = e.FieldText("level");
     m_totals.warnings += level == "warning";
     m_totals.errors += level == "error";
+  } else if (e.kind == "outcome") {
+    char text[160];
+    const TraceValue* d = e.Field("distance");
+    double metres = d && std::holds_alternative<double>(*d) ? std::get<double>(*d) : 0;
+    std::snprintf(text, sizeof text, "%s %s %.0f m, %s coins", e.FieldText("result").c_str(),
+                  e.FieldText("cause").c_str(), metres, e.FieldText("coins").c_str());
+    m_totals.outcomes.emplace_back(text);
   }
   if (m_output.text) *m_output.text << Trace::ToText(e) << '\n';
   if (m_output.json) *m_output.json << Trace::ToJson(e) << '\n';
@@ -94,6 +101,7 @@ std::string Session::FormatSummary(const SessionSummary& s) {
   out += "prefs written: " + std::to_string(s.prefsWritten) + "\n";
   out += "warnings:      " + std::to_string(s.warnings) + "\n";
   out += "errors:        " + std::to_string(s.errors) + "\n";
+  for (const std::string& o : s.outcomes) out += "outcome:       " + o + "\n";
   if (s.quit) out += "the game quit\n";
   return out;
 }

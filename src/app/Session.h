@@ -30,6 +30,7 @@ struct SessionSummary {
   int prefsWritten = 0;
   int warnings = 0;
   int errors = 0;
+  std::vector<std::string> outcomes;  // each result screen: "complete landed 270 m, 1000 coins"
   bool quit = false;
 };
 

@@ -1,9 +1,316 @@
-// The car-jump scene, empty until the car-jump code fills it.
+// The car-jump scene: the world of content/scenes/Zantorel_carJump.json
+// (road, two ramps, landing zones, water, catch-all), the player's car, the
+// chase camera and intro-shot rig, and the screens: upgrades, tap to play,
+// driving controls, ramp picker and the result screen.
+#include <cstdio>
+
+#include "carjump/CarJump.h"
+#include "carjump/CarJump_GameManager.h"
+#include "carjump/MegaJumpTween.h"
+#include "foundation/SoundManager.h"
+#include "levels/CameraCutShots.h"
+#include "levels/GameOverController.h"
+#include "levels/GroundPlaneDetection.h"
+#include "levels/LevelWiseRamp.h"
+#include "levels/carStoppingTriggers_kx.h"
+#include "menus/LevelSelection.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ParticleSystem.h"
+#include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/Widgets.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/DriveButton.h"
+#include "scenes/BootScene.h"
+#include "scenes/CarJumpLayout.h"
+#include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
 
 namespace pc {
+namespace {
 
-void BuildZantorelCarJumpScene() { BuildQualityHud(); }
+GameObject* Solid(const char* name, GameObject* parent, Vector3 at, Vector3 size) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->transform().setPosition(at);
+  go->AddComponent<BoxCollider>()->size = size;
+  return go;
+}
+
+GameObject* Zone(const std::string& name, GameObject* parent, Vector3 at, Vector3 size) {
+  GameObject* go = GameObject::Create(name, parent);
+  go->transform().setPosition(at);
+  auto* box = go->AddComponent<BoxCollider>();
+  box->size = size;
+  box->isTrigger = true;
+  return go;
+}
+
+// A wedge rising towards +z from the foot at z0 to its lip at z0 + length.
+void Wedge(GameObject* ramp, const CarJumpLayout::Ramp& r) {
+  GameObject* body = GameObject::Create("RampBody", ramp);
+  auto* mesh = body->AddComponent<MeshCollider>();
+  float w = r.width / 2, z0 = r.startZ, z1 = r.startZ + r.length, h = r.height;
+  mesh->vertices = {{-w, 0, z0}, {w, 0, z0}, {-w, 0, z1}, {w, 0, z1}, {-w, h, z1}, {w, h, z1}};
+  mesh->convex = true;
+}
+
+Text* Label(GameObject* parent, const char* name, const std::string& text, int size = 28) {
+  GameObject* go = CreateScreenObject(name, parent);
+  auto* t = go->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = size;
+  return t;
+}
+
+Button* Press(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->AddComponent<Image>();
+  auto* b = go->AddComponent<Button>();
+  b->onClick.AddListener(std::move(onClick));
+  Label(go, "Label", text);
+  return b;
+}
+
+void Sounds(GameObject* root) {
+  auto* table = root->AddComponent<SoundManager>();
+  root->AddComponent<AudioSource>();
+  for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
+                           "warningbeep", "dhoom", "car", "starsound"}) {
+    bool loop = name[0] == 'b' && name[1] == 'g';
+    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
+  }
+}
+
+}  // namespace
+
+void BuildZantorelCarJumpScene() {
+  const CarJumpLayout layout = CarJumpLayout::Load(Engine::current().contentDir());
+  const CarJumpLayout::Ramp& first = layout.ramps[0];
+  const float lipZ = first.startZ + first.length;
+
+  // ---- world
+  GameObject* world = GameObject::Create("World");
+  float farZ = lipZ + layout.farthest + layout.waterLength + 100;
+  // The road runs on under the landing area and the water, so nothing falls for ever.
+  Solid("Road", world, {0, -0.5f, (farZ - 60) / 2}, {400, 1, farZ + 60});
+  GameObject* start = GameObject::Create("CarStartPoint", world);
+  start->transform().setPosition(layout.carStart);
+  GameObject* lookAt = GameObject::Create("RampLookAt", world);
+  lookAt->transform().setPosition({0, 0, lipZ});
+
+  GameObject* ramps = GameObject::Create("Ramps", world);
+  std::vector<Ref<GameObject>> rampObjects;
+  for (size_t i = 0; i < layout.ramps.size(); ++i) {
+    const CarJumpLayout::Ramp& r = layout.ramps[i];
+    float top = r.startZ + r.length;
+    GameObject* ramp = GameObject::Create("Ramp" + std::to_string(i), ramps);
+    Wedge(ramp, r);
+    float edgeZ = r.startZ + r.length * 0.7f;
+    Zone("RampEdge", ramp, {0, r.height * 0.7f + 1.5f, edgeZ}, {r.width, 3, 1});
+    // The launch object spans the lip, so the car meets it as it leaves.
+    GameObject* launch = Zone("StartPoint", ramp, {0, r.height + 1.5f, top - 1.5f}, {r.width, 3, 3});
+    ramp->AddComponent<LevelWiseRamp>()->startObject = launch;
+    ramp->SetActive(i == 0);
+    rampObjects.push_back(ramp);
+  }
+
+  // Stop zones every `spacing` metres from the launch object, tall enough to meet a car in flight.
+  GameObject* landing = GameObject::Create("LandingArea", world);
+  float launchZ = lipZ - 1.5f;
+  for (float d = layout.firstZone; d <= layout.farthest + 1e-3f; d += layout.spacing) {
+    char name[32];
+    std::snprintf(name, sizeof name, "StopZone_%03d", static_cast<int>(d + 0.5f));
+    GameObject* zone = Zone(name, landing, {0, layout.zoneHeight / 2, launchZ + d},
+                            {layout.zoneWidth, layout.zoneHeight, layout.spacing});
+    zone->AddComponent<carStoppingTriggers_kx>();
+  }
+  float landingLength = layout.farthest + layout.spacing;
+  Zone("GroundZone", landing, {0, layout.groundZoneHeight / 2, launchZ + landingLength / 2},
+       {layout.zoneWidth, layout.groundZoneHeight, landingLength})
+      ->AddComponent<GroundPlaneDetection>();
+  Zone("endPlotFarm", landing, {0, layout.zoneHeight / 2, launchZ + layout.endPlotDistance},
+       {layout.zoneWidth, layout.zoneHeight, 1})
+      ->setTag("endPlotFarm");
+  float waterStart = launchZ + layout.farthest + layout.spacing / 2;
+  Zone("water", world, {0, 25, waterStart + layout.waterLength / 2}, {400, 50, layout.waterLength});
+  // Around everything: a flight that leaves the zones ends its push here and falls back.
+  GameObject* catchAll = GameObject::Create("CatchAll", world);
+  float span = farZ + 200;
+  Zone("Ceiling", catchAll, {0, layout.catchAllHeight + 50, span / 2 - 100}, {400, 100, span})
+      ->AddComponent<carStoppingTriggers_kx>();
+  for (float side : {-1.0f, 1.0f}) {
+    Zone(side < 0 ? "LeftSide" : "RightSide", catchAll,
+         {side * (layout.zoneWidth / 2 + 60), layout.catchAllHeight / 2, launchZ + landingLength / 2},
+         {100, layout.catchAllHeight, landingLength})
+        ->AddComponent<carStoppingTriggers_kx>();
+  }
+
+  GameObject* tower = GameObject::Create("FinishTower", world);
+  tower->SetActive(false);
+
+  // ---- cameras
+  GameObject* tps = GameObject::Create("TPSCamera");
+  tps->setTag("MainCamera");
+  tps->AddComponent<Camera>();
+  tps->AddComponent<ChaseCamera>();
+  tps->transform().setPosition(layout.carStart + Vector3{0, 2.5f, -6.5f});
+
+  GameObject* cut = GameObject::Create("CameraCut");
+  auto* shots = cut->AddComponent<CameraCutShots>();
+  GameObject* p1 = GameObject::Create("Point1", cut);
+  p1->transform().setPosition(Vector3{0, first.height, launchZ} + layout.shot1);
+  GameObject* p2 = GameObject::Create("Point2", cut);
+  p2->transform().setPosition(Vector3{0, first.height, launchZ} + layout.shot2);
+  GameObject* shotCam = GameObject::Create("StartCam", cut);
+  shotCam->setTag("MainCamera");
+  shots->startCam = shotCam->AddComponent<Camera>();
+  shots->point_1 = &p1->transform();
+  shots->point_2 = &p2->transform();
+  shots->duration = layout.shotDuration;
+  cut->SetActive(false);
+
+  GameObject* sound = GameObject::Create("SoundManager");
+  Sounds(sound);
+
+  // ---- the manager and the screens
+  GameObject* managerObject = GameObject::Create("GameManager");
+  auto* m = managerObject->AddComponent<CarJump_GameManager>();
+  managerObject->AddComponent<CarJump>();
+  for (const PlayerCarBuild& car : PlayerCarBuilds(Engine::current().contentDir())) m->cars.push_back(PlayerCarPrefab(car));
+  m->carStartPoint = &start->transform();
+  m->rampLookAtObject = &lookAt->transform();
+  m->finishTower = tower;
+  m->cameraCut = cut;
+  m->RockHitParticle = Prefab("RockHitParticle", [](GameObject& root) {
+    root.AddComponent<ParticleSystem>();
+    Destroy(&root, 2);
+  });
+  Ref<CarJump_GameManager> manager = m;
+
+  GameObject* canvas = CreateScreenObject("Canvas", nullptr);
+  m->IngameCoinsText = Label(canvas, "Coins", "0");
+  m->distanceText = Label(canvas, "Distance", "");
+
+  GameObject* upgrades = CreateScreenObject("Upgrades", canvas);
+  struct Slot {
+    const char* name;
+    const char* video;
+    Ref<Button>* button;
+    Ref<Text>* level;
+    Ref<Text>* cost;
+    Ref<GameObject>* doop;
+    void (CarJump_GameManager::*click)();
+  };
+  const Slot slots[] = {
+      {"Bonus", "BonusVideo", &m->bonusButton, &m->BonusLevel, &m->BonusCostValue, &m->BonusDoopButton, &CarJump_GameManager::BonusButtonClicked},
+      {"Engine", "EngineVideo", &m->engineButton, &m->EngineLevel, &m->EngineCostValue, &m->EngineDoopButton, &CarJump_GameManager::EngineButtonClicked},
+      {"Boost", "BoostVideo", &m->boostButton, &m->BoostLevel, &m->BoostCostValue, &m->BoostDoopButton, &CarJump_GameManager::BoostButtonClicked},
+  };
+  std::vector<Ref<GameObject>> popIn;
+  for (size_t k = 0; k < 3; ++k) {
+    const Slot& s = slots[k];
+    auto click = [manager, fn = s.click] {
+      if (manager) (manager.get()->*fn)();
+    };
+    Button* b = Press(upgrades, s.name, s.name, click);
+    *s.button = b;
+    *s.level = Label(b->gameObject(), "Level", "Level  1");
+    *s.cost = Label(b->gameObject(), "Cost", "0");
+    GameObject* doop = CreateScreenObject("Done", b->gameObject());
+    doop->SetActive(false);
+    *s.doop = doop;
+    Button* video = Press(upgrades, s.video, "Watch Video", click);
+    video->gameObject()->SetActive(false);
+    m->watchVideoButtons[k] = video->gameObject();
+    popIn.push_back(b->gameObject());
+  }
+  GameObject* pop = CreateScreenObject("MegaJump", canvas);
+  pop->AddComponent<MegaJumpTween>()->Objects = popIn;
+
+  m->taptoPlayButton = Press(canvas, "TapToPlay", "Tap To Play", [manager] {
+    if (manager) manager->Tap_to_Start();
+  })->gameObject();
+  m->levelsButton = Press(canvas, "LevelsButton", "Ramps", [manager] {
+    if (manager) manager->LevelSelectionButtonClick();
+  })->gameObject();
+  Press(canvas, "Skip", "Skip", [manager] {
+    if (manager) manager->SkipButtonClick();
+  });
+
+  GameObject* controls = CreateScreenObject("Controls", canvas);
+  const std::pair<const char*, Control> pedals[] = {
+      {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
+  for (const auto& [name, control] : pedals) {
+    GameObject* pedal = CreateScreenObject(name, controls);
+    pedal->AddComponent<Image>();
+    pedal->AddComponent<DriveButton>()->control = control;
+    if (control == Control::Gas) m->GasButton = pedal;
+  }
+  GameObject* fill = CreateScreenObject("BoostFill", canvas);
+  m->boostFillingImage = fill->AddComponent<Image>();
+  GameObject* rays = CreateScreenObject("RaysForSpeed", canvas);
+  rays->SetActive(false);
+  m->RaysForSpeed = rays;
+  Text* unlock = Label(canvas, "SecondLevelUnlockText", "New Ramp Unlocked..!", 40);
+  unlock->gameObject()->SetActive(false);
+  m->SecondLevelUnlockText = unlock->gameObject();
+
+  // Ramp picker.
+  GameObject* pickerObject = CreateScreenObject("LevelSelection", canvas);
+  auto* picker = pickerObject->AddComponent<LevelSelection>();
+  Ref<LevelSelection> pickerRef = picker;
+  picker->levels = rampObjects;
+  picker->startButton = "rampOpen";
+  for (int i = 0; i < 2; ++i) {
+    Button* b = Press(pickerObject, i == 0 ? "Ramp0" : "Ramp1", "Ramp " + std::to_string(i + 1), [pickerRef, i] {
+      if (pickerRef) pickerRef->gotoLevel(i);
+    });
+    GameObject* lock = CreateScreenObject("Lock", b->gameObject());
+    lock->AddComponent<Image>()->sprite = i == 0 ? "rampOpen" : "lock";
+    b->interactable = i == 0;
+    picker->LevelButtons.push_back(b->gameObject());
+  }
+  m->levelSelection = picker;
+  pickerObject->SetActive(false);
+
+  // Result screen.
+  GameObject* over = CreateScreenObject("GameOver", canvas);
+  auto* go = over->AddComponent<GameOverController>();
+  Ref<GameOverController> result = go;
+  m->gameOver = go;
+  go->driveControlsCanvas = controls;
+  GameObject* complete = CreateScreenObject("LevelCompletedPage", over);
+  go->LevelCompletedPage = complete;
+  go->RewardsText = Label(complete, "Rewards", "1000");
+  go->DistanceText = Label(complete, "Distance", "0m");
+  GameObject* bar = CreateScreenObject("DistanceBar", complete);
+  go->DistanceCalculationImage = bar->AddComponent<Image>();
+  go->DistanceCalculationImage->fillAmount = 0;
+  Press(complete, "Next", "Next", [result] {
+    if (result) result->NextButtonClick();
+  });
+  Press(complete, "Retry", "Retry", [result] {
+    if (result) result->RetryButtonClick();
+  });
+  Press(complete, "Menu", "Menu", [result] {
+    if (result) result->MenuMainCLicked();
+  });
+  Press(complete, "DoubleCoins", "Double Coins", [result] {
+    if (result) result->getDoubleCoins();
+  });
+  complete->SetActive(false);
+  GameObject* failed = CreateScreenObject("LevelFailPage", over);
+  go->LevelFailPage = failed;
+  Press(failed, "Menu", "Menu", [result] {
+    if (result) result->MenuMainCLicked();
+  });
+  Press(failed, "Retry", "Retry", [result] {
+    if (result) result->RetryButtonClick();
+  });
+  failed->SetActive(false);
+
+  BuildQualityHud();
+}
 
 }  // namespace pc

@@ -1,0 +1,135 @@
+#include "levels/GameOverController.h"
+
+#include <cmath>
+
+#include "ads/AdManager.h"
+#include "carjump/CarJump_GameManager.h"
+#include "foundation/GameEnum.h"
+#include "foundation/SoundManager.h"
+#include "levels/M_PlayerController.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PrefsStore.h"
+#include "platform/engine/SceneManager.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Trace.h"
+#include "menus/Level_selection_UI.h"
+#include "services/Firebase_Manager_kx.h"
+
+namespace pc {
+namespace {
+
+void Play(std::string_view name) {
+  if (SoundManager* s = SoundManager::_instance.get()) s->play(name);
+}
+void Stop(std::string_view name) {
+  if (SoundManager* s = SoundManager::_instance.get()) s->Stop(name);
+}
+
+std::string Metres(float distance) { return std::to_string(static_cast<int>(std::lround(distance))) + "m"; }
+
+}  // namespace
+
+void GameOverController::Awake() {
+  OnMessage("gotoMainMenu", [this](const MessageArg&) { gotoMainMenu(); });
+  OnMessage("gotoVaultrix", [this](const MessageArg&) { gotoVaultrix(); });
+}
+
+void GameOverController::LevelCompleted() {
+  if (levelisCompletedOnce) return;
+  CarJump_GameManager* jump = CarJump_GameManager::mee.get();
+  if (!jump) Debug::Log("LevelCompleted: no car-jump manager in this scene; the distance shows 0 m");
+  m_distance = jump ? jump->distance : 0.0f;
+  if (DistanceText) DistanceText->text = Metres(m_distance);
+  InvokeRepeating("DistanceCalculationProcess", 0.001f, 0.001f, [this] { DistanceCalculationProcess(); });
+  levelisCompletedOnce = true;
+  Play("Cheer");
+  Play("levelcomplete");
+  if (LevelCompletedPage) LevelCompletedPage->SetActive(true);
+  if (RewardsText) RewardsText->text = "1000";
+  int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000;
+  PrefsStore::SetInt(GameEnum::InGameCoins, coins);
+  if (AdManager* ads = AdManager::instance.get()) {
+    ads->RunActions(AdManager::PageType::LC, Level_selection_UI::SelectedLevelTemp);
+  }
+  Firebase_Manager_kx::fireLCompleted(PrefsStore::GetInt(GameEnum::selectedCar, 0));
+  alreadyDoubleXRewarded = false;
+  Trace::Record("outcome", {{"result", "complete"},
+                            {"cause", completionCause},
+                            {"distance", static_cast<double>(m_distance)},
+                            {"coins", 1000},
+                            {"balance", coins}});
+  // The unrounded distance decides: 349.6 m shows "350m" and opens nothing.
+  if (m_distance >= 350 && PrefsStore::GetInt("2ndLevel", 0) == 0) {
+    if (jump) jump->ShowSecondLevelUnlockText();
+    PrefsStore::SetInt("2ndLevel", 1);
+  }
+}
+
+void GameOverController::DistanceCalculationProcess() {
+  Image* bar = DistanceCalculationImage.get();
+  if (bar && bar->fillAmount < m_distance / 500.0f && bar->fillAmount < 1) {
+    bar->fillAmount = std::min(1.0f, bar->fillAmount + 0.001f);
+    return;
+  }
+  CancelInvoke("DistanceCalculationProcess");
+}
+
+void GameOverController::getDoubleCoins() {
+  AdManager* ads = AdManager::instance.get();
+  if (!ads) {
+    Debug::Log("getDoubleCoins: no ad manager; no video to show");
+    return;
+  }
+  // The screen may be gone when the video closes.
+  Ref<GameOverController> self = this;
+  ads->ShowRewardVideoWithCallback([self](bool rewarded) {
+    GameOverController* me = self.get();
+    if (!rewarded || !me) return;
+    if (me->alreadyDoubleXRewarded) {
+      AdManager::ShowToast("Already doubled this reward");
+      return;
+    }
+    me->alreadyDoubleXRewarded = true;
+    if (me->RewardsText) me->RewardsText->text = "2000";
+    PrefsStore::SetInt(GameEnum::InGameCoins, PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000);
+  });
+}
+
+void GameOverController::LevelFailed() {
+  if (levelisFailedOnce) {
+    Debug::Log("already failed..!");
+    return;
+  }
+  levelisFailedOnce = true;
+  Stop("warningbeep");
+  Stop("bg");
+  Stop("Cheer");
+  Play("levelfail");
+  if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
+  if (LevelFailPage) LevelFailPage->SetActive(true);
+  if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
+  if (AdManager* ads = AdManager::instance.get()) {
+    ads->RunActions(AdManager::PageType::LF, Level_selection_UI::SelectedLevelTemp);
+  }
+  Firebase_Manager_kx::fireLFail(PrefsStore::GetInt(GameEnum::selectedCar, 0), Firebase_Manager_kx::currentReason);
+  Trace::Record("outcome", {{"result", "failed"},
+                            {"cause", ToString(Firebase_Manager_kx::currentReason)},
+                            {"distance", 0.0},
+                            {"coins", 0},
+                            {"balance", PrefsStore::GetInt(GameEnum::InGameCoins, 0)}});
+}
+
+void GameOverController::NextButtonClick() { Invoke("gotoMainMenu", 1, [this] { gotoMainMenu(); }); }
+
+void GameOverController::RetryButtonClick() { Invoke("gotoVaultrix", 1, [this] { gotoVaultrix(); }); }
+
+void GameOverController::MenuMainCLicked() {
+  if (Time::timeScale() == 0) Time::setTimeScale(1);
+  gotoMainMenu();
+}
+
+void GameOverController::gotoMainMenu() { SceneManager::LoadScene("MainMenu"); }
+
+void GameOverController::gotoVaultrix() { SceneManager::LoadScene("Zantorel_carJump"); }
+
+}  // namespace pc

@@ -1,0 +1,48 @@
+#pragma once
+// The result screens of a run: level complete (the last jump's distance,
+// 1000 coins, double coins for a rewarded video, the second ramp opened by a
+// jump of 350 m or more) and level failed. Each outcome runs at most once per
+// screen object. Every outcome is recorded in the trace (kind "outcome":
+// result, cause, distance, coins).
+
+#include <string>
+
+#include "platform/engine/Behaviour.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Widgets.h"
+
+namespace pc {
+
+class GameOverController : public Behaviour {
+ public:
+  const char* typeName() const override { return "GameOverController"; }
+
+  Ref<GameObject> LevelCompletedPage;
+  Ref<GameObject> LevelFailPage;
+  Ref<Text> RewardsText;
+  Ref<Text> DistanceText;
+  Ref<Image> DistanceCalculationImage;
+  Ref<GameObject> driveControlsCanvas;
+  bool levelisCompletedOnce = false;
+  bool levelisFailedOnce = false;
+  bool alreadyDoubleXRewarded = false;
+  // What ended the run, for the trace ("landed", or "water" from the car rules).
+  std::string completionCause = "landed";
+
+  void LevelCompleted();
+  void LevelFailed();
+  void NextButtonClick();
+  void RetryButtonClick();
+  void MenuMainCLicked();
+  void gotoMainMenu();
+  void gotoVaultrix();
+  void getDoubleCoins();
+  void DistanceCalculationProcess();
+
+  void Awake() override;
+
+ private:
+  float m_distance = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,330 @@
+// The car-jump mode on its real scene: the start (upgrade levels, flyboost),
+// upgrade press counts, the car's zone rules in order, the stop zones, the
+// result screen, the ramp picker, the probe's sweep, and the mends for
+// missing managers, out-of-range indices and a leaking time scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "carjump/CarJump_GameManager.h"
+#include "levels/GameOverController.h"
+#include "levels/LevelWiseRamp.h"
+#include "levels/M_PlayerController.h"
+#include "levels/carStoppingTriggers_kx.h"
+#include "levels/startEndTrigger_kx.h"
+#include "menus/LevelSelection.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PrefsStore.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Trace.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
+#include "scenes/BuildList.h"
+#include "scenes/CarJumpLayout.h"
+#include "support/TempDir.h"
+
+using namespace pc;
+
+namespace {
+
+std::filesystem::path Content() { return std::filesystem::path(PC_SOURCE_DIR) / "content"; }
+
+EngineOptions Options(std::filesystem::path content = Content()) {
+  EngineOptions o;
+  o.contentDir = std::move(content);
+  return o;
+}
+
+struct CarJumpScene : ::testing::Test {
+  Engine engine{Options()};
+  void SetUp() override {
+    Log::Clear();
+    engine.SetBuildList(GameBuildList());
+  }
+  void Load() {
+    engine.LoadScene("Zantorel_carJump");
+    engine.Step(1.0 / 60);
+    engine.Step(1.0 / 60);
+  }
+  void Seconds(double s) {
+    for (int i = 0; i < static_cast<int>(std::lround(s * 60)); ++i) engine.Step(1.0 / 60);
+  }
+  CarJump_GameManager& jump() { return *CarJump_GameManager::mee.get(); }
+  M_PlayerController& car() { return *M_PlayerController::max.get(); }
+  Collider& At(const char* path) {
+    GameObject* go = engine.FindPath(path);
+    EXPECT_NE(go, nullptr) << path;
+    return *go->GetComponent<Collider>();
+  }
+  int Outcomes() { return engine.trace().Count("outcome"); }
+};
+
+TEST_F(CarJumpScene, AFreshStartShowsLevelOneAndStoresFlyboost130AndEachStartAdds30) {
+  Load();
+  for (Text* t : {jump().BonusLevel.get(), jump().EngineLevel.get(), jump().BoostLevel.get()}) EXPECT_EQ(t->text, "Level  1");
+  EXPECT_EQ(PrefsStore::GetInt("flyboost", 0), 130);
+  EXPECT_EQ(car().flyboost, 130);
+  EXPECT_FALSE(jump().GasButton->activeSelf());
+  for (Button* b : {jump().bonusButton.get(), jump().engineButton.get(), jump().boostButton.get()}) {
+    EXPECT_FALSE(b->interactable) << "no coins, no upgrade";
+    int price = std::stoi(b->transform().Find("Cost")->gameObject()->GetComponent<Text>()->text);
+    EXPECT_GE(price, 100);
+    EXPECT_LT(price, 300);
+  }
+  EXPECT_EQ(VehicleController::Player(), car().GetComponent<VehicleController>());
+  Load();
+  EXPECT_EQ(PrefsStore::GetInt("flyboost", 0), 160);
+  EXPECT_EQ(M_PlayerController::max->flyboost, 160);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+}
+
+TEST_F(CarJumpScene, UpgradePressesCountTwiceForBonusAndEngineOnceForBoostAndTurnIntoVideoOffers) {
+  struct Case {
+    std::vector<int> presses;  // 0 bonus, 1 engine, 2 boost
+    int count;
+    int offered;  // the watch-video button shown, -1 none
+  };
+  const Case cases[] = {
+      {{0}, 2, -1},
+      {{2}, 1, -1},
+      {{2, 0}, 3, 0},
+      {{1, 2}, 3, 2},
+      {{2, 2}, 2, -1},
+  };
+  for (const Case& c : cases) {
+    PrefsStore::SetInt("InGameCoins", 100000);
+    Load();
+    for (int k : c.presses) {
+      if (k == 0) jump().BonusButtonClicked();
+      if (k == 1) jump().EngineButtonClicked();
+      if (k == 2) jump().BoostButtonClicked();
+    }
+    EXPECT_EQ(jump().buttonPressCount, c.count) << c.presses.size() << " presses";
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(jump().watchVideoButtons[static_cast<size_t>(k)]->activeSelf(), k == c.offered)
+          << "offer " << k << " after " << c.presses.size() << " presses";
+    }
+    EXPECT_GE(jump().upgradeBonusCost + jump().upgradeEngineCost + jump().upgradeBoostCost, 1000)
+        << "a pressed upgrade costs 1000 to 2990 next";
+  }
+  EXPECT_EQ(PrefsStore::GetInt("BonusLevelNumber", 0), 3) << "stored across the cases";
+}
+
+TEST_F(CarJumpScene, ZoneRulesRunInOrder) {
+  Load();
+  // End plot: opens the second ramp once.
+  car().OnTriggerEnter(At("World/LandingArea/endPlotFarm"));
+  EXPECT_TRUE(jump().SecondLevelUnlockText->activeSelf());
+  EXPECT_EQ(PrefsStore::GetInt("2ndLevel", 0), 1);
+  Seconds(2.1);
+  EXPECT_FALSE(jump().SecondLevelUnlockText->activeSelf());
+  car().OnTriggerEnter(At("World/LandingArea/endPlotFarm"));
+  EXPECT_FALSE(jump().SecondLevelUnlockText->activeSelf()) << "already open: nothing shown";
+
+  car().OnTriggerEnter(At("World/Ramps/Ramp0/RampEdge"));
+  EXPECT_TRUE(jump().RaysForSpeed->activeSelf());
+  EXPECT_FALSE(car().isStartPointTouched);
+
+  car().OnTriggerEnter(At("World/Ramps/Ramp0/StartPoint"));
+  EXPECT_TRUE(car().isStartPointTouched);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 0.6f);
+  EXPECT_FALSE(car().GetComponent<VehicleController>()->enabled());
+  EXPECT_FLOAT_EQ(car().myrig->drag, 0.5f);
+  EXPECT_TRUE(car().flame1->isPlaying());
+  EXPECT_TRUE(jump().cameraCut->activeSelf());
+  EXPECT_TRUE(car().IsInvoking("boostImagefiller"));
+
+  // A car that never reaches a stop zone keeps its push.
+  Vector3 before = car().myrig->velocity();
+  Seconds(0.5);
+  EXPECT_GT(Vector3::Dot(car().myrig->velocity() - before, car().transform().forward()), 10);
+
+  car().OnTriggerEnter(At("World/water"));
+  EXPECT_EQ(Outcomes(), 1);
+  const TraceEvent* last = nullptr;
+  for (const TraceEvent& e : engine.trace().events()) {
+    if (e.kind == "outcome") last = &e;
+  }
+  EXPECT_EQ(last->FieldText("cause"), "water");
+  EXPECT_TRUE(jump().gameOver->LevelCompletedPage->activeSelf());
+}
+
+TEST_F(CarJumpScene, StopZonesEndThePushAndTheLastZoneEnteredGivesTheResult) {
+  Load();
+  GameObject* traffic = GameObject::Create("traffic");
+  auto* trafficBox = traffic->AddComponent<BoxCollider>();
+  car().isStartPointTouched = true;
+  Time::setTimeScale(0.6f);
+  At("World/LandingArea/StopZone_200").GetComponent<carStoppingTriggers_kx>()->OnTriggerEnter(*trafficBox);
+  EXPECT_FALSE(car().isStartPointTouched) << "any collider ends the push";
+  Seconds(10);
+  EXPECT_EQ(Outcomes(), 0) << "but only the player gives a result";
+
+  Collider& body = *car().GetComponent<Collider>();
+  for (const char* zone : {"StopZone_200", "StopZone_210", "StopZone_220"}) {
+    std::string path = std::string("World/LandingArea/") + zone;
+    At(path.c_str()).GetComponent<carStoppingTriggers_kx>()->OnTriggerEnter(body);
+    Seconds(1);
+  }
+  Seconds(2.05 / 0.6);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1) << "3 s of game time after the last zone";
+  Seconds(2.1);
+  Vector3 launch = LevelWiseRamp::mee->startObject->transform().position();
+  Vector3 last = engine.FindPath("World/LandingArea/StopZone_220")->transform().position();
+  EXPECT_FLOAT_EQ(jump().distance, Vector3::Distance(launch, last));
+  EXPECT_EQ(jump().distanceText->text, std::to_string(static_cast<int>(std::lround(jump().distance))) + "m");
+  EXPECT_TRUE(jump().finishTower->activeSelf());
+  Seconds(3.1);
+  EXPECT_EQ(Outcomes(), 1);
+  EXPECT_EQ(jump().gameOver->DistanceText->text, jump().distanceText->text);
+  EXPECT_EQ(jump().gameOver->RewardsText->text, "1000");
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
+}
+
+TEST_F(CarJumpScene, TheSecondRampOpensAt350MetresByTheUnroundedDistance) {
+  struct Case {
+    float distance;
+    const char* shown;
+    int opened;
+  };
+  for (Case c : {Case{349.6f, "350m", 0}, Case{350.0f, "350m", 1}, Case{612.3f, "612m", 1}}) {
+    PrefsStore::SetInt("2ndLevel", 0);
+    Load();
+    jump().distance = c.distance;
+    jump().gameOver->LevelCompleted();
+    jump().gameOver->LevelCompleted();  // a second request is ignored
+    EXPECT_EQ(jump().gameOver->DistanceText->text, c.shown);
+    EXPECT_EQ(PrefsStore::GetInt("2ndLevel", 0), c.opened) << c.distance;
+    // The bar fills 0.001 a frame up to distance / 500.
+    Seconds(1);
+    EXPECT_NEAR(jump().gameOver->DistanceCalculationImage->fillAmount, 0.06f, 0.002f);
+    Seconds(20);
+    EXPECT_NEAR(jump().gameOver->DistanceCalculationImage->fillAmount, std::min(1.0f, c.distance / 500), 0.002f);
+    EXPECT_FALSE(jump().gameOver->IsInvoking("DistanceCalculationProcess"));
+  }
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 3000);
+}
+
+TEST_F(CarJumpScene, ThePickerShowsTheChosenRampAndItsLaunchObjectCountsAgain) {
+  PrefsStore::SetInt("2ndLevel", 1);
+  Load();
+  LevelSelection& picker = *jump().levelSelection.get();
+  EXPECT_TRUE(picker.LevelButtons[1]->GetComponent<Button>()->interactable);
+  jump().LevelSelectionButtonClick();
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(picker.LevelButtons[1]->transform().GetChild(1)->gameObject()->GetComponent<Image>()->sprite, "rampOpen");
+  picker.gotoLevel(1);
+  EXPECT_FALSE(picker.gameObject()->activeSelf());
+  EXPECT_TRUE(engine.FindPath("World/Ramps/Ramp1")->activeSelf());
+  EXPECT_FALSE(engine.FindPath("World/Ramps/Ramp0")->activeSelf());
+  EXPECT_EQ(LevelWiseRamp::mee->gameObject()->name(), "Ramp1");
+  picker.gotoLevel(0);
+  EXPECT_EQ(LevelWiseRamp::mee->gameObject()->name(), "Ramp0") << "published again on enable";
+  car().OnTriggerEnter(At("World/Ramps/Ramp0/StartPoint"));
+  EXPECT_TRUE(car().isStartPointTouched);
+  picker.gotoLevel(7);
+  EXPECT_TRUE(Log::Contains("LevelSelection: ramp 7 is outside the 2 ramps; ramp 0 is shown"));
+  EXPECT_TRUE(engine.FindPath("World/Ramps/Ramp0")->activeSelf());
+}
+
+TEST_F(CarJumpScene, AStoredCarBeyondTheListPlacesCarZeroAndTheTimeScaleNeverLeaks) {
+  PrefsStore::SetInt("Selected_Car", 40);
+  Time::setTimeScale(0.6f);
+  Load();
+  EXPECT_TRUE(Log::Contains("Selected_Car 40 is outside the 6 cars of this scene; car 0 is placed"));
+  ASSERT_NE(VehicleController::Player(), nullptr);
+  EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+  EXPECT_EQ(PrefsStore::GetInt("Selected_Car", 0), 40) << "nothing stored is changed";
+}
+
+TEST_F(CarJumpScene, ReleasingGasBrakesAtOnce) {
+  Load();
+  jump().Tap_to_Start();
+  engine.input().SetHeld(Control::Gas, true);
+  Seconds(4);
+  VehicleController& v = *VehicleController::Player();
+  float fast = v.speed();
+  EXPECT_GT(fast, 15);
+  engine.input().SetHeld(Control::Gas, false);
+  Seconds(0.5);
+  EXPECT_LT(v.speed(), fast - 3);
+  EXPECT_FLOAT_EQ(v.brakeInput, 10);
+}
+
+TEST(CarJumpRules, WithoutACarJumpManagerCompletionShowsZeroAndStillPays) {
+  Engine engine;
+  Log::Clear();
+  GameObject* screen = GameObject::Create("GameOver");
+  auto* over = screen->AddComponent<GameOverController>();
+  GameObject* text = GameObject::Create("Distance", screen);
+  over->DistanceText = text->AddComponent<Text>();
+  over->LevelCompleted();
+  EXPECT_EQ(over->DistanceText->text, "0m");
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
+  EXPECT_TRUE(Log::Contains("no car-jump manager"));
+  // A rule that needs the manager skips only that step.
+  GameObject* carObject = GameObject::Create("car");
+  auto* rules = carObject->AddComponent<M_PlayerController>();
+  GameObject* water = GameObject::Create("water");
+  auto* box = water->AddComponent<BoxCollider>();
+  rules->OnTriggerEnter(*box);
+  EXPECT_TRUE(Log::Contains("water: no car-jump result screen"));
+}
+
+TEST(CarJumpRules, TheProbeSweeps31StepsAndKeepsTheFirstAndFarthestContacts) {
+  Engine engine;
+  GameObject* probe = GameObject::Create("probe");
+  auto* p = probe->AddComponent<startEndTrigger_kx>();
+  engine.Step(0.02);
+  startEndTrigger_kx::findStartAndEndNow({5, 0, 5});
+  for (int i = 0; i < 300; ++i) engine.Step(0.02);
+  EXPECT_EQ(p->steps, 31);
+  EXPECT_EQ(probe->transform().position(), (Vector3{0, 5000, 0}));
+
+  struct Contact {
+    Vector3 at;
+    Vector3 start, end;  // after this contact
+  };
+  const Contact contacts[] = {
+      {{1, 0, 0}, {1, 0, 0}, {}},     // the first contact is the start
+      {{6, 0, 0}, {1, 0, 0}, {}},     // 5 m from it: not beyond the radius
+      {{12, 0, 0}, {1, 0, 0}, {12, 0, 0}},
+      {{5, 0, 0}, {1, 0, 0}, {12, 0, 0}},  // nearer than the end
+      {{1, 0, 20}, {1, 0, 0}, {1, 0, 20}},
+  };
+  GameObject* other = GameObject::Create("other");
+  auto* c = other->AddComponent<SphereCollider>();
+  for (const Contact& k : contacts) {
+    other->transform().setPosition(k.at);
+    p->OnTriggerEnter(*c);
+    EXPECT_EQ(p->startPoint, k.start);
+    EXPECT_EQ(p->endPoint, k.end);
+  }
+}
+
+TEST(CarJumpLayoutTest, ABadFieldIsNamedAndKeepsItsDefault) {
+  pc::testing::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "scenes");
+  std::ofstream(dir.path() / "scenes" / "Zantorel_carJump.json")
+      << R"({"spacing": -3, "farthest": "far", "ramps": [{"height": 1e9}, {"length": 60}], "shot1": [1, 2]})";
+  Log::Clear();
+  CarJumpLayout layout = CarJumpLayout::Load(dir.path());
+  CarJumpLayout defaults;
+  EXPECT_EQ(layout.spacing, defaults.spacing);
+  EXPECT_EQ(layout.farthest, defaults.farthest);
+  EXPECT_EQ(layout.ramps[0].height, defaults.ramps[0].height);
+  EXPECT_EQ(layout.ramps[1].length, 60);
+  EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: spacing is -3"));
+  EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: farthest is not a number"));
+  EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: ramps[0].height is"));
+  EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: shot1 is not three numbers"));
+  std::ofstream(dir.path() / "scenes" / "Zantorel_carJump.json") << "{ not json";
+  layout = CarJumpLayout::Load(dir.path());
+  EXPECT_TRUE(Log::Contains("is not a JSON object; the built-in car-jump layout is used"));
+  EXPECT_EQ(layout.firstZone, defaults.firstZone);
+}
+
+}  // namespace
