@@ -1,5 +1,6 @@
 #include "scenes/PlayerCars.h"
 
+#include "foundation/CarTable.h"
 #include "levels/M_PlayerController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
@@ -8,18 +9,40 @@
 
 namespace pc {
 
-std::vector<PlayerCarBuild> PlayerCarBuilds(const std::filesystem::path&) {
-  // Heavier cars carry more torque; all of them brake hard when gas is let go.
-  std::vector<PlayerCarBuild> cars(6);
-  const char* names[] = {"Patrol", "Interceptor", "Ranger", "Pursuit", "Hunter", "Thunder"};
-  for (size_t i = 0; i < cars.size(); ++i) {
-    PlayerCarBuild& c = cars[i];
-    float f = static_cast<float>(i);
-    c.name = names[i];
-    c.mass = 1500 + 60 * f;
-    c.setup.torque = 3200 + 300 * f;
-    c.setup.maxSpeed = 55 + 2 * f;
-    c.setup.brake = 300;
+std::vector<PlayerCarBuild> PlayerCarBuilds(const std::filesystem::path& contentDir) {
+  std::vector<CarSpec> specs;
+  if (contentDir.empty()) {
+    // An engine without a content folder (a test's) drives the built-in cars.
+    for (int i = 0; i < CarTable::kDefaultCount; ++i) specs.push_back(CarTable::Default(i));
+  } else {
+    specs = CarTable::Load(contentDir);
+  }
+  std::vector<PlayerCarBuild> cars;
+  for (const CarSpec& spec : specs) {
+    PlayerCarBuild c;
+    c.name = spec.name;
+    c.mass = spec.body.mass;
+    c.centerOfMass = spec.body.centerOfMass;
+    c.size = spec.body.size;
+    VehicleSetup& v = c.setup;
+    v.wheelRadius = spec.wheels.radius;
+    v.wheelWidth = spec.wheels.width;
+    v.frontZ = spec.wheels.frontZ;
+    v.rearZ = spec.wheels.rearZ;
+    v.halfTrack = spec.wheels.halfTrack;
+    v.connectionY = spec.wheels.connectionY;
+    v.restLength = spec.suspension.restLength;
+    v.stiffness = spec.suspension.stiffness;
+    v.damping = spec.suspension.damping;
+    v.compression = spec.suspension.compression;
+    v.maxTravelCm = spec.suspension.maxTravelCm;
+    v.frictionSlip = spec.suspension.frictionSlip;
+    v.torque = spec.engine.torque;
+    v.maxSpeed = spec.engine.maxSpeed;
+    v.brake = spec.brake;
+    v.maxSteerAngle = spec.steering.maxAngle;
+    v.steerSpeed = spec.steering.speed;
+    cars.push_back(c);
   }
   return cars;
 }

@@ -52,7 +52,7 @@ struct VehicleSetup {
   // Drive: torque at the rear wheels (Nm), top speed (m/s), brake impulse per wheel and step at full brake.
   float torque = 3200;
   float maxSpeed = 55;
-  float brake = 120;
+  float brake = 300;
   // Steering: largest wheel angle (radians) and how fast the wheels turn (radians per second).
   float maxSteerAngle = 0.5f;
   float steerSpeed = 2.5f;
