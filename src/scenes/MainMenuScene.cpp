@@ -9,6 +9,7 @@
 #include "menus/Buy.h"
 #include "menus/CarSelection_Mini_kx.h"
 #include "menus/CoinCounterManager.h"
+#include "menus/FullScreenController.h"
 #include "menus/Level_selection_UI.h"
 #include "menus/MenuUI.h"
 #include "menus/SettingsUI.h"
@@ -320,6 +321,8 @@ void BuildMainMenuScene() {
   loading->SetActive(false);
   m.ui->FakeLoading = loading;
   BuildPresentation(m);
+
+  GameObject::Create("FullScreenController")->AddComponent<FullScreenController>();
 
   GameObject* soundObject = GameObject::Create("SoundManager");
   auto* table = soundObject->AddComponent<SoundManager>();
