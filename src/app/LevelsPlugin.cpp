@@ -1,17 +1,27 @@
 // The ramp levels in the command: each launch starts with the replay
 // statics cleared, `--replays URL` names the folder the traffic recordings
-// are fetched from, and the scenario verb `replays` makes a local server
-// answer them as asked.
+// are fetched from, `--level N` chooses the level a `--start Zantorel` plays
+// (as the level page does, downloads included), `--autopilot` drives it
+// through the level's waypoints, and the scenario verb `replays` makes a
+// local server answer the recordings as asked.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/Cli.h"
 #include "app/GameHost.h"
+#include "app/LevelAutopilot.h"
 #include "app/ReplayServer.h"
 #include "app/ScenarioCommands.h"
+#include "foundation/GameEnum.h"
 #include "levels/AiCars_Manager_kx.h"
+#include "menus/Level_selection_UI.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/PrefsStore.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/net/ContentServer.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
 
@@ -31,9 +41,79 @@ void Install(GameHost& host) {
     AiCars_Manager_kx::xmlServerLink = local;
   }
   if (g_scenarioServer) AiCars_Manager_kx::xmlServerLink = g_scenarioServer->BaseUrl();
+
+  Engine& engine = host.engine();
+  if (host.Setting("autopilot")) engine.System<LevelAutopilot>().on = true;
+  std::optional<std::string> text = host.Setting("level");
+  if (!text) return;
+  std::optional<int64_t> level = ParseInteger(*text);
+  if (!level || *level < 1 || *level > 1000) {
+    Debug::LogError("--level " + *text + " is not a level number from 1 to 1000; it is ignored");
+    return;
+  }
+  auto chosen = std::make_shared<bool>(false);
+  const int number = static_cast<int>(*level);
+  // Chosen at the menu; --start loads the scene.
+  const int listener = engine.AddSceneLoaded([chosen, number](const SceneInfo& scene, LoadSceneMode) {
+    if (*chosen || scene.name != "MainMenu") return;
+    *chosen = true;
+    Level_selection_UI::SelectedLevelTemp = number;
+    PrefsStore::SetInt(GameEnum::SelectedLevel, number);
+    Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels();
+  });
+  host.AtShutdown([listener, &engine] { engine.RemoveSceneLoaded(listener); });
+}
+
+// Chooses level N as the level page does: stored, its recordings asked for, the scene loaded.
+void ChooseLevel(int number) {
+  Level_selection_UI::SelectedLevelTemp = number;
+  PrefsStore::SetInt(GameEnum::SelectedLevel, number);
+  SceneManager::LoadSceneAsync("Zantorel");
+  Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels();
 }
 
 void RegisterVerbs() {
+  ScenarioCommands::Register(
+      "level", {"level N",
+                [](const std::vector<std::string>& a) -> std::string {
+                  auto n = a.size() == 1 ? ParseInteger(a[0]) : std::nullopt;
+                  return n && *n >= 1 && *n <= 1000 ? "" : "takes a level number from 1 to 1000";
+                },
+                [](ScenarioContext& ctx, const std::vector<std::string>& a) {
+                  ChooseLevel(static_cast<int>(*ParseInteger(a[0])));
+                  ctx.Frames(3);
+                  return StepResult::Pass();
+                }});
+  ScenarioCommands::Register(
+      "waypoints", {"waypoints on|off [LANE]",
+                    [](const std::vector<std::string>& a) -> std::string {
+                      if (a.empty() || a.size() > 2 || (a[0] != "on" && a[0] != "off")) return "is on or off, then a lane in metres";
+                      if (a.size() == 2 && !ParseNumber(a[1])) return "'" + a[1] + "' is not a number of metres";
+                      return {};
+                    },
+                    [](ScenarioContext& ctx, const std::vector<std::string>& a) {
+                      auto& pilot = ctx.engine().System<LevelAutopilot>();
+                      pilot.on = a[0] == "on";
+                      pilot.laneOffset = a.size() == 2 ? static_cast<float>(*ParseNumber(a[1])) : 0.0f;
+                      return StepResult::Pass();
+                    }});
+  ScenarioCommands::RegisterExpectation(
+      "outcome", {"outcome == complete|failed [CAUSE]",
+                  [](const std::vector<std::string>& a) -> std::string {
+                    if (a.size() < 2 || a.size() > 3 || a[0] != "==") return "expects == RESULT [CAUSE]";
+                    return {};
+                  },
+                  [](ScenarioContext& ctx, const std::vector<std::string>& a) {
+                    const auto& events = ctx.events();
+                    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+                      if (it->kind != "outcome") continue;
+                      const std::string seen = it->FieldText("result") + " " + it->FieldText("cause");
+                      const bool ok = it->FieldText("result") == a[1] && (a.size() < 3 || it->FieldText("cause") == a[2]);
+                      if (ok) return StepResult::Pass();
+                      return StepResult::Fail("outcome " + a[1] + (a.size() == 3 ? " " + a[2] : ""), seen);
+                    }
+                    return StepResult::Fail("an outcome", "none yet");
+                  }});
   ScenarioCommands::Register(
       "replays",
       {"replays serve|missing|broken|mismatch",
@@ -60,11 +140,15 @@ void RegisterVerbs() {
 
 }  // namespace
 
+void RegisterRecordCommand();
+
 void RegisterLevelsPlugin() {
+  CommandRegistry::AddOption("level", "N", "the ramp level chosen at the menu (1 is the first)");
   CommandRegistry::AddOption("replays", "URL",
                              "the folder the traffic recordings are fetched from (default: replays/ of the content server)");
   GameHost::AddInstaller("levels", Install);
   RegisterVerbs();
+  RegisterRecordCommand();
 }
 
 }  // namespace pc

@@ -9,6 +9,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Trace.h"
 #include "platform/net/WebRequests.h"
 #include "platform/net/XmlDocument.h"
 
@@ -180,6 +181,7 @@ void AiCars_Manager_kx::prepareAICar(int car) {
   node->setName(car == 1 ? "AiCar1" : "AiCar2");
   (car == 1 ? AiCar1 : AiCar2) = node;
   (car == 1 ? AiCar1AreReady : AiCar2AreReady) = true;
+  Trace::Record("traffic", {{"car", car}, {"frames", static_cast<int64_t>(poses.size())}, {"look", look.name()}});
 }
 
 void AiCars_Manager_kx::Step(Ref<GameObject>& node, bool& ready, const std::vector<Vector3>& poses,

@@ -6,6 +6,7 @@
 #include "carjump/CarJump_GameManager.h"
 #include "foundation/GameEnum.h"
 #include "foundation/SoundManager.h"
+#include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
@@ -101,13 +102,17 @@ void GameOverController::LevelFailed() {
     return;
   }
   levelisFailedOnce = true;
+  M_GameManager::PlayerCarAlive = false;
   Stop("warningbeep");
   Stop("bg");
   Stop("Cheer");
   Play("levelfail");
+  M_GameManager* level = M_GameManager::max.get();
+  if (level && level->timeText) level->timeText->gameObject()->SetActive(false);
   if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
   if (LevelFailPage) LevelFailPage->SetActive(true);
   if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
+  if (level && level->currentMission) level->currentMission->SetActive(false);
   if (AdManager* ads = AdManager::instance.get()) {
     ads->RunActions(AdManager::PageType::LF, Level_selection_UI::SelectedLevelTemp);
   }

@@ -1,9 +1,13 @@
 #include "levels/M_PlayerController.h"
 
+#include <algorithm>
+
 #include "carjump/CarJump_GameManager.h"
 #include "foundation/SoundManager.h"
 #include "levels/GameOverController.h"
 #include "levels/LevelWiseRamp.h"
+#include "levels/M_GameManager.h"
+#include "levels/MissionController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
@@ -29,6 +33,25 @@ void M_PlayerController::Awake() {
   myrig = GetComponent<Rigidbody>();
 }
 
+void M_PlayerController::Start() { M_GameManager::PlayerCarAlive = true; }
+
+void M_PlayerController::LevelFinish() {
+  Time::setTimeScale(1);
+  if (M_GameManager* gm = M_GameManager::max.get()) gm->LevelCompleted();
+  M_GameManager::PlayerCarAlive = false;
+}
+
+void M_PlayerController::LevelFail() {
+  if (M_GameManager* gm = M_GameManager::max.get()) gm->LevelFailed();
+}
+
+void M_PlayerController::enableStarInGame() {
+  M_GameManager* gm = M_GameManager::max.get();
+  if (!gm || gm->collectedStarCount < 1) return;
+  const auto i = static_cast<size_t>(gm->collectedStarCount - 1);
+  if (i < gm->inGameStars.size() && gm->inGameStars[i]) gm->inGameStars[i]->SetActive(true);
+}
+
 void M_PlayerController::OnTriggerEnter(Collider& other) {
   GameObject* zone = other.gameObject();
   CarJump_GameManager* jump = CarJump_GameManager::mee.get();
@@ -52,6 +75,13 @@ void M_PlayerController::OnTriggerEnter(Collider& other) {
   if (LevelWiseRamp* ramp = LevelWiseRamp::mee.get(); ramp && ramp->startObject && ramp->startObject.get() == zone) {
     Launch();
   }
+  if (zone->name() == "holder") {
+    if (MissionController* mission = MissionController::max.get()) {
+      mission->breakGlassTarget();
+    } else {
+      Debug::Log("holder: no level data in this scene; no glass to break");
+    }
+  }
   if (zone->name() == "water") {
     Firebase_Manager_kx::currentReason = failCoz::water;
     if (jump && jump->gameOver) {
@@ -60,6 +90,24 @@ void M_PlayerController::OnTriggerEnter(Collider& other) {
     } else {
       Debug::Log("water: no car-jump result screen in this scene; nothing ends");
     }
+  }
+  if (zone->name() == "star") {
+    if (M_GameManager* gm = M_GameManager::max.get()) {
+      if (GameObject* anim = gm->starAnimObject.get()) {
+        anim->SetActive(false);
+        anim->SetActive(true);
+      }
+      Invoke("enableStarInGame", 0.3f, [this] { enableStarInGame(); });
+      Play("starsound");
+      gm->collectedStarCount = std::min(3, gm->collectedStarCount + 1);
+      if (gm->burstParticles.valid()) {
+        GameObject* burst = Instantiate(gm->burstParticles, transform().position(), Quaternion::identity());
+        burst->transform().SetParent(&transform());
+      }
+    } else {
+      Debug::Log("star: no level manager in this scene");
+    }
+    zone->SetActive(false);
   }
 }
 

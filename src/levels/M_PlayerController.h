@@ -25,8 +25,13 @@ class M_PlayerController : public Behaviour {
   bool isStartPointTouched = false;
 
   void boostImagefiller();
+  // Bound by the ramp levels to their finish and fail zones.
+  void LevelFinish();
+  void LevelFail();
+  void enableStarInGame();
 
   void Awake() override;
+  void Start() override;
   void FixedUpdate() override;
   void Update() override;
   void OnTriggerEnter(Collider& other) override;

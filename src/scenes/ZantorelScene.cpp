@@ -1,9 +1,239 @@
-// The ramp-level scene, empty until the level code fills it.
+// The ramp-level scene: the level manager with every level of content/levels
+// as a template, the player's cars, the traffic manager, the chase camera and
+// the screens: time, stars, driving controls, pause, the pre-fail page and
+// the two outcome screens.
+#include "foundation/SoundManager.h"
+#include "levels/AiCars_Manager_kx.h"
+#include "levels/GameOverController.h"
+#include "levels/M_GameManager.h"
+#include "levels/PreLevelFail.h"
+#include "platform/engine/Audio.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/ParticleSystem.h"
+#include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
+#include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/DriveButton.h"
+#include "scenes/BootScene.h"
+#include "scenes/LevelTable.h"
+#include "scenes/LevelTemplate.h"
+#include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
+#include "uimotion/PingPong.h"
 
 namespace pc {
+namespace {
 
-void BuildZantorelScene() { BuildQualityHud(); }
+Text* Label(GameObject* parent, const char* name, const std::string& text, int size = 28) {
+  GameObject* go = CreateScreenObject(name, parent);
+  auto* t = go->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = size;
+  return t;
+}
+
+Button* Press(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->AddComponent<Image>();
+  auto* b = go->AddComponent<Button>();
+  b->onClick.AddListener(std::move(onClick));
+  Label(go, "Label", text);
+  return b;
+}
+
+void Sounds(GameObject* root) {
+  auto* table = root->AddComponent<SoundManager>();
+  root->AddComponent<AudioSource>();
+  for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
+                           "warningbeep", "dhoom", "car", "starsound"}) {
+    const bool loop = name[0] == 'b' && name[1] == 'g';
+    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
+  }
+}
+
+// A traffic car's look: a kinematic box that the replay moves by its transform.
+Prefab TrafficLook(const char* name, const char* material) {
+  return Prefab(name, [material](GameObject& root) {
+    root.setLayer(LevelLayers::kTraffic);
+    root.AddComponent<Rigidbody>()->setIsKinematic(true);
+    root.AddComponent<BoxCollider>()->size = {1.9f, 1.4f, 4.6f};
+    root.AddComponent<Renderer>()->material = material;
+  });
+}
+
+Prefab PlayerCarOnItsLayer(const PlayerCarBuild& car) {
+  Prefab base = PlayerCarPrefab(car);
+  return Prefab(base.name(), [base](GameObject& root) {
+    base.build()(root);
+    root.setLayer(LevelLayers::kPlayer);
+  });
+}
+
+}  // namespace
+
+void BuildZantorelScene() {
+  Engine& engine = Engine::current();
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kPlayer);
+  physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kZones);
+
+  GameObject* sound = GameObject::Create("SoundManager");
+  Sounds(sound);
+
+  GameObject* sun = GameObject::Create("Sun");
+  sun->transform().setEulerAngles({50, -30, 0});
+  sun->AddComponent<Light>();
+
+  GameObject* tps = GameObject::Create("TPSCamera");
+  tps->setTag("MainCamera");
+  tps->AddComponent<Camera>();
+  tps->AddComponent<ChaseCamera>();
+
+  GameObject* managerObject = GameObject::Create("GameManager");
+  GameObject* levels = GameObject::Create("Levels", managerObject);
+  auto* m = managerObject->AddComponent<M_GameManager>();
+  Ref<M_GameManager> manager = m;
+  m->gameManagerParent = levels;
+  const LevelTable table = LevelTable::Load(engine.contentDir());
+  for (int n = 1; n <= table.count(); ++n) {
+    // A level whose file did not load keeps its place with nothing to build.
+    m->Missions.push_back(table.level(n) ? MakeLevelTemplate(*table.level(n)) : Prefab());
+  }
+  for (const PlayerCarBuild& car : PlayerCarBuilds(engine.contentDir())) m->cars.push_back(PlayerCarOnItsLayer(car));
+  m->burstParticles = Prefab("BurstParticles", [](GameObject& root) {
+    root.AddComponent<ParticleSystem>();
+    Destroy(&root, 2);
+  });
+
+  GameObject* trafficObject = GameObject::Create("AiCarsManager");
+  auto* traffic = trafficObject->AddComponent<AiCars_Manager_kx>();
+  traffic->AICarsRefs = {TrafficLook("TrafficCarBlue", "traffic_blue"), TrafficLook("TrafficCarWhite", "traffic_white")};
+
+  // ---- screens
+  GameObject* canvas = CreateScreenObject("Canvas", nullptr);
+  auto call = [manager](void (M_GameManager::*fn)()) {
+    return [manager, fn] {
+      if (manager) (manager.get()->*fn)();
+    };
+  };
+  Text* time = Label(canvas, "TimeText", "", 48);
+  m->timeText = time;
+  auto* pulse = time->gameObject()->AddComponent<PingPong>();
+  pulse->setEnabled(false);
+  m->timeTextPulse = pulse;
+  time->gameObject()->SetActive(false);
+
+  GameObject* controls = CreateScreenObject("Controls", canvas);
+  const std::pair<const char*, Control> pedals[] = {
+      {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
+  for (const auto& [name, control] : pedals) {
+    GameObject* pedal = CreateScreenObject(name, canvas);
+    pedal->AddComponent<Image>();
+    pedal->AddComponent<DriveButton>()->control = control;
+    m->controlButtons.emplace_back(pedal);
+  }
+  m->controlButtons.emplace_back(controls);
+  GameObject* boost = CreateScreenObject("BoostButton", canvas);
+  boost->AddComponent<Image>();
+  m->boostButton = boost;
+
+  Press(canvas, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
+  Press(canvas, "GiveUpButton", "Give Up", call(&M_GameManager::EscapeToLevelFailOrCarSelection));
+  Button* fog = Press(canvas, "FogButton", "Fog", {});
+  Ref<Text> fogLabel = fog->gameObject()->transform().Find("Label")->gameObject()->GetComponent<Text>();
+  fog->onClick.AddListener([manager, fogLabel] {
+    if (manager && fogLabel) manager->enableFog(*fogLabel);
+  });
+
+  GameObject* stars = CreateScreenObject("Stars", canvas);
+  for (int i = 0; i < 3; ++i) {
+    GameObject* star = CreateScreenObject(("Star" + std::to_string(i)).c_str(), stars);
+    star->AddComponent<Image>()->sprite = "star";
+    star->SetActive(false);
+    m->inGameStars.emplace_back(star);
+  }
+  GameObject* starAnim = CreateScreenObject("StarAnim", canvas);
+  starAnim->SetActive(false);
+  m->starAnimObject = starAnim;
+
+  GameObject* pause = CreateScreenObject("PausePage", canvas);
+  Press(pause, "Resume", "Resume", call(&M_GameManager::OnResumeButton));
+  Press(pause, "Restart", "Restart", call(&M_GameManager::RestartButtonInPause));
+  Press(pause, "MainMenu", "Main Menu", call(&M_GameManager::MainMenuButtonInPause));
+  pause->SetActive(false);
+  m->PausePage = pause;
+
+  GameObject* cover = CreateScreenObject("FakeLoading", canvas);
+  cover->AddComponent<Image>()->sprite = "loading";
+  cover->SetActive(false);
+  m->fakeLoadingObj = cover;
+
+  // The pre-fail page.
+  GameObject* pre = CreateScreenObject("PreLevelFail", canvas);
+  auto* preFail = pre->AddComponent<PreLevelFail>();
+  Ref<PreLevelFail> preRef = preFail;
+  m->preLevel = preFail;
+  Label(pre, "Title", "Continue?", 40);
+  GameObject* ring = CreateScreenObject("Ring", pre);
+  preFail->img = ring->AddComponent<Image>();
+  Press(pre, "Continue", "Continue", [preRef] {
+    if (preRef) preRef->saveButton();
+  });
+  Press(pre, "NoThanks", "No Thanks", [preRef] {
+    if (preRef) preRef->NothanksButton();
+  });
+  GameObject* skip = CreateScreenObject("WatchVideoToLC", pre);
+  preFail->WatchVideoToLC = skip;
+  preFail->watchVideoMessage = Label(skip, "Message", "");
+  preFail->videoCounter = Label(skip, "Count", "");
+  Press(skip, "WatchVideo", "Watch Video", [preRef] {
+    if (preRef) preRef->watch5VideosButtonClick();
+  });
+  pre->SetActive(false);
+
+  // The outcome screens: one completes the level, one fails it.
+  auto screen = [&](const char* name) {
+    GameObject* object = CreateScreenObject(name, canvas);
+    auto* go = object->AddComponent<GameOverController>();
+    Ref<GameOverController> result = go;
+    go->driveControlsCanvas = controls;
+    GameObject* complete = CreateScreenObject("LevelCompletedPage", object);
+    go->LevelCompletedPage = complete;
+    go->RewardsText = Label(complete, "Rewards", "1000");
+    go->DistanceText = Label(complete, "Distance", "0m");
+    go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
+    Press(complete, "Next", "Next", [result] {
+      if (result) result->NextButtonClick();
+    });
+    Press(complete, "Menu", "Menu", [result] {
+      if (result) result->MenuMainCLicked();
+    });
+    Press(complete, "DoubleCoins", "Double Coins", [result] {
+      if (result) result->getDoubleCoins();
+    });
+    complete->SetActive(false);
+    GameObject* failed = CreateScreenObject("LevelFailPage", object);
+    go->LevelFailPage = failed;
+    Label(failed, "Title", "Level Failed", 40);
+    Press(failed, "Menu", "Menu", [result] {
+      if (result) result->MenuMainCLicked();
+    });
+    Press(failed, "Retry", "Retry", [manager] {
+      if (manager) manager->RestartButtonInPause();
+    });
+    failed->SetActive(false);
+    return go;
+  };
+  m->LevelCompletedObj = screen("LevelCompleted");
+  m->LevelCompletedObj->gameObject()->SetActive(false);
+  m->LevelFailObj = screen("LevelFailed");
+  m->GameOverPage = m->LevelFailObj->LevelFailPage;
+
+  BuildQualityHud();
+}
 
 }  // namespace pc

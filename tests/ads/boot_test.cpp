@@ -22,7 +22,9 @@ namespace {
 
 TEST(BootAds, TheAdObjectsSurviveEverySceneAndTheCoinsPopUpStartsHidden) {
   AdController::ResetForLaunch();
-  Engine engine;
+  EngineOptions options;
+  options.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";  // the ramp level is built from it
+  Engine engine(std::move(options));
   EngineAdsHost host;
   AdsSimulation sim(host, AdsProfile::Default());
   AdNetworks::Install(&sim.mediation(), &sim.second());

@@ -20,11 +20,12 @@ namespace pc::testing {
 
 namespace fs = std::filesystem;
 
-// The game's own build list on a prefs store in `dir` (memory when empty).
+// The game's own build list and content on a prefs store in `dir` (memory when empty).
 inline std::unique_ptr<Engine> LaunchGame(const fs::path& dir = {}) {
   EngineOptions o;
   if (!dir.empty()) o.prefs = OpenSqlitePrefs(dir);
   o.dataDir = dir;
+  o.contentDir = fs::path(PC_SOURCE_DIR) / "content";
   auto engine = std::make_unique<Engine>(std::move(o));
   engine->SetBuildList(GameBuildList());
   engine->Boot();

@@ -136,9 +136,10 @@ TEST(SoundTables, TheMenuTableHoldsEveryNameTheMenusPlay) {
   }
   EXPECT_EQ(LogCount("check the sound"), 0);
   EXPECT_EQ(EventsOf(*e, "sound").size(), before + 6);
+  Ref<SoundManager> menuTable = SoundManager::_instance;
   ASSERT_TRUE(LoadAndWait(*e, "Zantorel"));
   e->Step();
-  EXPECT_FALSE(SoundManager::_instance) << "the table dies with its scene";
+  EXPECT_FALSE(menuTable) << "the table dies with its scene";
 }
 
 }  // namespace

@@ -1,0 +1,168 @@
+// A ramp level, headless and in process:
+// - the longest shipped level played by the autopilot with car 0, from the
+//   level scene's load to the outcome: wall time and simulated frames per
+//   wall second (target at least 10,000);
+// - one steady frame of that level (the car driving, hazards, bystanders and
+//   both traffic cars moving; one physics step a frame) against Bullet's own
+//   step of the same world in the same run (target: at most 1.3 times);
+// - heap allocations per steady frame (operator new, all of the game; must be
+//   0) and Bullet's own beside them.
+//
+//   build/release/ramp_level --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "app/LevelAutopilot.h"
+#include "levels/AiCars_Manager_kx.h"
+#include "menus/Level_selection_UI.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Trace.h"
+#include "platform/physics/Physics.h"
+#include "scenes/BuildList.h"
+#include "scenes/LevelTable.h"
+
+namespace {
+
+std::atomic<long> g_news{0};
+std::atomic<long> g_bullet{0};
+
+void* BulletAlloc(size_t size, int alignment) {
+  g_bullet.fetch_add(1, std::memory_order_relaxed);
+  void* p = nullptr;
+  if (posix_memalign(&p, static_cast<size_t>(alignment < 16 ? 16 : alignment), size ? size : 1) != 0) return nullptr;
+  return p;
+}
+void BulletFree(void* p) { std::free(p); }
+const bool g_hooked = [] {
+  btAlignedAllocSetCustomAligned(BulletAlloc, BulletFree);
+  return true;
+}();
+
+void* Allocate(std::size_t n) {
+  g_news.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every allocation through new is counted; Bullet's go through its own allocator above.
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace pc;
+
+constexpr int kMaxFrames = 60 * 200;
+
+std::filesystem::path Content() { return std::filesystem::path(PC_SOURCE_DIR) / "content"; }
+
+// The longest level: the one with the farthest finish.
+int LongestLevel() {
+  const LevelTable table = LevelTable::Load(Content());
+  int best = 1;
+  float farthest = 0;
+  for (int n = 1; n <= table.count(); ++n) {
+    if (const LevelData* d = table.level(n); d && d->finish.position.z > farthest) {
+      farthest = d->finish.position.z;
+      best = n;
+    }
+  }
+  return best;
+}
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::string text;
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+std::unique_ptr<Engine> LevelScene(int level) {
+  EngineOptions o;
+  o.contentDir = Content();
+  auto e = std::make_unique<Engine>(std::move(o));
+  e->SetBuildList(GameBuildList());
+  e->Boot();
+  for (int i = 0; i < 120 && e->activeScene().name != "MainMenu"; ++i) e->Step();
+  // The two recordings as a download would have left them.
+  AiCars_Manager_kx::currentLV_Car1_XMLDATA = ReadFile(Content() / "replays" / ("aicardata" + std::to_string(level) + "c1.xml"));
+  AiCars_Manager_kx::currentLV_Car2_XMLDATA = ReadFile(Content() / "replays" / ("aicardata" + std::to_string(level) + "c2.xml"));
+  Level_selection_UI::SelectedLevelTemp = level;
+  e->LoadScene("Zantorel");
+  e->Step();
+  e->Step();
+  e->System<LevelAutopilot>();
+  return e;
+}
+
+void BM_LongestLevelByAutopilot(benchmark::State& state) {
+  const int level = LongestLevel();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto e = LevelScene(level);
+    state.ResumeTiming();
+    int n = 0;
+    const int outcomes = e->trace().Count("outcome");
+    while (e->trace().Count("outcome") == outcomes && n < kMaxFrames) {
+      e->Step();
+      ++n;
+    }
+    state.PauseTiming();
+    frames += n;
+    if (n >= kMaxFrames) state.SkipWithError("the level reached no outcome within 200 s");
+    e.reset();
+    state.ResumeTiming();
+  }
+  state.counters["level"] = level;
+  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
+  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LongestLevelByAutopilot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Two seconds into the level, every mover running: one frame of one fixed step.
+void BM_SteadyFrame(benchmark::State& state) {
+  auto e = LevelScene(LongestLevel());
+  const double dt = e->time().fixedDeltaTime;
+  for (int i = 0; i < 150; ++i) e->Step(dt);
+  long news = 0, bullet = 0, frames = 0;
+  for (auto _ : state) {
+    long n0 = g_news.load(), b0 = g_bullet.load();
+    e->Step(dt);
+    news += g_news.load() - n0;
+    bullet += g_bullet.load() - b0;
+    ++frames;
+  }
+  state.counters["allocs_frame"] = static_cast<double>(news) / static_cast<double>(frames);
+  state.counters["allocs_bullet"] = static_cast<double>(bullet) / static_cast<double>(frames);
+}
+BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+void BM_BareBulletStep(benchmark::State& state) {
+  auto e = LevelScene(LongestLevel());
+  const double dt = e->time().fixedDeltaTime;
+  for (int i = 0; i < 150; ++i) e->Step(dt);
+  PhysicsWorld& world = PhysicsWorld::Get();
+  for (auto _ : state) world.StepBulletOnly(static_cast<float>(dt));
+}
+BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(600);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,17 @@
+#pragma once
+// A zone of a ramp level that ends the run when the player car enters it:
+// the finish, or a fail volume (water, a fall off the track).
+
+#include "platform/engine/Behaviour.h"
+
+namespace pc {
+
+class LevelZone : public Behaviour {
+ public:
+  const char* typeName() const override { return "LevelZone"; }
+  enum class Kind { Finish, Fail };
+  Kind kind = Kind::Fail;
+  void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace pc

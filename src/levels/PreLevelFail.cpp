@@ -1,0 +1,73 @@
+#include "levels/PreLevelFail.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ads/AdManager.h"
+#include "foundation/SoundManager.h"
+#include "levels/GameOverController.h"
+#include "levels/M_GameManager.h"
+#include "levels/M_PlayerController.h"
+
+namespace pc {
+
+namespace {
+void ShowControls(M_GameManager& gm, bool on) {
+  for (const auto& b : gm.controlButtons) {
+    if (GameObject* go = b.get()) go->SetActive(on);
+  }
+}
+}  // namespace
+
+void PreLevelFail::OnEnable() {
+  M_GameManager* gm = M_GameManager::max.get();
+  if (!m_shownBefore) {
+    m_shownBefore = true;
+    if (SoundManager* s = SoundManager::_instance.get()) s->Stop("warningbeep");
+    if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
+    if (gm) {
+      gm->isGameStarted = false;
+      ShowControls(*gm, false);
+    }
+  }
+  // A negative remote value asks for no videos at all.
+  currentVideoCount = std::max(0, requiredVideosToLC);
+  if (GameObject* offer = WatchVideoToLC.get()) offer->SetActive(currentVideoCount != 0);
+  if (currentVideoCount != 0) {
+    if (Text* t = watchVideoMessage.get()) t->text = "Watch " + std::to_string(currentVideoCount) + " Video's to Unlock Next Level";
+    if (Text* t = videoCounter.get()) t->text = std::to_string(currentVideoCount);
+  }
+  if (gm) gm->isGameStarted = false;
+  if (Image* ring = img.get()) ring->fillAmount = 0;
+  CancelInvoke();
+}
+
+void PreLevelFail::saveButton() {
+  if (M_GameManager* gm = M_GameManager::max.get()) gm->afterRingFilled();
+}
+
+void PreLevelFail::delayFailPage() {
+  M_GameManager* gm = M_GameManager::max.get();
+  if (!gm) return;
+  ShowControls(*gm, true);
+  gameObject()->SetActive(false);
+  // The same failure screen as the timer and the give-up, so the failure runs once.
+  if (GameOverController* fail = gm->LevelFailObj.get()) fail->LevelFailed();
+}
+
+void PreLevelFail::watch5VideosButtonClick() {
+  AdManager* ads = AdManager::instance.get();
+  if (!ads) return;
+  Ref<PreLevelFail> self = this;
+  ads->ShowRewardVideoWithCallback([self](bool rewarded) {
+    PreLevelFail* page = self.get();
+    if (!rewarded || !page || page->currentVideoCount <= 0) return;
+    --page->currentVideoCount;
+    if (Text* t = page->videoCounter.get()) t->text = std::to_string(page->currentVideoCount);
+    if (page->currentVideoCount == 0) {
+      if (M_GameManager* gm = M_GameManager::max.get()) gm->LevelCompleted();
+    }
+  });
+}
+
+}  // namespace pc

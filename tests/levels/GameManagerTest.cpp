@@ -1,0 +1,218 @@
+#include "levels/M_GameManager.h"
+#include "menus/Level_selection_UI.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/FoundationTestSupport.h"
+#include "levels/GameOverController.h"
+#include "levels/M_PlayerController.h"
+#include "levels/MissionController.h"
+#include "levels/PreLevelFail.h"
+#include "platform/engine/Rendering.h"
+#include "platform/engine/Time.h"
+#include "platform/vehicle/VehicleController.h"
+#include "services/Firebase_Manager_kx.h"
+
+namespace pc {
+namespace {
+
+using testing::EventsOf;
+
+// The game launched on memory prefs, then level 1 of the shipped content.
+class GameManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.reset();  // a case that starts over ends the launch before it
+    EngineOptions o;
+    o.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
+    engine = std::make_unique<Engine>(std::move(o));
+    engine->SetBuildList(GameBuildList());
+    engine->Boot();
+    ASSERT_TRUE(testing::StepUntilScene(*engine, "MainMenu"));
+    Level_selection_UI::SelectedLevelTemp = 1;
+    ASSERT_TRUE(testing::LoadAndWait(*engine, "Zantorel"));
+    engine->Step();
+    gm = M_GameManager::max.get();
+    ASSERT_NE(gm, nullptr);
+    mc = MissionController::max.get();
+    ASSERT_NE(mc, nullptr);
+  }
+  void Seconds(double s) {
+    const int frames = static_cast<int>(s / engine->HeadlessFrameTime() + 0.5);
+    for (int i = 0; i < frames; ++i) engine->Step();
+  }
+  int Beeps() {
+    int n = 0;
+    for (const TraceEvent& e : EventsOf(*engine, "sound")) n += e.FieldText("clip") == "warningbeep";
+    return n;
+  }
+  bool PreFailShown() { return gm->preLevel && gm->preLevel->gameObject()->activeInHierarchy(); }
+
+  std::unique_ptr<Engine> engine;
+  M_GameManager* gm = nullptr;
+  MissionController* mc = nullptr;
+};
+
+TEST_F(GameManagerTest, LevelStartPlacesOneCarAtTheStartFacingTheRamp) {
+  EXPECT_EQ(mc->missionValue, 60) << "level 1's limit";
+  M_PlayerController* car = M_PlayerController::max.get();
+  ASSERT_NE(car, nullptr);
+  EXPECT_NEAR(Vector3::Distance(car->transform().position(), mc->levelStartPoint->transform().position()), 0, 0.5f);
+  const Vector3 ahead = car->transform().forward();
+  EXPECT_GT(ahead.z, 0.99f) << "faces the look-at point down the track";
+  EXPECT_TRUE(gm->isGameStarted);
+  EXPECT_TRUE(gm->timeText->gameObject()->activeSelf());
+  EXPECT_EQ(Time::timeScale(), 1);
+}
+
+// Per tick: the value shown, whether it beeped, and whether the pre-fail page is up.
+TEST_F(GameManagerTest, CountdownWarnsFromSixAndStopsAtThree) {
+  struct Case {
+    int limit;
+    std::vector<int> shown;  // after each of the first ticks
+    int beeps;               // over those ticks
+    bool preFail;
+    failCoz cause;
+  };
+  const Case cases[] = {
+      {9, {8, 7, 6, 5, 4, 3, 3, 3}, 6, true, failCoz::slipped},
+      {6, {5, 4, 3, 3}, 4, true, failCoz::slipped},
+      {4, {3, 3, 3}, 3, true, failCoz::slipped},
+      {3, {2, 1, 0}, 3, false, failCoz::time},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
+    SetUp();
+    Firebase_Manager_kx::currentReason = failCoz::slipped;
+    mc->missionValue = c.limit;
+    const int before = Beeps();
+    for (int expected : c.shown) {
+      Seconds(1);
+      EXPECT_EQ(mc->missionValue, expected);
+    }
+    EXPECT_EQ(Beeps() - before, c.beeps);
+    EXPECT_EQ(PreFailShown(), c.preFail);
+    EXPECT_EQ(gm->isTimeAboutToOver, c.preFail);
+    EXPECT_EQ(Firebase_Manager_kx::currentReason, c.cause);
+    EXPECT_EQ(gm->timeText->color, Color(1, 0, 0)) << "red in the warning";
+    if (c.cause == failCoz::time) {
+      EXPECT_TRUE(gm->LevelFailObj->levelisFailedOnce);
+    }
+  }
+}
+
+TEST_F(GameManagerTest, PauseStopsTheCountdownAndItsBeeps) {
+  mc->missionValue = 6;
+  Seconds(1.05);
+  const int beeps = Beeps();
+  gm->OnPauseButton();
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_TRUE(gm->PausePage->activeSelf());
+  Seconds(5);
+  EXPECT_EQ(Beeps(), beeps);
+  EXPECT_EQ(mc->missionValue, 5);
+  gm->OnResumeButton();
+  Seconds(1);
+  EXPECT_EQ(Beeps(), beeps + 1);
+  EXPECT_EQ(mc->missionValue, 4);
+}
+
+TEST_F(GameManagerTest, RespawnCases) {
+  struct Case {
+    const char* name;
+    bool timeWarning;
+    int savepointNum, currentSavePoint;
+    bool newCar;
+    int where;  // -1 start, else save point index
+  };
+  const Case cases[] = {
+      {"time warning", true, 2, 1, false, -1},
+      {"after a save point", false, 2, 1, true, 1},
+      {"save point count only", false, 1, 0, true, 0},
+      {"no save point", false, 0, 0, true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Seconds(2.5);
+    M_PlayerController* first = M_PlayerController::max.get();
+    ASSERT_NE(first, nullptr);
+    if (c.timeWarning) {
+      mc->missionValue = 4;
+      Seconds(1.05);
+      ASSERT_TRUE(gm->isTimeAboutToOver);
+      EXPECT_FALSE(first->gameObject()->activeSelf()) << "no car drives behind the page";
+    } else {
+      gm->LevelFailed();
+      engine->Step();
+    }
+    gm->savepointNum = c.savepointNum;
+    gm->currentSavePoint = c.currentSavePoint;
+    gm->generateCarAtSavePoint();
+    engine->Step();
+    M_PlayerController* now = M_PlayerController::max.get();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now != first, c.newCar);
+    EXPECT_FALSE(gm->isTimeAboutToOver);
+    if (c.timeWarning) {
+      EXPECT_EQ(mc->missionValue, 60) << "exactly 60 s, whatever the limit";
+    }
+    // Exactly one car takes input: the earlier one is out of play.
+    EXPECT_TRUE(now->gameObject()->activeInHierarchy());
+    if (c.newCar) {
+      EXPECT_FALSE(first->gameObject()->activeSelf());
+    }
+    const Vector3 expected = c.where < 0 ? mc->levelStartPoint->transform().position()
+                                         : mc->savePoints[static_cast<size_t>(c.where)]->transform().position();
+    if (c.newCar) {
+      EXPECT_NEAR(Vector3::Distance(now->transform().position(), expected), 0, 0.5f);
+    }
+    EXPECT_EQ(VehicleController::Player(), now->GetComponent<VehicleController>());
+  }
+}
+
+TEST_F(GameManagerTest, LevelOutOfRangePlaysTheFirstAndABadCarIndexUsesCarZero) {
+  EXPECT_EQ(gm->TemplateIndex(1), 0);
+  EXPECT_EQ(gm->TemplateIndex(static_cast<int>(gm->Missions.size())), static_cast<int>(gm->Missions.size()) - 1);
+  Log::Clear();
+  EXPECT_EQ(gm->TemplateIndex(0), 0) << "none chosen yet";
+  EXPECT_EQ(Log::Count(LogLevel::Error), 0);
+  EXPECT_EQ(gm->TemplateIndex(-1), 0);
+  EXPECT_EQ(gm->TemplateIndex(99), 0);
+  EXPECT_EQ(Log::Count(LogLevel::Error), 2);
+  PrefsStore::SetInt("Selected_Car", 42);
+  EXPECT_EQ(gm->CarIndex(), 0);
+  PrefsStore::SetInt("Selected_Car", -1);
+  EXPECT_EQ(gm->CarIndex(), 0);
+  EXPECT_TRUE(Log::Contains("Car 42 is not among"));
+}
+
+TEST_F(GameManagerTest, GivingUpFailsWithEscapeOnce) {
+  Seconds(2.5);
+  ASSERT_TRUE(M_GameManager::PlayerCarAlive);
+  gm->EscapeToLevelFailOrCarSelection();
+  EXPECT_EQ(Firebase_Manager_kx::currentReason, failCoz::escape);
+  EXPECT_TRUE(gm->LevelFailObj->levelisFailedOnce);
+  EXPECT_FALSE(M_GameManager::PlayerCarAlive);
+  // Without a live car the same button goes back to the menu.
+  gm->EscapeToLevelFailOrCarSelection();
+  EXPECT_TRUE(gm->fakeLoadingObj->activeSelf());
+  Seconds(1);
+  EXPECT_EQ(engine->activeScene().name, "MainMenu");
+}
+
+TEST_F(GameManagerTest, FogSwitchFlipsAndColoursItsLabel) {
+  Text label;
+  gm->n = 1;
+  gm->enableFog(label);
+  EXPECT_TRUE(RenderSettings::fog());
+  EXPECT_EQ(gm->n, 0);
+  EXPECT_EQ(label.color, Color(0, 1, 0));
+  gm->enableFog(label);
+  EXPECT_FALSE(RenderSettings::fog());
+  EXPECT_EQ(gm->n, 1);
+  EXPECT_EQ(label.color, Color(1, 0, 0));
+}
+
+}  // namespace
+}  // namespace pc
