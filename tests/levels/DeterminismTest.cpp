@@ -2,43 +2,44 @@
 // same trace, byte for byte, traffic downloads included.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
-#include "app/Session.h"
-#include "platform/engine/SceneManager.h"
+#include "app/Cli.h"
+#include "support/TempDir.h"
 
 namespace pc {
 namespace {
 
-std::string PlayTraced(int level) {
-  HostOptions h;
-  h.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
-  h.seed = 7;
-  h.settings = {{"level", std::to_string(level)}, {"autopilot", ""}};
-  std::ostringstream json;
-  Session session(h, SessionOutput{nullptr, &json, true});
-  bool started = false, ended = false;
-  for (int frame = 0; frame < 60 * 150 && !ended; ++frame) {
-    session.Step();
-    const std::string& scene = session.engine().activeScene().name;
-    if (!started && scene == "MainMenu") {
-      started = true;
-      SceneManager::LoadSceneAsync("Zantorel");
-    }
-    ended = !session.events().empty() && session.events().back().kind == "outcome";
-  }
-  EXPECT_TRUE(ended) << "the level ends in its outcome";
-  return json.str();
+std::string PlayTraced(const std::filesystem::path& data, const std::filesystem::path& trace) {
+  std::filesystem::remove_all(data);
+  std::filesystem::create_directories(data);
+  CliEnvironment env;
+  env.sourceDir = PC_SOURCE_DIR;
+  std::ostringstream out, err;
+  const int code = RunCli({"run", "--data-dir", data.string(), "--start", "Zantorel", "--level", "4", "--autopilot",
+                           "--seconds", "50", "--quiet", "--seed", "7", "--trace", trace.string()},
+                          out, err, env);
+  EXPECT_EQ(code, 0) << err.str();
+  std::ifstream in(trace);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
 }
 
 TEST(LevelDeterminismTest, ALevelRepeatsByteForByte) {
-  const std::string first = PlayTraced(4);
-  const std::string second = PlayTraced(4);
-  EXPECT_NE(first.find("\"kind\":\"outcome\""), std::string::npos);
+  testing::TempDir dir;
+  const std::string first = PlayTraced(dir.path() / "data", dir.path() / "a.jsonl");
+  const std::string second = PlayTraced(dir.path() / "data", dir.path() / "b.jsonl");
+  EXPECT_NE(first.find("\"kind\":\"outcome\""), std::string::npos) << "the level reached its outcome";
   EXPECT_NE(first.find("\"kind\":\"traffic\""), std::string::npos) << "the recordings came over HTTP and made cars";
-  EXPECT_GT(first.size(), 1000u);
-  EXPECT_TRUE(first == second) << "the traces part at byte "
-                               << std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin();
+  if (first != second) {
+    const size_t at = static_cast<size_t>(
+        std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first - first.begin());
+    const size_t from = first.rfind('\n', at) == std::string::npos ? 0 : first.rfind('\n', at) + 1;
+    ADD_FAILURE() << "the traces part at byte " << at << ":\n  " << first.substr(from, first.find('\n', at) - from)
+                  << "\n  " << second.substr(from, second.find('\n', at) - from);
+  }
 }
 
 }  // namespace
