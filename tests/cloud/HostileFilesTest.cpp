@@ -103,6 +103,16 @@ TEST(DataFolderLinks, APlantedTemporaryLinkIsNotWrittenThrough) {
     ASSERT_TRUE(config.Activate());
   }
   EXPECT_EQ(Read(precious), "keep me");
+  // Nor is the analytics log appended through a link in its place.
+  fs::create_symlink(precious, data.path() / SqliteAnalytics::kLogFile);
+  {
+    AnalyticsSettings a;
+    a.dataFolder = data.path();
+    SqliteAnalytics analytics(a);
+    analytics.LogEvent("share");
+    analytics.Flush();
+  }
+  EXPECT_EQ(Read(precious), "keep me");
   LocalRemoteConfig reopened(s);
   EXPECT_EQ(reopened.GetValue("rcoins"), "50") << "the values were still saved, under a fresh temporary name";
 }
@@ -118,6 +128,9 @@ const Intruder kIntruders[] = {
     {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }},
     {"a link to a device", [](const fs::path& f) { fs::create_symlink("/dev/null", f); }},
     {"not a database", [](const fs::path& f) { std::ofstream(f) << std::string(4096, 'x'); }},
+    {"its wal file a link", [](const fs::path& f) {
+       fs::create_symlink(f.parent_path() / "elsewhere", fs::path(f.string() + "-wal"));
+     }},
 };
 
 TEST(StoreFiles, AnIntruderIsMovedAsideAndAFreshQueueWorks) {

@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -321,7 +325,15 @@ struct SqliteAnalytics::Impl {
 
   void OpenLogFile() {
     const auto path = settings.dataFolder / kLogFile;
-    logFile = std::fopen(path.c_str(), "ae");
+    // A link planted under the log's name is refused, not appended to.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+    } else if (fd >= 0) {
+      logFile = ::fdopen(fd, "a");
+      if (!logFile) ::close(fd);
+    }
     if (!logFile) {
       Log::Error("analytics: cannot open " + path.string());
       return;

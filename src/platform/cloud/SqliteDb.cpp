@@ -160,8 +160,14 @@ bool IsFile(const std::filesystem::path& path) { return path != ":memory:"; }
 // Something that is not a regular file where the store belongs: a folder, a
 // FIFO (which would hang the open), a device, a link.
 bool NotARegularFile(const std::filesystem::path& path) {
-  struct stat st {};
-  return IsFile(path) && lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  if (!IsFile(path)) return false;
+  for (const char* side : {"", "-wal", "-shm"}) {
+    std::filesystem::path p = path;
+    p += side;
+    struct stat st {};
+    if (lstat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
+  }
+  return false;
 }
 
 bool MoveBrokenAside(const std::filesystem::path& path, const std::string& why, std::string* error) {

@@ -23,7 +23,10 @@ inline std::filesystem::path MoveAside(const std::filesystem::path& file, std::s
     target = file;
     target += ".broken-" + std::to_string(stamp) + (n > 0 ? "-" + std::to_string(n) : "");
   }
-  fs::rename(file, target, ec);
+  // Only a journal file may be there, when that is what was wrong.
+  std::error_code probe;
+  ec.clear();
+  if (fs::exists(fs::symlink_status(file, probe))) fs::rename(file, target, ec);
   if (ec) {
     if (error) *error = ec.message();
     return {};
