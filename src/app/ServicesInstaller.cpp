@@ -54,13 +54,13 @@ bool& LaunchLinkDelivered(const std::filesystem::path& dataDir) {
 // A phone's service answers within a frame or two; a headless frame lasts
 // microseconds. So a frame that asked the service something waits for the
 // answer before it ends, and every run of the same scenario sees the answer on
-// the same frame. The waits of a launch share one budget of kSettle of real
-// time: a stalled server costs that once, not once a frame.
+// the same frame. The waits of a launch share one budget, the fetch's own
+// time-out and a little more: a stalled server costs that once in wall time,
+// not once a frame, and a merely slow (or busy) machine still settles.
 class SettledRemoteConfig final : public RemoteConfigService {
  public:
-  static constexpr std::chrono::milliseconds kSettle{2000};
-
-  explicit SettledRemoteConfig(RemoteConfigService& inner) : m_inner(inner) {}
+  SettledRemoteConfig(RemoteConfigService& inner, std::chrono::milliseconds fetchTimeout)
+      : m_inner(inner), m_budget(fetchTimeout + std::chrono::seconds(2)) {}
 
   std::shared_ptr<const ServiceTask<DependencyStatus>> CheckAndFixDependenciesAsync(CheckCallback onDone) override {
     ++m_counts->asked;
@@ -85,12 +85,12 @@ class SettledRemoteConfig final : public RemoteConfigService {
   void Settle() {
     if (m_counts->answered.load(std::memory_order_acquire) >= m_counts->asked) return;
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + (kSettle - m_waited);
+    const auto deadline = start + (m_budget - m_waited);
     while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
            std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
-    m_waited = std::min<std::chrono::steady_clock::duration>(kSettle, m_waited + (std::chrono::steady_clock::now() - start));
+    m_waited = std::min<std::chrono::steady_clock::duration>(m_budget, m_waited + (std::chrono::steady_clock::now() - start));
   }
 
  private:
@@ -99,7 +99,8 @@ class SettledRemoteConfig final : public RemoteConfigService {
     std::atomic<int> answered{0};
   };
   RemoteConfigService& m_inner;
-  std::chrono::steady_clock::duration m_waited{};  // of this launch, out of kSettle
+  std::chrono::steady_clock::duration m_budget;
+  std::chrono::steady_clock::duration m_waited{};  // of this launch, out of m_budget
   // Shared with the completions, which may run while the service shuts down.
   std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
 };
@@ -153,7 +154,7 @@ void Install(GameHost& host) {
   }
   system->remote = std::make_unique<LocalRemoteConfig>(rs);
   for (const auto& [key, value] : RemoteOverrides(o.dataDir)) system->remote->SetRemoteValue(key, value);
-  system->settled = std::make_unique<SettledRemoteConfig>(*system->remote);
+  system->settled = std::make_unique<SettledRemoteConfig>(*system->remote, rs.http.timeout);
   system->settle = host.Setting("remote-settle").value_or("on") != "off";
 
   // Without a data folder the launch keeps nothing; the trace still shows what was sent.
