@@ -2,14 +2,32 @@
 
 #include <cmath>
 
+#include "levels/GameOverController.h"
+#include "levels/M_GameManager.h"
 #include "levels/MissionController.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleController.h"
 
 namespace pc {
 
+void LevelAutopilot::QuitAfterResult() {
+  M_GameManager* level = M_GameManager::max.get();
+  if (!quitAfterResult || !level) return;
+  auto shown = [](const Ref<GameOverController>& screen) {
+    GameOverController* s = screen.get();
+    return s && ((s->LevelCompletedPage && s->LevelCompletedPage->activeInHierarchy()) ||
+                 (s->LevelFailPage && s->LevelFailPage->activeInHierarchy()));
+  };
+  if (!shown(level->LevelCompletedObj) && !shown(level->LevelFailObj)) return;
+  const double now = Engine::current().time().unscaledTime;
+  if (m_resultAt < 0) m_resultAt = now;
+  if (now - m_resultAt >= 2 && !Application::quitRequested()) Application::Quit();
+}
+
 void LevelAutopilot::LateUpdate() {
   if (!on) return;
+  QuitAfterResult();
   VehicleController* car = VehicleController::Player();
   MissionController* mission = MissionController::max.get();
   if (!car || !mission || mission->waypoints.empty() || !car->isActiveAndEnabled()) return;

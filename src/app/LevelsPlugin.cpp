@@ -43,7 +43,11 @@ void Install(GameHost& host) {
   if (g_scenarioServer) AiCars_Manager_kx::xmlServerLink = g_scenarioServer->BaseUrl();
 
   Engine& engine = host.engine();
-  if (host.Setting("autopilot")) engine.System<LevelAutopilot>().on = true;
+  if (host.Setting("autopilot")) {
+    auto& pilot = engine.System<LevelAutopilot>();
+    pilot.on = true;
+    pilot.quitAfterResult = true;
+  }
   std::optional<std::string> text = host.Setting("level");
   if (!text) return;
   std::optional<int64_t> level = ParseInteger(*text);

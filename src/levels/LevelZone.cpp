@@ -11,11 +11,18 @@ void LevelZone::OnTriggerEnter(Collider& other) {
   M_PlayerController* car = M_PlayerController::max.get();
   Rigidbody* body = other.attachedRigidbody();
   if (!car || !body || body->gameObject() != car->gameObject()) return;
-  if (kind == Kind::Finish) {
-    car->LevelFinish();
-  } else {
-    car->LevelFail();
-  }
+  // After this step's contacts: the car's own rules for this zone (water) run first.
+  Ref<M_PlayerController> entered = car;
+  const Kind k = kind;
+  Invoke("EndRun", 0, [entered, k] {
+    M_PlayerController* c = entered.get();
+    if (!c) return;
+    if (k == Kind::Finish) {
+      c->LevelFinish();
+    } else {
+      c->LevelFail();
+    }
+  });
 }
 
 }  // namespace pc

@@ -149,6 +149,8 @@ void M_GameManager::Gametimer() {
     if (pulse) pulse->setEnabled(true);
     if (label) label->color = Color(1, 0, 0);
     if (mc->missionValue == 3) {
+      // Declining this page fails the level because the time ran out.
+      Firebase_Manager_kx::currentReason = failCoz::time;
       isGameStarted = false;
       isTimeAboutToOver = true;
       ShowPreFail();

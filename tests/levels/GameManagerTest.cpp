@@ -75,9 +75,9 @@ TEST_F(GameManagerTest, CountdownWarnsFromSixAndStopsAtThree) {
     failCoz cause;
   };
   const Case cases[] = {
-      {9, {8, 7, 6, 5, 4, 3, 3, 3}, 6, true, failCoz::slipped},
-      {6, {5, 4, 3, 3}, 4, true, failCoz::slipped},
-      {4, {3, 3, 3}, 3, true, failCoz::slipped},
+      {9, {8, 7, 6, 5, 4, 3, 3, 3}, 6, true, failCoz::time},
+      {6, {5, 4, 3, 3}, 4, true, failCoz::time},
+      {4, {3, 3, 3}, 3, true, failCoz::time},
       {3, {2, 1, 0}, 3, false, failCoz::time},
   };
   for (const Case& c : cases) {
@@ -95,9 +95,7 @@ TEST_F(GameManagerTest, CountdownWarnsFromSixAndStopsAtThree) {
     EXPECT_EQ(gm->isTimeAboutToOver, c.preFail);
     EXPECT_EQ(Firebase_Manager_kx::currentReason, c.cause);
     EXPECT_EQ(gm->timeText->color, Color(1, 0, 0)) << "red in the warning";
-    if (c.cause == failCoz::time) {
-      EXPECT_TRUE(gm->LevelFailObj->levelisFailedOnce);
-    }
+    EXPECT_EQ(gm->LevelFailObj->levelisFailedOnce, !c.preFail) << "at 0 the level fails at once";
   }
 }
 
