@@ -22,6 +22,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/MainMenuLayout.h"
 #include "scenes/BootScene.h"
 #include "scenes/LevelTable.h"
 #include "scenes/MenuWidgets.h"
@@ -321,6 +322,7 @@ void BuildMainMenuScene() {
   loading->SetActive(false);
   m.ui->FakeLoading = loading;
   BuildPresentation(m);
+  LayOutMainMenu(*m.canvas);
 
   GameObject::Create("FullScreenController")->AddComponent<FullScreenController>();
 

@@ -20,6 +20,12 @@ ImU32 Rgba(float r, float g, float b, float a) {
   return IM_COL32(c(r), c(g), c(b), c(a));
 }
 ImU32 Rgba(Color c, float alpha) { return Rgba(c.r, c.g, c.b, c.a * alpha); }
+// A graphic's colour as drawn: its fade counts into its opacity.
+Color DrawnColor(const Graphic& g) {
+  Color c = g.color;
+  c.a = g.drawnAlpha();
+  return c;
+}
 
 bool Inside(const Rect& r, float x, float y) {
   return x >= r.x && x <= r.x + r.width && y >= r.y && y <= r.y + r.height;
@@ -139,15 +145,24 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
   if (auto* image = go.GetComponent<Image>(); image && image->isActiveAndEnabled()) {
     const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
     const ImVec2 fb(a.x + (b.x - a.x) * fill, b.y);
-    if (image->color == Color::white() && !CoversReference(rt ? rt->sizeDelta : Vector2{})) {
-      DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha);
-    } else if (image->color.a * alpha > 0.001f) {
-      dl->AddRectFilled(a, fb, Rgba(image->color, alpha), button ? std::min(f.h * 0.3f, 16 * f.scale) : 0);
+    const float fade = image->fadeAlpha();
+    if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
+      // An untinted page background: the game's own dusk backdrop.
+      const float k = alpha * fade;
+      dl->AddRectFilledMultiColor(a, fb, Rgba(0.16f, 0.3f, 0.55f, k), Rgba(0.16f, 0.3f, 0.55f, k),
+                                  Rgba(0.04f, 0.07f, 0.16f, k), Rgba(0.04f, 0.07f, 0.16f, k));
+    } else if (image->color == Color::white() && go.name().ends_with("Border")) {
+      // A border frames what is under it.
+      dl->AddRect(a, b, Rgba(1.0f, 0.9f, 0.3f, alpha * fade), 10 * f.scale, 0, std::max(2.0f, 4 * f.scale));
+    } else if (image->color == Color::white()) {
+      DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha * fade);
+    } else if (image->drawnAlpha() * alpha > 0.001f) {
+      dl->AddRectFilled(a, fb, Rgba(DrawnColor(*image), alpha), button ? std::min(f.h * 0.3f, 16 * f.scale) : 0);
     }
     hittable = image->raycastTarget;
   }
   if (auto* raw = go.GetComponent<RawImage>(); raw && raw->isActiveAndEnabled()) {
-    dl->AddRectFilled(a, b, Rgba(raw->color.r * 0.2f, raw->color.g * 0.2f, raw->color.b * 0.25f, raw->color.a * alpha));
+    dl->AddRectFilled(a, b, Rgba(raw->color.r * 0.2f, raw->color.g * 0.2f, raw->color.b * 0.25f, raw->drawnAlpha() * alpha));
     hittable = hittable || raw->raycastTarget;
   }
   if (auto* slider = go.GetComponent<Slider>(); slider && slider->isActiveAndEnabled()) {
@@ -179,7 +194,8 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     dl->AddRectFilled(ImVec2(x, b.y - bar), ImVec2(x + knob, b.y), Rgba(1, 1, 1, 0.7f * alpha), bar / 2);
   }
   if (auto* text = go.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
-    DrawLabel(dl, a, b, text->text, static_cast<float>(text->fontSize) * f.scale, Rgba(text->color, alpha), alpha);
+    DrawLabel(dl, a, b, text->text, static_cast<float>(text->fontSize) * f.scale, Rgba(DrawnColor(*text), alpha),
+              alpha * text->drawnAlpha());
     hittable = hittable || (text->raycastTarget && button);
   }
   if (hittable) m_hits.push_back({rect, &go, -1});

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <cstdlib>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -35,7 +36,22 @@ struct Look {
   bool stripes = false;
 };
 
+bool HexColor(const std::string& text, Color& out) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  float v[3];
+  for (int i = 0; i < 3; ++i) {
+    char* end = nullptr;
+    const std::string part = text.substr(1 + 2 * i, 2);
+    long n = std::strtol(part.c_str(), &end, 16);
+    if (!end || *end) return false;
+    v[i] = static_cast<float>(n) / 255.0f;
+  }
+  out = {v[0], v[1], v[2], 1};
+  return true;
+}
+
 Look LookOf(const GameObject& go, const Renderer* renderer) {
+  if (Color c; renderer && HexColor(renderer->material, c)) return {c};
   const std::string name = Lower(renderer && !renderer->material.empty() ? renderer->material : go.name());
   if (Has(name, {"water", "sea", "lake"})) return {{0.15f, 0.42f, 0.75f, 1}, true};
   if (Has(name, {"ramp", "jump", "launch"})) return {{0.95f, 0.55f, 0.12f, 1}, true};
@@ -57,6 +73,9 @@ Look LookOf(const GameObject& go, const Renderer* renderer) {
 }
 
 // Triggers are invisible, except the marks a player is meant to see.
+// A car model stands on its wheels.
+float WheelLift(Vector3 size) { return size.z > size.x * 1.5f ? VehicleSetup{}.wheelRadius : 0.0f; }
+
 bool VisibleTrigger(const std::string& lowerName) {
   return Has(lowerName, {"finish", "stop", "save", "water", "zone"}) && !Has(lowerName, {"fail", "kill", "dead"});
 }
@@ -74,12 +93,12 @@ void AddShape(WorldScene& scene, WorldShape::Kind kind, Vector3 position, Quater
   scene.shapes.push_back(s);
 }
 
-void AddCar(WorldScene& scene, const VehicleController& car, Vector3 bodySize, Look look) {
-  const Transform& t = car.transform();
+// A cabin and a light bar over a car's body, and its wheels: from the vehicle
+// when it has one, else where a car's wheels would be.
+void AddCarParts(WorldScene& scene, const Transform& t, Vector3 centre, Vector3 bodySize, const VehicleController* car) {
   const Quaternion r = t.rotation();
   const Vector3 up = r * Vector3{0, 1, 0};
-  const Vector3 top = t.position() + up * (bodySize.y * 0.5f);
-  // A cabin and a light bar over the body drawn from its collider.
+  const Vector3 top = centre + up * (bodySize.y * 0.5f);
   AddShape(scene, WorldShape::Kind::Box, top + up * (bodySize.y * 0.22f) + r * Vector3{0, 0, -bodySize.z * 0.08f}, r,
            {bodySize.x * 0.82f, bodySize.y * 0.45f, bodySize.z * 0.45f}, {{0.1f, 0.12f, 0.16f, 1}}, 0);
   const Vector3 bar = top + up * (bodySize.y * 0.47f);
@@ -87,14 +106,22 @@ void AddCar(WorldScene& scene, const VehicleController& car, Vector3 bodySize, L
            {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.95f, 0.1f, 0.1f, 1}}, 0);
   AddShape(scene, WorldShape::Kind::Box, bar + r * Vector3{bodySize.x * 0.15f, 0, 0}, r,
            {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.1f, 0.3f, 1.0f, 1}}, 0);
-  (void)look;
-  const float d = car.setup.wheelRadius * 2, w = car.setup.wheelWidth;
+  const VehicleSetup setup = car ? car->setup : VehicleSetup{};
+  const float d = setup.wheelRadius * 2, w = setup.wheelWidth;
   // Wheels stand flush with the body's sides, where they can be seen.
-  const float out = std::max(0.0f, bodySize.x * 0.5f - car.setup.halfTrack + w * 0.5f);
+  const float out = std::max(0.0f, bodySize.x * 0.5f - setup.halfTrack + w * 0.5f);
   const Vector3 right = r * Vector3{1, 0, 0};
   for (int i = 0; i < VehicleController::kWheels; ++i) {
-    const Vector3 p = car.WheelPosition(i) + right * (i % 2 == 0 ? -out : out);
-    const Quaternion q = car.WheelRotation(i);
+    const float side = i % 2 == 0 ? -1.0f : 1.0f;
+    Vector3 p;
+    Quaternion q = r;
+    if (car) {
+      p = car->WheelPosition(i);
+      q = car->WheelRotation(i);
+    } else {
+      p = centre + r * Vector3{side * setup.halfTrack, -bodySize.y * 0.5f, i < 2 ? setup.frontZ : setup.rearZ};
+    }
+    p = p + right * (side * out);
     AddShape(scene, WorldShape::Kind::Cylinder, p, q, {w, d, d}, {{0.08f, 0.08f, 0.09f, 1}}, 0);
     // A spoke on the hub shows the wheel turning.
     AddShape(scene, WorldShape::Kind::Box, p, q, {w * 1.05f, d * 0.8f, d * 0.14f}, {{0.75f, 0.75f, 0.78f, 1}}, 0);
@@ -159,8 +186,19 @@ void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
         scene.shapes.push_back(s);
       }
     }
+    bool hasBody = false;
+    for (Collider* c : go.GetComponents<Collider>()) hasBody = hasBody || (c->isActiveAndEnabled() && !c->isTrigger);
     if (auto* car = go.GetComponent<VehicleController>(); car && car->isActiveAndEnabled()) {
-      AddCar(scene, *car, bodySize, look);
+      AddCarParts(scene, t, t.position(), bodySize, car);
+    } else if (renderer && !hasBody && go.GetComponents<Collider>().empty()) {
+      // A model without a collider: a block of its scale resting on its position (a
+      // floor is a wide slab), a car's body with its cabin and wheels.
+      const bool floor = Has(lower, {"floor"}) || Has(Lower(renderer->material), {"floor"});
+      const Vector3 size = floor ? Vector3{14 * scale.x, 0.1f * scale.y, 14 * scale.z} : scale;
+      const Vector3 up = r * Vector3{0, 1, 0};
+      const Vector3 centre = t.position() + up * (size.y * 0.5f + (floor ? 0.0f : WheelLift(size)));
+      AddShape(scene, WorldShape::Kind::Box, centre, r, size, look, offset);
+      if (Has(lower, {"car"}) && !floor) AddCarParts(scene, t, centre, size, nullptr);
     }
   }
   for (Transform* child : t.children()) Walk(*child->gameObject(), scene, sunFound);
@@ -183,8 +221,11 @@ void CollectWorld(Engine& engine, WorldScene& scene) {
     scene.camera.fieldOfView = cam->fieldOfView;
     scene.camera.farClip = cam->farClipPlane;
   } else {
+    // No camera in the scene (the menu's showroom): a view of the middle from the front right.
     scene.camera = WorldCamera{};
-    scene.camera.rotation = Quaternion::Euler({18, 0, 0});
+    scene.camera.position = {4.6f, 2.4f, 6.2f};
+    scene.camera.rotation = Quaternion::LookRotation(Vector3{0, 0.8f, 0} - scene.camera.position);
+    scene.camera.fieldOfView = 50;
   }
   bool sunFound = false;
   scene.shadows = LightShadows::None;

@@ -1,0 +1,117 @@
+// Where the menu's elements sit on the 1280 x 720 reference screen (the
+// centre is 0, 0; y up) and how large they are; corner elements hold on to
+// their corner when the window's shape differs.
+#include "scenes/MainMenuLayout.h"
+
+#include "platform/engine/Transform.h"
+#include "platform/ui/Widgets.h"
+
+namespace pc {
+namespace {
+
+struct Placement {
+  const char* path;  // below the canvas
+  Vector2 at;
+  Vector2 size;
+  Vector2 anchor{0.5f, 0.5f};
+};
+
+constexpr Vector2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0}, kTop{0.5f, 1};
+constexpr Vector2 kButton{220, 70};
+
+const Placement kPlacements[] = {
+    {"Title", {0, 300}, {640, 80}, kTop},
+    {"Toast", {0, -240}, {640, 70}},
+    // The garage: coins and shortcuts in the corners, the car's arrows, its
+    // statistics on the left, buy or select below it, the car list at the bottom.
+    {"CarSelection/Coins", {-510, 300}, {200, 56}, kTopLeft},
+    {"CarSelection/GetCoinsButton", {-510, 225}, {200, 60}, kTopLeft},
+    {"CarSelection/SettingsButton", {510, 300}, kButton, kTopRight},
+    {"CarSelection/LevelsButton", {510, 215}, kButton, kTopRight},
+    {"CarSelection/UnlockByVideoButton", {510, 130}, kButton, kTopRight},
+    {"CarSelection/BackButton", {-510, -300}, kButton, kBottomLeft},
+    {"CarSelection/PreviousButton", {-270, 20}, {80, 80}},
+    {"CarSelection/NextButton", {300, 20}, {80, 80}},
+    {"CarSelection/SelectButton", {-140, -180}, {240, 76}},
+    {"CarSelection/BuyButton", {140, -180}, {240, 76}},
+    {"CarSelection/PriceText", {0, -110}, {300, 44}},
+    {"CarSelection/LockOverlay", {0, 20}, {420, 240}},
+    {"CarSelection/WatchVideoButton", {0, -100}, {400, 70}},
+    {"CarSelection/CloseButton", {230, 130}, {64, 64}},
+    {"CarSelection/NotEnoughCoins", {0, 60}, {480, 120}},
+    {"CarSelection/Purchased", {0, 60}, {480, 120}},
+    {"CarSelection/CarDetails", {-500, -20}, {260, 220}, {0, 0.5f}},
+    {"CarSelection/CarDetails/SpeedVideoButton", {120, 60}, {48, 48}},
+    {"CarSelection/CarDetails/AccelerationVideoButton", {120, 0}, {48, 48}},
+    {"CarSelection/CarDetails/SuspensionVideoButton", {120, -60}, {48, 48}},
+    {"CarSelection/MiniCars", {0, -300}, {840, 60}, {0.5f, 0}},
+    // The main page: one column of choices.
+    {"MenuPanel/StartButton", {0, 170}, {300, 80}},
+    {"MenuPanel/LevelsButton", {0, 85}, {300, 70}},
+    {"MenuPanel/SettingsButton", {0, 5}, {300, 70}},
+    {"MenuPanel/RateButton", {-160, -85}, kButton},
+    {"MenuPanel/ShareButton", {160, -85}, kButton},
+    {"MenuPanel/AchievementsButton", {-160, -170}, kButton},
+    {"MenuPanel/LeaderBoardButton", {160, -170}, kButton},
+    // Settings.
+    {"SettingsPanel/Title", {0, 240}, {600, 80}},
+    {"SettingsPanel/MusicVolume", {0, 130}, {520, 40}},
+    {"SettingsPanel/Quality", {0, 50}, {520, 40}},
+    {"SettingsPanel/QualityDropDown", {0, -40}, {320, 60}},
+    {"SettingsPanel/MuteButton", {0, -130}, kButton},
+    {"SettingsPanel/BackButton", {0, -240}, kButton},
+    // Level selection: two rows of five.
+    {"LevelSelection/Header", {0, 290}, {600, 80}, kTop},
+    {"LevelSelection/BackButton", {-510, -300}, kButton, kBottomLeft},
+    {"LevelSelection/Levels", {0, 40}, {1100, 400}},
+};
+
+void Place(Transform& t, Vector2 at, Vector2 size, Vector2 anchor) {
+  auto* rt = t.gameObject()->GetComponent<RectTransform>();
+  if (!rt) return;
+  rt->setAnchoredPosition(at);
+  rt->sizeDelta = size;
+  rt->anchorMin = rt->anchorMax = anchor;
+  // A button's label fills the button.
+  if (Transform* label = t.Find("Text")) {
+    if (auto* lr = label->gameObject()->GetComponent<RectTransform>()) lr->sizeDelta = size;
+  }
+}
+
+}  // namespace
+
+void LayOutMainMenu(GameObject& canvas) {
+  Transform& root = canvas.transform();
+  for (const Placement& p : kPlacements) {
+    if (Transform* t = root.Find(p.path)) Place(*t, p.at, p.size, p.anchor);
+  }
+  if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) {
+    coins->gameObject()->GetComponent<RectTransform>()->sizeDelta = {200, 56};
+  }
+  // The statistics bars and the level buttons keep the places the pages give
+  // them along their row; the rows themselves are set here.
+  const char* stats[] = {"Speed", "Acceleration", "Suspension"};
+  for (int i = 0; i < 3; ++i) {
+    if (Transform* t = root.Find(std::string("CarSelection/CarDetails/") + stats[i])) {
+      t->gameObject()->GetComponent<RectTransform>()->setAnchoredPosition({-30, 60.0f - 60.0f * static_cast<float>(i)});
+    }
+  }
+  if (Transform* cars = root.Find("CarSelection/MiniCars")) {
+    int i = 0;
+    for (Transform* car : cars->children()) {
+      Place(*car, {-350.0f + 140.0f * static_cast<float>(i++), 0}, {128, 52}, {0.5f, 0.5f});
+      if (Transform* border = car->Find("SelectionBorder")) Place(*border, {}, {140, 64}, {0.5f, 0.5f});
+    }
+  }
+  if (Transform* levels = root.Find("LevelSelection/Levels")) {
+    int i = 0;
+    for (Transform* level : levels->children()) {
+      Place(*level, {-440.0f + 220.0f * static_cast<float>(i % 5), 90.0f - 190.0f * static_cast<float>(i / 5)},
+            {180, 150}, {0.5f, 0.5f});
+      if (Transform* lock = level->Find("Lock")) Place(*lock, {60, 45}, {44, 44}, {0.5f, 0.5f});
+      ++i;
+    }
+  }
+}
+
+}  // namespace pc
