@@ -79,7 +79,8 @@ TEST_F(AudioOutputTest, TheLevelCountsVolumeListenerMixerMuteAndDistance) {
       {"plain", 0.5f, 1, 0, 0, false, 0, 0.5f},
       {"listener volume", 0.5f, 0.5f, 0, 0, false, 0, 0.25f},
       {"mixer at -20 dB", 1, 1, -20, 0, false, 0, 0.1f},
-      {"mixer at -80 dB (the slider's bottom)", 1, 1, -80, 0, false, 0, 0.0001f},
+      {"mixer at -80 dB (the slider's bottom) is silence", 1, 1, -80, 0, false, 0, 0},
+      {"mixer at -6 dB", 1, 1, -6, 0, false, 0, 0.50119f},
       {"muted", 1, 1, 0, 0, true, 0, 0},
       {"3D, near", 1, 1, 0, 1, false, 3, 1},
       {"3D, 50 m", 1, 1, 0, 1, false, 50, 0.1f},
@@ -93,8 +94,8 @@ TEST_F(AudioOutputTest, TheLevelCountsVolumeListenerMixerMuteAndDistance) {
     s->spatialBlend = c.blend;
     s->mute = c.mute;
     engine.audio().volume = c.listener;
-    AudioMixer::SetFloat("Volume", c.mixerDb);
-    EXPECT_NEAR(AudioOutput::Level(*s, engine, {0, 0, 0}), c.expected, 1e-4f) << c.what;
+    AudioMixer::SetFloat("MusicVol", c.mixerDb);
+    EXPECT_NEAR(AudioOutput::Level(*s, engine, {0, 0, 0}), c.expected, 1e-5f) << c.what;
   }
 }
 

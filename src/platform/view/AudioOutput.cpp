@@ -15,10 +15,11 @@ void Callback(void* self, Uint8* stream, int bytes) {
   static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
 }
 
-float Decibels(const AudioState& a, const std::string& name) {
-  auto it = a.mixer.find(name);
-  if (it == a.mixer.end() || !std::isfinite(it->second)) return 1;
-  return std::pow(10.0f, std::clamp(it->second, -80.0f, 20.0f) / 20.0f);
+// Every source plays through the master mixer, so each of its exposed levels counts.
+float MixerGain(const AudioState& a) {
+  float gain = 1;
+  for (const auto& [name, db] : a.mixer) gain *= AudioMixer::DecibelsToLinear(db);
+  return gain;
 }
 
 void Collect(GameObject& go, std::vector<AudioSource*>& out) {
@@ -54,8 +55,7 @@ std::string AudioOutput::Open() {
 float AudioOutput::Level(const AudioSource& s, Engine& engine, Vector3 listener) {
   if (s.mute) return 0;
   const AudioState& a = engine.audio();
-  float level = std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(a.volume, 0.0f, 1.0f) * Decibels(a, "Volume");
-  if (!s.outputGroup.empty()) level *= Decibels(a, s.outputGroup + "Volume");
+  float level = std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(a.volume, 0.0f, 1.0f) * MixerGain(a);
   const float blend = std::clamp(s.spatialBlend, 0.0f, 1.0f);
   if (blend > 0) {
     Vector3 p = s.transform().position();

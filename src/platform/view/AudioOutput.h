@@ -2,8 +2,8 @@
 // Sound through SDL2 audio: after each frame the engine's audio sources start,
 // stop and set the level of voices that mix the synthesized clips of the
 // sound bank. The level is the source's volume, the listener's volume, the
-// master mixer's "Volume" (and the source's group's "<group>Volume") in dB,
-// mute, and for a 3D source its distance to the camera; the listener's pause
+// master mixer's levels (dB; -80 is silence), mute, and for a 3D source its
+// distance to the camera; the listener's pause
 // holds every voice. Without an audio device it stays silent.
 
 #include <cstdint>
