@@ -4,7 +4,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <ostream>
 #include <sstream>
@@ -53,9 +57,27 @@ int Headless(CommandContext& ctx, const PlayArgs& a) {
 }
 
 // Boots to the menu, opens the first ramp level at high quality, and measures.
+// It plays on a data folder of its own (unless one is named), past the first
+// launch's welcome page, and leaves the player's progress alone.
 int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
   HostOptions h = ctx.MakeHostOptions();
   h.settings["remote-settle"] = "off";
+  std::optional<std::filesystem::path> temp;
+  if (!ctx.common.dataDirGiven) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "policecar-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw UsageError("cannot make a temporary data folder for the benchmark");
+    temp = pattern;
+    h.dataDir = *temp;
+    Session first(h, SessionOutput{nullptr, nullptr, false});
+    while (!first.quit() && first.engine().time().unscaledTime < 1) first.Step();
+  }
+  struct Cleanup {
+    std::optional<std::filesystem::path>& dir;
+    ~Cleanup() {
+      std::error_code ec;
+      if (dir) std::filesystem::remove_all(*dir, ec);
+    }
+  } cleanup{temp};
   Session session(h, SessionOutput{nullptr, ctx.TraceStream(), false});
   Engine& engine = session.engine();
   while (!session.quit() && engine.activeScene().name != "MainMenu" && engine.time().unscaledTime < kBootSeconds) {
