@@ -17,6 +17,11 @@ void BuildQualityHud() {
   border->SetActive(false);
 
   GameObject* dropObject = CreateScreenObject("QualityDropDown", canvas);
+  // A small choice in the top-right corner, out of the road's way.
+  auto* place = dropObject->GetComponent<RectTransform>();
+  place->sizeDelta = {200, 48};
+  place->setAnchoredPosition({520, 320});
+  place->anchorMin = place->anchorMax = {1, 1};
   auto* drop = dropObject->AddComponent<Dropdown>();
   drop->options = {"Low", "Medium", "High"};
   auto* checker = dropObject->AddComponent<inGameQualityChecker>();

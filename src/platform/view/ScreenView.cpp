@@ -146,14 +146,15 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
     const ImVec2 fb(a.x + (b.x - a.x) * fill, b.y);
     const float fade = image->fadeAlpha();
-    if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
+    if (go.name().ends_with("Border")) {
+      // A border frames what is under it: a warning frame round the screen, a selection.
+      const Color c = image->color == Color::white() ? Color(1.0f, 0.9f, 0.3f, 1) : image->color;
+      dl->AddRect(a, b, Rgba(c, alpha * fade), 10 * f.scale, 0, std::max(3.0f, 8 * f.scale));
+    } else if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
       // An untinted page background: the game's own dusk backdrop.
       const float k = alpha * fade;
       dl->AddRectFilledMultiColor(a, fb, Rgba(0.16f, 0.3f, 0.55f, k), Rgba(0.16f, 0.3f, 0.55f, k),
                                   Rgba(0.04f, 0.07f, 0.16f, k), Rgba(0.04f, 0.07f, 0.16f, k));
-    } else if (image->color == Color::white() && go.name().ends_with("Border")) {
-      // A border frames what is under it.
-      dl->AddRect(a, b, Rgba(1.0f, 0.9f, 0.3f, alpha * fade), 10 * f.scale, 0, std::max(2.0f, 4 * f.scale));
     } else if (image->color == Color::white()) {
       DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha * fade);
     } else if (image->drawnAlpha() * alpha > 0.001f) {
