@@ -129,6 +129,8 @@ void M_GameManager::startCheckingDelay() {
 
 void M_GameManager::Gametimer() {
   if (GameObject* over = GameOverPage.get(); over && over->activeInHierarchy()) return;
+  // A completed level keeps its screen: the clock must not open the pre-fail page over it.
+  if (GameOverController* done = LevelCompletedObj.get(); done && done->levelisCompletedOnce) return;
   MissionController* mc = MissionController::max.get();
   if (!mc) return;
   Text* label = timeText.get();

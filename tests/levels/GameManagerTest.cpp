@@ -199,6 +199,16 @@ TEST_F(GameManagerTest, GivingUpFailsWithEscapeOnce) {
   EXPECT_EQ(engine->activeScene().name, "MainMenu");
 }
 
+TEST_F(GameManagerTest, TheClockStopsOnceTheLevelIsComplete) {
+  Seconds(2.5);
+  mc->missionValue = 5;
+  gm->LevelCompleted();
+  Seconds(4);
+  EXPECT_EQ(mc->missionValue, 5);
+  EXPECT_FALSE(PreFailShown());
+  EXPECT_TRUE(gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy());
+}
+
 TEST_F(GameManagerTest, FogSwitchFlipsAndColoursItsLabel) {
   Text label;
   gm->n = 1;
