@@ -12,6 +12,7 @@
 #include "levels/LevelWiseRamp.h"
 #include "levels/M_PlayerController.h"
 #include "levels/carStoppingTriggers_kx.h"
+#include "levels/rotatetyre.h"
 #include "levels/startEndTrigger_kx.h"
 #include "menus/LevelSelection.h"
 #include "platform/engine/Engine.h"
@@ -325,6 +326,27 @@ TEST(CarJumpLayoutTest, ABadFieldIsNamedAndKeepsItsDefault) {
   layout = CarJumpLayout::Load(dir.path());
   EXPECT_TRUE(Log::Contains("is not a JSON object; the built-in car-jump layout is used"));
   EXPECT_EQ(layout.firstZone, defaults.firstZone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CarJumpRules, WheelModelsSpinOnlyInTheRampLevelScene) {
+  for (const char* scene : {"Zantorel", "Zantorel_carJump"}) {
+    Engine engine;
+    Ref<rotatetyre> wheel;
+    engine.SetBuildList({{"Boot", [] {}}, {scene, [&wheel] {
+                            GameObject* go = GameObject::Create("Wheel_FL");
+                            wheel = go->AddComponent<rotatetyre>();
+                            wheel->weelspeed = 20;
+                          }}});
+    engine.LoadScene(1);
+    for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);
+    bool spins = std::string(scene) == "Zantorel";
+    EXPECT_EQ(wheel->needtorotate, spins) << scene;
+    EXPECT_NEAR(wheel->transform().localEulerAngles().x, spins ? 60 : 0, 0.05f) << scene;
+  }
 }
 
 }  // namespace
