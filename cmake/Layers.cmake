@@ -25,7 +25,7 @@ set(PC_THIRD_PARTY
   CURL::libcurl pugixml::pugixml Threads::Threads)
 
 # Engine layer
-pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY})
+pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY} PkgConfig::FFMPEG)
 pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
 pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)

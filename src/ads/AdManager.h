@@ -90,6 +90,27 @@ class AdManager : public Behaviour {
   int AdDelay = 90;
   float LastAdShownTime = 0;
 
+  // ---- sharing, following and contact (AdManagerSharing.cpp) ----
+  // The maker's accounts, settings of the build.
+  std::string FacebookPageLink = "https://www.facebook.com/policecarstunts";
+  std::string YoutubeChannelLink = "https://www.youtube.com/@policecarstunts";
+  std::string TwitterPageLink = "https://twitter.com/policecarstunts";
+  std::string InstagramPageLink = "https://www.instagram.com/policecarstunts";
+  void FacebookShare(int rewardCoins);
+  void newShare();
+  void ShareIT();
+  void FBLike(int rewardCoins);
+  void YoutubeSubscribe(int rewardCoins);
+  void TwitterFollow(int rewardCoins);
+  void InstagramFollow(int rewardCoins);
+  void ShowSocialBtns();
+  void HideSocialBtns();
+  void ShowLeaderBoards() {}
+  void ShowAchievements() {}
+  void SubmitScore(int) {}
+  void ShowLCMoreGames() {}
+  void HideLCMoreGames() {}
+
  private:
   int m_sceneLoadedId = 0;
 };

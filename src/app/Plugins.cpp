@@ -13,6 +13,7 @@ void RegisterLevelsPlugin();
 void RegisterDesktopPlugin();
 void RegisterMenusPlugin();
 void RegisterCarJumpPlugin();
+void RegisterEngagementPlugin();
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr void (*kPlugins[])() = {
     RegisterDesktopPlugin,
     RegisterMenusPlugin,
     RegisterCarJumpPlugin,
+    RegisterEngagementPlugin,
 };
 
 }  // namespace

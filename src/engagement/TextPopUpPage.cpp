@@ -1,6 +1,7 @@
 #include "engagement/TextPopUpPage.h"
 
 #include "platform/engine/Trace.h"
+#include "platform/tween/Tween.h"
 
 namespace pc {
 
@@ -13,7 +14,10 @@ void TextPopUpPage::Open() {
   if (Page) Page->SetActive(true);
   std::string text = OpenText();
   if (Desc && !text.empty()) Desc->text = text;
-  if (PopUp) PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
+  if (PopUp) {
+    PopUp->transform().setLocalPosition(Vector3{0, 0, 0});
+    (void)Tween::MoveFrom(PopUp.get()).y(1000).local().time(0.4f).ease(Ease::spring).Start();
+  }
   Trace::Record("page", {{"name", typeName()}, {"open", true}});
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A pop-up page that opens showing a remote text: what the rate and share
-// pages have in common until their own buttons arrive.
+// A pop-up page that slides in showing a remote text: what the rate and
+// share pages have in common.
 
 #include <string>
 
@@ -19,7 +19,7 @@ class TextPopUpPage : public Behaviour {
   Ref<Text> Desc;
 
   void Awake() override;
-  void Open();
+  virtual void Open();
   void Close();
   bool isOpen() const { return Page && Page->activeSelf(); }
 

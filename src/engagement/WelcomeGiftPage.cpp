@@ -3,14 +3,27 @@
 #include <string>
 
 #include "ads/AdManager.h"
+#include "ads/CallbacksController.h"
+#include "foundation/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
+#include "platform/tween/Tween.h"
 
 namespace pc {
 
 void WelcomeGiftPage::Awake() {
   instance = this;
   if (Page) Page->SetActive(false);
+}
+
+void WelcomeGiftPage::Show(float tweenTime) {
+  Page->SetActive(true);
+  if (PopUp) {
+    PopUp->transform().setLocalPosition(Vector3::zero());
+    (void)Tween::MoveFrom(PopUp.get()).y(1000).local().time(tweenTime).ease(Ease::spring).Start();
+  }
+  Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", true},
+                         {"kind", forUnlockCar ? "newCar" : forBooster ? "booster" : "welcome"}});
 }
 
 void WelcomeGiftPage::Open() {
@@ -20,16 +33,80 @@ void WelcomeGiftPage::Open() {
     Debug::LogError("WelcomeGiftPage: no page object");
     return;
   }
-  Page->SetActive(true);
   if (Desc) {
     const int reward = AdManager::instance ? AdManager::instance->WelcomeGiftReward : 0;
     Desc->text = "Thank You For Downloading,\n Claim Your Welcome Bonus Of " + std::to_string(reward) +
                  " Coins,\nCome back tomorrow for surprising GIFT.";
   }
-  if (PopUp) PopUp->transform().setLocalPosition(Vector3::zero());
   // The first-launch gift cannot be dismissed, only claimed.
   if (closeButton) closeButton->SetActive(false);
-  Trace::Record("page", {{"page", "WelcomeGiftPage"}, {"open", true}});
+  Show(0.1f);
+}
+
+void WelcomeGiftPage::Open_UnlockNewCar(Behaviour* levelPage, std::function<void()> loadWithNewCar,
+                                        GameObject* loadingCover) {
+  forUnlockCar = true;
+  forBooster = false;
+  m_levelPage = levelPage;
+  m_loadWithNewCar = std::move(loadWithNewCar);
+  m_loadingCover = loadingCover;
+  if (!Page) {
+    Debug::LogError("WelcomeGiftPage: no page object");
+    return;
+  }
+  if (ClaimButtonTxt) ClaimButtonTxt->text = "Watch Video";
+  if (Desc) Desc->text = "This level require to upgrade New Car\nWatch Video to get New Car..!";
+  if (closeButton) closeButton->SetActive(false);
+  CancelInvoke("delayshowClose");
+  Invoke("delayshowClose", 2.0f, [this] { delayshowClose(); });
+  Show(0.4f);
+}
+
+void WelcomeGiftPage::Open_Booster() {
+  forUnlockCar = false;
+  forBooster = true;
+  if (!Page) {
+    Debug::LogError("WelcomeGiftPage: no page object");
+    return;
+  }
+  if (ClaimButtonTxt) ClaimButtonTxt->text = "Get Booster";
+  if (Desc) Desc->text = "Watch Video And Get Free Booster Now..!";
+  Show(0.4f);
+}
+
+void WelcomeGiftPage::delayshowClose() {
+  if (closeButton) closeButton->SetActive(true);
+}
+
+void WelcomeGiftPage::claimBtnClick() {
+  CancelInvoke("delayshowClose");
+  if (isOpen()) Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", false}});
+  if (Page) Page->SetActive(false);
+  if (forUnlockCar) {
+    if (!m_levelPage || !m_loadWithNewCar) return;
+    if (AdManager::instance) {
+      AdManager::instance->ShowRewardVideoWithCallback([](bool rewarded) {
+        if (rewarded) PrefKeys::SelectedCar.Set(PrefKeys::CurrentLevel.Get());
+      });
+    }
+    m_loadWithNewCar();
+    return;
+  }
+  if (forBooster) return;
+  if (!CallbacksController::instance || !AdManager::instance) {
+    Debug::LogError("WelcomeGiftPage: no reward controller; the welcome gift is not paid");
+    return;
+  }
+  CallbacksController::instance->AddCoins(AdManager::instance->WelcomeGiftReward, AdManager::RewardDescType::WelcomeGift,
+                                          AdManager::RewardType::WelcomeGift);
+}
+
+void WelcomeGiftPage::CloseNow() {
+  CancelInvoke("delayshowClose");
+  if (isOpen()) Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", false}});
+  if (Page) Page->SetActive(false);
+  // Declining the new car leaves the level page usable again.
+  if (forUnlockCar && m_loadingCover) m_loadingCover->SetActive(false);
 }
 
 bool WelcomeGiftPage::isOpen() const { return Page && Page->activeInHierarchy(); }

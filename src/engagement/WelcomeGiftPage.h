@@ -1,6 +1,9 @@
 #pragma once
-// The welcome page of the very first launch. It sits on a kept object, so it
-// stays on screen after the main menu has replaced the boot scene.
+// The welcome page: the coin bonus of the very first launch and, reworded,
+// the offer of a better car for a level or of a booster, each for a video.
+// It sits on a kept object, so it stays on screen over scene changes.
+
+#include <functional>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -25,7 +28,22 @@ class WelcomeGiftPage : public Behaviour {
   void Awake() override;
 
   void Open();
+  // The level page that asks for a better car passes itself, how it loads the
+  // level with the new car, and the loading cover it left up. All three are
+  // held weakly: a page that has gone is skipped.
+  void Open_UnlockNewCar(Behaviour* levelPage = nullptr, std::function<void()> loadWithNewCar = {},
+                         GameObject* loadingCover = nullptr);
+  void Open_Booster();
+  void claimBtnClick();
+  void CloseNow();
+  void delayshowClose();
   bool isOpen() const;
+
+ private:
+  void Show(float tweenTime);
+  Ref<Behaviour> m_levelPage;
+  std::function<void()> m_loadWithNewCar;
+  Ref<GameObject> m_loadingCover;
 };
 
 }  // namespace pc

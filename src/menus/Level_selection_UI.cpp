@@ -1,5 +1,7 @@
 #include "menus/Level_selection_UI.h"
 
+#include "engagement/WelcomeGiftPage.h"
+
 #include "foundation/PrefKeys.h"
 #include "menus/UI_manager.h"
 #include "platform/engine/Log.h"
@@ -58,8 +60,10 @@ void Level_selection_UI::loadToANotherScene() {
     delayLoadGame();
     return;
   }
-  if (awaited::WelcomeGiftPage::Open_UnlockNewCar) {
-    awaited::WelcomeGiftPage::Open_UnlockNewCar();
+  if (WelcomeGiftPage::instance) {
+    WelcomeGiftPage::instance->Open_UnlockNewCar(
+        this, [self = Ref<Level_selection_UI>(this)] { if (self) self->delayLoadGameWithNewCar(); },
+        fakeLoadingImg.get());
   } else {
     // Without the new-car offer the player still reaches the level.
     Debug::LogWarning("Level_selection_UI: no new-car offer in this build; loading the level");

@@ -1,12 +1,8 @@
 // The kept ad objects of the boot scene: the ad controller, the reward
-// callbacks on the session object, the coins-added pop-up, the rate and share
-// pages the placement policy opens, and the exit pop-up's focus watch.
+// callbacks on the session object and the coins-added pop-up.
 #include "ads/AdController.h"
 #include "ads/CallbacksController.h"
 #include "ads/CoinsAddedPopUp.h"
-#include "engagement/ExitPopUp.h"
-#include "engagement/RatePage.h"
-#include "engagement/SharePage.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/BootScene.h"
 
@@ -67,30 +63,13 @@ void BuildCoinsAddedPopUp(BootScene& boot) {
   popUp->CloseBtn = close->gameObject();
 }
 
-template <class PageT>
-PageT* BuildTextPage(BootScene& boot, const char* name) {
-  GameObject* page = nullptr;
-  GameObject* panel = AddPage(boot, name, page, {800, 500});
-  auto* component = page->parent()->AddComponent<PageT>();
-  component->Page = page;
-  component->PopUp = panel;
-  component->Desc = AddText(panel, "Desc", 30);
-  Place(component->Desc.get(), {0, 40}, {700, 300});
-  Button* close = AddButton(panel, "CloseBtn", "X", {80, 80}, {370, 220});
-  close->onClick.AddListener([component] { component->Close(); });
-  return component;
-}
-
 }  // namespace
 
 void BuildAdsObjects(BootScene& boot) {
   if (boot.session) boot.session->AddComponent<CallbacksController>();
   CreateKeptRoot("AdController")->AddComponent<AdController>();
-  CreateKeptRoot("ExitPopUp")->AddComponent<ExitPopUp>();
   if (!boot.popUpCanvas) return;
   BuildCoinsAddedPopUp(boot);
-  BuildTextPage<RatePage>(boot, "RatePage");
-  BuildTextPage<SharePage>(boot, "SharePage");
 }
 
 }  // namespace pc

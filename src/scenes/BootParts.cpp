@@ -7,6 +7,7 @@ namespace pc {
 
 void BuildAdsObjects(BootScene& boot);
 void BuildLiveOpsServices(BootScene& boot);
+void BuildEngagementObjects(BootScene& boot);
 
 const std::vector<BootPart>& BootParts() {
   static const std::vector<BootPart> parts = {
@@ -15,6 +16,7 @@ const std::vector<BootPart>& BootParts() {
       BuildPopUpCanvas,
       BuildWelcomeGiftPage,
       BuildAdsObjects,
+      BuildEngagementObjects,
       BuildLiveOpsServices,
   };
   return parts;

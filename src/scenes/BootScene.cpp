@@ -94,8 +94,10 @@ void BuildWelcomeGiftPage(BootScene& boot) {
   GameObject* claim = AddButton(popUp, "ClaimButton", "Claim", {300, 90});
   Place(claim, {0, -160}, {300, 90});
   page->ClaimButtonTxt = claim->transform().Find("Text")->gameObject()->GetComponent<Text>();
+  claim->GetComponent<Button>()->onClick.AddListener([page] { page->claimBtnClick(); });
   page->closeButton = AddButton(popUp, "CloseButton", "X", {80, 80});
   Place(page->closeButton.get(), {370, 220}, {80, 80});
+  page->closeButton->GetComponent<Button>()->onClick.AddListener([page] { page->CloseNow(); });
 }
 
 void BuildBootScene() {

@@ -291,6 +291,8 @@ void BuildPresentation(Menu& m) {
 
 }  // namespace
 
+void BuildMenuEngagementPage(GameObject* canvas);
+
 void BuildMainMenuScene() {
   Menu m;
   m.cars = ShowroomCars();
@@ -311,6 +313,7 @@ void BuildMainMenuScene() {
   BuildCarSelectionPage(m);
   BuildLevelSelectionPage(m);
   m.ui->CloseAll();
+  BuildMenuEngagementPage(m.canvas);
 
   GameObject* black = CreateScreenObject("Black", m.canvas);
   m.ui->Black = black->AddComponent<Image>();

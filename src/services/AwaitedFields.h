@@ -13,18 +13,6 @@ namespace pc::awaited {
 
 enum class failCoz { slipped = 0, time = 1, water = 2, escape = 3 };
 
-struct ExitPopUp {
-  static inline bool needNoVideo = false;
-};
-struct ZVKContactUS {
-  static inline std::vector<int> ThanksInLevels;
-};
-struct ZVK_VideoAd_kx {
-  static inline std::string ZVKVideoAdClickLink;
-};
-struct ZVKVideoAdButton {
-  static inline Vector2 VideoSizeFromYU{0, 0};
-};
 struct AiCars_Manager_kx {
   static inline std::string xmlServerLink = "https://content.policecar.invalid/replays/";
 };
@@ -33,9 +21,6 @@ struct PreLevelFail {
 };
 // The new-car offer the level start opens, once the welcome page carries it;
 // unset, the level loads at once.
-struct WelcomeGiftPage {
-  static inline std::function<void()> Open_UnlockNewCar;
-};
 
 // A new launch starts from the values above.
 void ResetForLaunch();

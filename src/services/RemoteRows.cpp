@@ -7,6 +7,10 @@
 
 #include "ads/AdController.h"
 #include "ads/AdManager.h"
+#include "ads/ZVKVideoAdButton.h"
+#include "ads/ZVK_VideoAd_kx.h"
+#include "engagement/ExitPopUp.h"
+#include "engagement/ZVKContactUS.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "menus/CarSelection_Mini_kx.h"
 #include "menus/Level_selection_UI.h"
@@ -77,7 +81,7 @@ bool ExitaLoads(std::string_view v) { return RV::Length(v) >= 2 && v.find("rew")
 bool VideoRect(std::string_view v) {
   std::optional<Vector2> size = RV::DecimalPair(v);
   if (!size) return false;
-  awaited::ZVKVideoAdButton::VideoSizeFromYU = *size;
+  ZVKVideoAdButton::VideoSizeFromYU = *size;
   return true;
 }
 
@@ -85,9 +89,9 @@ const std::array<RemoteRow, 30> kRows = {{
     {XmlToFirebaseRemote::RateInLvls, "AdManager.RatingPopInLevels", NonEmpty,
      [](std::string_view v) { return IntegerListInto(v, Ads().RatingPopInLevels); }, nullptr},
     {XmlToFirebaseRemote::ThanksInLvls, "ZVKContactUS.ThanksInLevels", NonEmpty,
-     [](std::string_view v) { return IntegerListInto(v, awaited::ZVKContactUS::ThanksInLevels); }, nullptr},
+     [](std::string_view v) { return IntegerListInto(v, ZVKContactUS::ThanksInLevels); }, nullptr},
     {XmlToFirebaseRemote::videoExitButton, "ExitPopUp.needNoVideo", AtLeast<3>,
-     [](std::string_view) { return SetTrue(awaited::ExitPopUp::needNoVideo); }, nullptr},
+     [](std::string_view) { return SetTrue(ExitPopUp::needNoVideo); }, nullptr},
     {XmlToFirebaseRemote::fixedFrameUpdate, "PoliceCar_Gameconfigs.myfixedDeltaTime/mytargetFrameRate", NonEmpty,
      FixedFrameUpdate, nullptr},
     {XmlToFirebaseRemote::ShareInLvls, "AdManager.SharingPopInLevels", NonEmpty,
@@ -120,7 +124,7 @@ const std::array<RemoteRow, 30> kRows = {{
     {XmlToFirebaseRemote::ingameexita, "Firebase_Manager_kx.needAdOnIngameExit", Always,
      [](std::string_view v) { return TextInto(v, Firebase_Manager_kx::needAdOnIngameExit); }, nullptr},
     {XmlToFirebaseRemote::linkto, "ZVK_VideoAd_kx.ZVKVideoAdClickLink", Always,
-     [](std::string_view v) { return TextInto(v, awaited::ZVK_VideoAd_kx::ZVKVideoAdClickLink); }, nullptr},
+     [](std::string_view v) { return TextInto(v, ZVK_VideoAd_kx::ZVKVideoAdClickLink); }, nullptr},
     {XmlToFirebaseRemote::videoYURect, "ZVKVideoAdButton.VideoSizeFromYU", AtLeast<4>, VideoRect, nullptr},
     {XmlToFirebaseRemote::fexit, "Firebase_Manager_kx.fullyExitLink", Always,
      [](std::string_view v) { return TextInto(v, Firebase_Manager_kx::fullyExitLink); }, nullptr},

@@ -34,7 +34,7 @@ bool Active(Engine& e, const char* path) {
 
 size_t WelcomePages(Engine& e) {
   size_t n = 0;
-  for (const TraceEvent& ev : EventsOf(e, "page")) n += ev.FieldText("page") == "WelcomeGiftPage";
+  for (const TraceEvent& ev : EventsOf(e, "page")) n += ev.FieldText("name") == "WelcomeGiftPage";
   return n;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuTestSupport.h"
+#include "engagement/WelcomeGiftPage.h"
 #include "foundation/PrefKeys.h"
 #include "menus/Level_selection_UI.h"
 #include "menus/UI_manager.h"
@@ -20,7 +21,6 @@ const std::string kLevels = "Canvas/LevelSelection/Levels/Level";
 struct LevelPage : ::testing::Test {
   void TearDown() override {
     Firebase_Manager_kx::needUpgradeCarWatch = false;
-    awaited::WelcomeGiftPage::Open_UnlockNewCar = nullptr;
   }
   static std::vector<bool> Open(MenuLaunch& m, int count) {
     std::vector<bool> open;
@@ -83,15 +83,16 @@ TEST_F(LevelPage, WithTheRemoteSwitchOnAWeakerCarOpensTheOfferWhichLoadsLater) {
     CarOwnedKey::Mark(2);
   });
   Firebase_Manager_kx::needUpgradeCarWatch = true;
-  int offers = 0;
-  awaited::WelcomeGiftPage::Open_UnlockNewCar = [&] { ++offers; };
   UI_manager::_instance->openLevelSelection();
   m.Seconds(0.1);
   m.TapAt(kLevels + "3");
   m.Seconds(1);
-  EXPECT_EQ(offers, 1);
+  ASSERT_TRUE(WelcomeGiftPage::instance);
+  EXPECT_TRUE(WelcomeGiftPage::instance->isOpen());
+  EXPECT_TRUE(WelcomeGiftPage::forUnlockCar);
   EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
-  Level_selection_UI::max->delayLoadGameWithNewCar();
+  // Claiming asks for the video and loads the level half a second later.
+  WelcomeGiftPage::instance->claimBtnClick();
   m.Seconds(0.4);
   EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
   m.Seconds(0.3);

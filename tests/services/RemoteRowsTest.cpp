@@ -11,6 +11,10 @@
 #include "ads/AdController.h"
 #include "ads/AdManager.h"
 #include "ads/AdNetworks.h"
+#include "ads/ZVKVideoAdButton.h"
+#include "ads/ZVK_VideoAd_kx.h"
+#include "engagement/ExitPopUp.h"
+#include "engagement/ZVKContactUS.h"
 #include "foundation/PoliceCar_Gameconfigs.h"
 #include "platform/ads/AdsSimulation.h"
 #include "platform/cloud/RemoteConfig.h"
@@ -66,6 +70,10 @@ class RemoteRowsTest : public ::testing::Test {
     Log::Clear();
     Firebase_Manager_kx::ResetForLaunch();
     awaited::ResetForLaunch();
+    ExitPopUp::ResetForLaunch();
+    ZVKContactUS::ResetForLaunch();
+    ZVK_VideoAd_kx::ResetForLaunch();
+    ZVKVideoAdButton::VideoSizeFromYU = {0, 0};
     AdController::ResetForLaunch();
     AdManager::ResetPolicyForLaunch();
     PoliceCar_Gameconfigs::ResetForLaunch();
@@ -93,7 +101,7 @@ class RemoteRowsTest : public ::testing::Test {
     Firebase_Manager_kx::fullyExitLink = "old";
     Firebase_Manager_kx::fullyExitLink2 = "old";
     Firebase_Manager_kx::exitmessage = "old";
-    awaited::ZVK_VideoAd_kx::ZVKVideoAdClickLink = "old";
+    ZVK_VideoAd_kx::ZVKVideoAdClickLink = "old";
     // Started, so that an interstitial load the reading asks for reaches the network.
     controller->Start_Init();
     for (const LogLine& l : Log::Lines()) {
@@ -114,8 +122,8 @@ class RemoteRowsTest : public ::testing::Test {
     const AdManager& a = *manager;
     const std::map<std::string_view, std::function<std::string()>> probes = {
         {"rinlevels", [&] { return Join(a.RatingPopInLevels); }},
-        {"tinlevels", [] { return Join(awaited::ZVKContactUS::ThanksInLevels); }},
-        {"vExitBtn", [] { return Bool(awaited::ExitPopUp::needNoVideo); }},
+        {"tinlevels", [] { return Join(ZVKContactUS::ThanksInLevels); }},
+        {"vExitBtn", [] { return Bool(ExitPopUp::needNoVideo); }},
         {"fixedFrameUpdate",
          [] {
            return Number(PoliceCar_Gameconfigs::myfixedDeltaTime) + "/" +
@@ -133,10 +141,10 @@ class RemoteRowsTest : public ::testing::Test {
         {"Ainpages", [&] { return Join(a.AdInPages); }},
         {"exita", [this] { return std::to_string(InterstitialLoads() - loadsBefore); }},
         {"ingexita", [] { return Firebase_Manager_kx::needAdOnIngameExit; }},
-        {"linkto", [] { return awaited::ZVK_VideoAd_kx::ZVKVideoAdClickLink; }},
+        {"linkto", [] { return ZVK_VideoAd_kx::ZVKVideoAdClickLink; }},
         {"YURect",
          [] {
-           Vector2 v = awaited::ZVKVideoAdButton::VideoSizeFromYU;
+           Vector2 v = ZVKVideoAdButton::VideoSizeFromYU;
            return Number(v.x) + "x" + Number(v.y);
          }},
         {"fexit", [] { return Firebase_Manager_kx::fullyExitLink; }},
@@ -308,12 +316,12 @@ TEST_F(RemoteRowsTest, TheLastAdTimeFollowsTheDelayWhetherOrNotTheKeyApplied) {
 
 TEST_F(RemoteRowsTest, ASwitchIsNeverSetBackToFalse) {
   Firebase_Manager_kx::fullyExitAd = true;
-  awaited::ExitPopUp::needNoVideo = true;
+  ExitPopUp::needNoVideo = true;
   remote.values = {{"fexitAd", "no"}, {"vExitBtn", "x"}, {"needtoWaitRate", "yes"}};
   Firebase_Manager_kx::NeedtoWaitRate = false;
   Firebase_Manager_kx::ReadRemoteConfig(remote);
   EXPECT_TRUE(Firebase_Manager_kx::fullyExitAd);
-  EXPECT_TRUE(awaited::ExitPopUp::needNoVideo);
+  EXPECT_TRUE(ExitPopUp::needNoVideo);
   EXPECT_FALSE(Firebase_Manager_kx::NeedtoWaitRate);
 }
 

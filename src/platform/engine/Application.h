@@ -43,6 +43,7 @@ struct Application {
   static void SetFocus(bool hasFocus);
   static std::string platform() { return "Android"; }
   static std::string identifier() { return "com.policecar.stunts"; }
+  static std::string productName() { return "Police Car Stunts"; }
   static std::string version() { return "1.0"; }
 };
 

@@ -1,0 +1,36 @@
+#pragma once
+// Small builders of texts and buttons shared by the engagement screens.
+
+#include <functional>
+
+#include "platform/ui/Widgets.h"
+#include "scenes/BootScene.h"
+
+namespace pc::engagement_widgets {
+
+inline Text* AddText(GameObject* parent, const char* name, const char* text, int fontSize) {
+  auto* t = CreateScreenObject(name, parent)->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = fontSize;
+  return t;
+}
+
+// Where an element sits on its parent, and its size (the full screen otherwise).
+inline void Place(GameObject* go, Vector2 at, Vector2 size) {
+  auto* rt = go->GetComponent<RectTransform>();
+  rt->setAnchoredPosition(at);
+  rt->sizeDelta = size;
+}
+
+inline Button* AddButton(GameObject* parent, const char* name, const char* label, Vector2 size,
+                         std::function<void()> onClick = {}) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->GetComponent<RectTransform>()->sizeDelta = size;
+  go->AddComponent<Image>();
+  if (label) Place(AddText(go, "Text", label, 28)->gameObject(), {}, size);
+  auto* button = go->AddComponent<Button>();
+  if (onClick) button->onClick.AddListener(std::move(onClick));
+  return button;
+}
+
+}  // namespace pc::engagement_widgets
