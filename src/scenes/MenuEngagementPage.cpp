@@ -39,7 +39,7 @@ GameObject* AddMark(GameObject* parent, const char* name) {
 void BuildSocialPanel(GameObject* page) {
   GameObject* panel = CreateScreenObject("SocialBtns", page);
   panel->GetComponent<RectTransform>()->sizeDelta = {260, 80};
-  // Filled in before the component is added, so its first Open sees them.
+  // Its OnEnable shows the rotation once the scene is built, buttons included.
   auto* social = panel->AddComponent<SocialBtnsController>();
   struct Row {
     const char* name;
@@ -58,8 +58,6 @@ void BuildSocialPanel(GameObject* page) {
     *row.button = button->gameObject();
     *row.coins = AddText(button->gameObject(), "Coins", "", 24);
   }
-  // The panel was enabled before its buttons existed: show the rotation now.
-  social->Open();
 }
 
 void BuildLevelCompleteStandIn(GameObject* page) {
