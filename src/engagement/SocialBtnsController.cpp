@@ -49,7 +49,7 @@ void SocialBtnsController::GetBtnDisplay() {
   // At most one full turn: a network not yet followed exists.
   for (int step = 0; step <= 4; ++step) {
     if (BtnType <= 3 && !kUsed[BtnType]->IsTrue()) {
-      if (const Ref<GameObject>& button = Buttons()[static_cast<size_t>(BtnType)]) button->SetActive(true);
+      if (Ref<GameObject> button = Buttons()[static_cast<size_t>(BtnType)]) button->SetActive(true);
       IsFoundPossibility = true;
       PrefKeys::ScocialBtnType.Set(BtnType + 1);
       return;

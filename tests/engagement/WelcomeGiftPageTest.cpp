@@ -1,0 +1,69 @@
+// The welcome page's new-car offer: the close control after 2 s, claiming
+// starts the video and the level load at once, declining lifts the loading
+// cover, and a level page that has gone is skipped.
+#include "engagement/WelcomeGiftPage.h"
+
+#include "ads/AdManager.h"
+#include "engagement/EngagementGame.h"
+#include "foundation/PrefKeys.h"
+
+namespace pc {
+namespace {
+
+struct LevelPage : Behaviour {};
+
+class WelcomeGiftPageTest : public testing::EngagementGame {
+ protected:
+  void SetUp() override {
+    EngagementGame::SetUp();
+    page = WelcomeGiftPage::instance.get();
+    ASSERT_NE(page, nullptr);
+    page->CloseNow();  // the first launch's gift
+    levelPage = GameObject::Create("LevelPage")->AddComponent<LevelPage>();
+    cover = GameObject::Create("Loading", levelPage->gameObject());
+  }
+  WelcomeGiftPage* page = nullptr;
+  LevelPage* levelPage = nullptr;
+  GameObject* cover = nullptr;
+  int loads = 0;
+};
+
+TEST_F(WelcomeGiftPageTest, ClaimingTheNewCarStartsTheVideoAndTheLoadAtOnce) {
+  PrefKeys::CurrentLevel.Set(4);
+  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+  EXPECT_EQ(page->ClaimButtonTxt->text, "Watch Video");
+  EXPECT_FALSE(page->closeButton->activeSelf());
+  Seconds(2.1);
+  EXPECT_TRUE(page->closeButton->activeSelf());
+  page->claimBtnClick();
+  EXPECT_FALSE(page->isOpen());
+  EXPECT_EQ(loads, 1);
+  ASSERT_TRUE(AdManager::instance->RewardSuccessEvent) << "the video's callback waits for its outcome";
+  AdManager::instance->RewardSuccessEvent(true);
+  EXPECT_EQ(PrefKeys::SelectedCar.Get(), 4);
+}
+
+TEST_F(WelcomeGiftPageTest, DecliningLiftsTheCoverAndAGoneLevelPageIsSkipped) {
+  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+  page->CloseNow();
+  EXPECT_FALSE(cover->activeSelf());
+  EXPECT_EQ(loads, 0);
+
+  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+  ASSERT_TRUE(LoadScene("PushController"));
+  page->claimBtnClick();
+  EXPECT_FALSE(page->isOpen());
+  EXPECT_EQ(loads, 0);
+}
+
+TEST_F(WelcomeGiftPageTest, TheBoosterOfferPaysNothingItself) {
+  const int coins = PrefKeys::InGameCoins.Get();
+  page->Open_Booster();
+  EXPECT_EQ(page->ClaimButtonTxt->text, "Get Booster");
+  EXPECT_EQ(page->Desc->text, "Watch Video And Get Free Booster Now..!");
+  page->claimBtnClick();
+  EXPECT_EQ(PrefKeys::InGameCoins.Get(), coins);
+}
+
+}  // namespace
+}  // namespace pc
