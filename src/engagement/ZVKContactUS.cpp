@@ -5,13 +5,13 @@
 #include "engagement/OutsideLinks.h"
 #include "foundation/PrefKeys.h"
 #include "platform/engine/Application.h"
-#include "services/AwaitedFields.h"
+#include "menus/Level_selection_UI.h"
 
 namespace pc {
 
 void ZVKContactUS::OnEnable() {
   if (!onlyInSomeLevels) return;
-  const int level = awaited::Level_selection_UI::SelectedLevelTemp;
+  const int level = Level_selection_UI::SelectedLevelTemp;
   if (std::find(ThanksInLevels.begin(), ThanksInLevels.end(), level) == ThanksInLevels.end()) hideNow();
 }
 

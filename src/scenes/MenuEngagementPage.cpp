@@ -92,7 +92,7 @@ void BuildGarageStandIns(GameObject* page, ZVK_TestPage* owner) {
   AddButton(page, "OpenCarSelection", "Cars", {200, 80}, [cars] { cars->SetActive(true); });
   AddButton(page, "OpenLevelSelection", "Levels", {200, 80}, [levels] { levels->SetActive(true); });
   // The garage's own pages count as well as the stand-ins.
-  auto up = [](const Ref<GameObject>& page) { return page && page->activeInHierarchy(); };
+  auto up = [](const Ref<GameObject>& shown) { return shown && shown->activeInHierarchy(); };
   ExitPopUp::garageScreen = {
       owner,
       [up, cars = Ref<GameObject>(cars)] { return up(cars) || (UI_manager::_instance && up(UI_manager::_instance->CarSelection)); },
