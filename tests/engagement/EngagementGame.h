@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,9 @@ namespace pc::testing {
 class EngagementGame : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = std::make_unique<Engine>();
+    EngineOptions options;
+    options.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
+    engine = std::make_unique<Engine>(std::move(options));
     engine->SetBuildList(GameBuildList());
     engine->Boot();
     ASSERT_TRUE(StepUntil([&] { return engine->activeScene().name == "MainMenu"; }));
@@ -37,7 +40,7 @@ class EngagementGame : public ::testing::Test {
   }
   bool LoadScene(const std::string& name) {
     SceneManager::LoadScene(name);
-    for (int i = 0; i < 5; ++i) engine->Step();
+    for (int i = 0; i < 3; ++i) engine->Step();
     return engine->activeScene().name == name;
   }
   GameObject* At(const char* path) { return engine->FindPath(path); }
