@@ -63,10 +63,17 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(policecar PRIVATE pc_all)
 endif()
 
-# Tests: each folder of tests/ is one GoogleTest executable.
+# Tests: each folder of tests/ is one GoogleTest executable; tests/support
+# holds what they share.
 enable_testing()
 include(GoogleTest)
+# Replaces the program's allocator to count it: never under a sanitizer.
+if(NOT PC_SANITIZE)
+  add_library(pc_malloc_counter OBJECT ${CMAKE_SOURCE_DIR}/tests/support/MallocCounter.cpp)
+  target_include_directories(pc_malloc_counter PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+endif()
 file(GLOB PC_TEST_DIRS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+list(REMOVE_ITEM PC_TEST_DIRS ${CMAKE_SOURCE_DIR}/tests/support)
 foreach(dir IN LISTS PC_TEST_DIRS)
   if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
     # A folder with its own rules (a narrower link, extra test servers).
@@ -96,10 +103,15 @@ endif()
 
 if(PC_BENCH AND NOT PC_SANITIZE)
   find_package(benchmark REQUIRED)
+  set(PC_COUNTING_BENCHES game_frame)
   file(GLOB PC_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src IN LISTS PC_BENCH_SOURCES)
     get_filename_component(bname ${src} NAME_WE)
     add_executable(${bname} ${src})
     target_link_libraries(${bname} PRIVATE pc_all benchmark::benchmark)
+    # Benchmarks that count allocations count the whole malloc family.
+    if(bname IN_LIST PC_COUNTING_BENCHES)
+      target_link_libraries(${bname} PRIVATE pc_malloc_counter)
+    endif()
   endforeach()
 endif()

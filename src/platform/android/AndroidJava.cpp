@@ -174,9 +174,9 @@ void AndroidRuntime::SendMessageToGame(std::string objectName, std::string metho
 }
 
 void AndroidRuntime::Update() {
-  std::deque<JavaMessage> due;
-  due.swap(m_messages);
-  for (const JavaMessage& m : due) {
+  if (m_messages.empty()) return;
+  m_due.swap(m_messages);
+  for (const JavaMessage& m : m_due) {
     GameObject* target = GameObject::Find(m.objectName);
     if (!target) {
       Debug::LogWarning("SendMessage " + m.method + ": object " + m.objectName + " not found");
@@ -188,6 +188,7 @@ void AndroidRuntime::Update() {
       }
     });
   }
+  m_due.clear();
 }
 
 // ---- handles

@@ -6,7 +6,6 @@
 // objects of the game by name, delivered on the main loop.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -121,7 +120,8 @@ class AndroidRuntime final : public EngineSystem {
   std::unique_ptr<WebViewPlugin> m_webView;
   std::unique_ptr<ToolsPlugin> m_tools;
   std::vector<JavaStaticCall> m_calls;
-  std::deque<JavaMessage> m_messages;
+  std::vector<JavaMessage> m_messages;
+  std::vector<JavaMessage> m_due;  // kept between frames so a frame allocates nothing
   std::map<std::string, uint64_t, std::less<>> m_fieldObjects;  // one object per static field
   uint64_t m_epoch;
   uint64_t m_nextId = 1;

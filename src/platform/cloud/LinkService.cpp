@@ -8,7 +8,7 @@ void LinkService::Receive(std::string url) {
   std::lock_guard lock(m_mutex);
   m_waiting.push_back(std::move(url));
   if (m_waiting.size() > kMaxWaiting) {
-    m_waiting.pop_front();
+    m_waiting.erase(m_waiting.begin());
     ++m_dropped;
   }
 }
@@ -16,22 +16,24 @@ void LinkService::Receive(std::string url) {
 void LinkService::SetHandler(Handler handler) { m_handler = std::move(handler); }
 
 std::size_t LinkService::Pump() {
-  std::deque<std::string> batch;
   std::size_t dropped = 0;
   {
     std::lock_guard lock(m_mutex);
     dropped = m_dropped;
     m_dropped = 0;
-    if (m_handler) batch.swap(m_waiting);
+    if (m_handler) m_batch.swap(m_waiting);
   }
   if (dropped > 0) {
     Log::Warning("links: " + std::to_string(dropped) + " incoming links dropped, more than " +
                  std::to_string(kMaxWaiting) + " were waiting");
   }
+  if (m_batch.empty()) return 0;
   // A copy: the handler may replace itself.
   const Handler handler = m_handler;
-  for (const std::string& url : batch) handler(url);
-  return batch.size();
+  const std::size_t delivered = m_batch.size();
+  for (const std::string& url : m_batch) handler(url);
+  m_batch.clear();
+  return delivered;
 }
 
 std::size_t LinkService::waiting() const {

@@ -4,10 +4,10 @@
 // that arrive before a handler is set wait for it.
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -28,7 +28,8 @@ class LinkService {
 
  private:
   mutable std::mutex m_mutex;
-  std::deque<std::string> m_waiting;
+  std::vector<std::string> m_waiting;
+  std::vector<std::string> m_batch;  // kept between pumps so a frame allocates nothing
   std::size_t m_dropped = 0;
   Handler m_handler;
 };

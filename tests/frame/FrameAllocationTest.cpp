@@ -1,0 +1,78 @@
+// A steady frame of the whole game allocates nothing, in every scene of the
+// build list: the malloc family is counted, so what SQLite, Bullet or the C
+// library allocate counts as much as operator new.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "support/MallocCounter.h"
+#include "support/SteadyFrames.h"
+
+namespace pc::testing {
+namespace {
+
+// Pointers go through a volatile slot so the compiler keeps each allocation.
+void* volatile g_sink;
+void* Keep(void* p) {
+  g_sink = p;
+  return p;
+}
+
+TEST(MallocCounterTest, CountsEveryFormOfTheFamily) {
+  MallocCounter::WatchThisThread();
+  const uint64_t before = MallocCounter::watched();
+  void* a = Keep(std::malloc(24));
+  void* b = Keep(std::calloc(3, 8));
+  b = Keep(std::realloc(b, 4096));
+  void* c = Keep(std::aligned_alloc(64, 128));
+  auto* d = static_cast<int*>(Keep(new int(7)));
+  EXPECT_EQ(MallocCounter::watched() - before, 5u);
+  delete d;
+  std::free(c);
+  std::free(b);
+  std::free(a);
+}
+
+TEST(MallocCounterTest, CountsAnotherThreadOnlyInTheTotal) {
+  MallocCounter::WatchThisThread();
+  std::atomic<int> step{0};
+  std::thread other([&step] {
+    while (step.load() != 1) {
+    }
+    std::free(Keep(std::malloc(8)));
+    step.store(2);
+  });
+  const uint64_t watched = MallocCounter::watched();
+  const uint64_t all = MallocCounter::all();
+  step.store(1);
+  while (step.load() != 2) {
+  }
+  EXPECT_EQ(MallocCounter::watched() - watched, 0u);
+  EXPECT_GE(MallocCounter::all() - all, 1u);
+  other.join();
+}
+
+class SteadyFrameTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(SteadyFrameTest, AllocatesNothing) {
+  SteadyFrames game(GetParam());
+  const std::string scene = GameBuildList()[static_cast<size_t>(GetParam())].name;
+  ASSERT_EQ(game.engine().activeScene().name, scene) << "the scene did not stay loaded to settle";
+  const FrameAllocations f = game.Count(600);
+  EXPECT_EQ(f.scene, scene);
+  EXPECT_EQ(f.frames, 600);
+  EXPECT_EQ(f.allocations, 0u) << f.allocatingFrames << " of " << f.frames << " steady frames in \"" << f.scene
+                               << "\" allocated, the first at frame " << f.firstAllocating;
+}
+
+// Every scene after boot; boot itself never stays (it loads the menu).
+INSTANTIATE_TEST_SUITE_P(EveryScene, SteadyFrameTest,
+                         ::testing::Range(1, static_cast<int>(GameBuildList().size())),
+                         [](const ::testing::TestParamInfo<int>& p) {
+                           return GameBuildList()[static_cast<size_t>(p.param)].name;
+                         });
+
+}  // namespace
+}  // namespace pc::testing
