@@ -438,3 +438,49 @@ TEST(KeptAcrossScenes, ObjectsASceneBuildPutsBelowAKeptObjectWakeWithTheScene) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many roots and children go in one frame: the rest keep their order, paths
+// and count, and the handles of the gone compare equal to null.
+TEST(DestroyMany, TheRestKeepTheirOrderAndPaths) {
+  Calls calls;
+  Engine engine;
+  std::vector<GameObject*> roots;
+  for (int i = 0; i < 10; ++i) {
+    GameObject* r = GameObject::Create("R" + std::to_string(i));
+    r->AddComponent<Probe>(calls, "r");
+    GameObject::Create("C" + std::to_string(i), r);
+    roots.push_back(r);
+  }
+  engine.Step(kFrame);
+  std::vector<Ref<GameObject>> gone;
+  for (int i : {1, 3, 5, 7}) {
+    gone.emplace_back(roots[static_cast<size_t>(i)]);
+    Destroy(roots[static_cast<size_t>(i)]);
+  }
+  GameObject* child8 = engine.FindPath("R8/C8");
+  ASSERT_NE(child8, nullptr);
+  gone.emplace_back(child8);
+  Destroy(child8);
+  engine.Step(kFrame);
+
+  std::string order;
+  for (GameObject* r : engine.AllRoots()) order += r->name() + " ";
+  EXPECT_EQ(order, "R0 R2 R4 R6 R8 R9 ");
+  EXPECT_EQ(engine.objectCount(), 11u);
+  for (const Ref<GameObject>& g : gone) EXPECT_TRUE(g == nullptr);
+  EXPECT_EQ(engine.FindPath("R8/C8"), nullptr);
+  ASSERT_NE(engine.FindPath("R9/C9"), nullptr);
+  EXPECT_EQ(engine.FindPath("R9/C9")->parent(), roots[9]);
+  EXPECT_EQ(GameObject::Find("C6"), engine.FindPath("R6/C6"));
+  // A new root comes last; a root moved below another leaves the list and comes back last.
+  GameObject::Create("New");
+  roots[0]->transform().SetParent(&roots[2]->transform());
+  roots[0]->transform().SetParent(nullptr);
+  order.clear();
+  for (GameObject* r : engine.AllRoots()) order += r->name() + " ";
+  EXPECT_EQ(order, "R2 R4 R6 R8 R9 New R0 ");
+}
+
+}  // namespace

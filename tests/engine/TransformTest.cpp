@@ -113,6 +113,34 @@ TEST_P(TransformChain, ReparentingKeepsWorldOrLocalAsAsked) {
   EXPECT_TRUE(Near(t.position(), other->transform().TransformPoint(localPos)));
 }
 
+// World values are cached once read: a later change anywhere above must reach them.
+TEST_P(TransformChain, CachedWorldValuesFollowEveryChangeAbove) {
+  const Vector3 point = GetParam().point;
+  std::vector<Pose> poses = GetParam().chain;
+  auto matches = [&](const char* after) {
+    glm::mat4 m{1};
+    for (const Pose& p : poses) m = m * Matrix(p);
+    EXPECT_TRUE(Near(leaf().TransformPoint(point), Apply(m, point))) << after;
+    EXPECT_TRUE(Near(leaf().position(), Apply(m, {0, 0, 0}))) << after;
+    EXPECT_TRUE(Near(leaf().InverseTransformPoint(Apply(m, point)), point)) << after;
+  };
+  matches("the first read");
+  Transform& root = objects.front()->transform();
+  poses.front().position = {-4, 1, 9};
+  root.setLocalPosition(poses.front().position);
+  matches("moving the root");
+  poses.front().euler = {0, -60, 15};
+  root.setLocalEulerAngles(poses.front().euler);
+  matches("turning the root");
+  poses.front().scale = {1.5f, 1.5f, 1.5f};
+  root.setLocalScale(poses.front().scale);
+  matches("scaling the root");
+  const size_t mid = poses.size() / 2;
+  poses[mid].position = poses[mid].position + Vector3{0, 2, -1};
+  objects[mid]->transform().setLocalPosition(poses[mid].position);
+  matches("moving a middle level");
+}
+
 const Pose kUnit{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}};
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,6 +81,8 @@ class Behaviour : public Component {
   bool m_started = false;
   bool m_startQueued = false;
   int m_liveIndex = -1;
+  size_t m_startIndex = 0;  // its place in the start queue while queued
+  int m_routineCount = 0;   // routines it owns that have not ended
   std::vector<std::pair<std::string, int>> m_invokeNames;  // pending delayed calls by name
   struct NameHash {
     using is_transparent = void;

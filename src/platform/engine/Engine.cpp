@@ -14,11 +14,22 @@ namespace {
 Engine* g_current = nullptr;
 constexpr double kSlack = 1e-9;
 
+// For walks whose callbacks may change the tree: each child list is copied.
 template <class F>
 void ForEachInTree(GameObject* go, F&& fn) {
   fn(go);
   std::vector<Transform*> kids = go->transform().children();
   for (Transform* c : kids) ForEachInTree(c->gameObject(), fn);
+}
+
+// For walks that change nothing (searches): no copies. `fn` returns true to stop.
+template <class F>
+bool VisitTree(GameObject* go, F&& fn) {
+  if (fn(go)) return true;
+  for (Transform* c : go->transform().children()) {
+    if (VisitTree(c->gameObject(), fn)) return true;
+  }
+  return false;
 }
 
 size_t EditDistance(std::string_view a, std::string_view b) {
@@ -71,7 +82,7 @@ Engine::Engine(EngineOptions options)
 
 Engine::~Engine() {
   m_loads.clear();
-  std::vector<GameObject*> roots = m_roots;
+  std::vector<GameObject*> roots = AllRoots();
   for (GameObject* r : roots) DestroyNow(r);
   for (RoutineSlot& s : m_routines) {
     if (s.handle) s.handle.destroy();
@@ -184,6 +195,7 @@ void Engine::Step(double realDt) {
 GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
   auto owned = std::unique_ptr<GameObject>(new GameObject(std::move(name), *this));
   GameObject* go = owned.get();
+  go->m_objectIndex = m_objects.size();
   m_objects.push_back(std::move(owned));
   go->m_dormant = building() || (parent && parent->m_dormant);
   if (parent) {
@@ -191,7 +203,7 @@ GameObject* Engine::CreateObject(std::string name, GameObject* parent) {
     parent->transform().m_children.push_back(go->m_transform);
   } else {
     go->m_scene = 1;
-    m_roots.push_back(go);
+    LinkRoot(go);
   }
   return go;
 }
@@ -207,7 +219,10 @@ GameObject* Engine::Instantiate(const Prefab& prefab, Transform* parent) {
   if (parent) root->Reparent(parent);
   --m_buildDepth;
   if (!building() && !(parent && parent->gameObject()->m_dormant)) {
-    ForEachInTree(root, [](GameObject* g) { g->m_dormant = false; });
+    VisitTree(root, [](GameObject* g) {
+      g->m_dormant = false;
+      return false;
+    });
     Activate(root);
   }
   return root;
@@ -242,7 +257,10 @@ void Engine::DestroyPending() {
 
 void Engine::DestroyNow(GameObject* go) {
   std::vector<GameObject*> tree;
-  ForEachInTree(go, [&](GameObject* g) { tree.push_back(g); });
+  VisitTree(go, [&](GameObject* g) {
+    tree.push_back(g);
+    return false;
+  });
   for (GameObject* g : tree) {
     for (size_t i = 0; i < g->m_components.size(); ++i) {
       if (auto* b = dynamic_cast<Behaviour*>(g->m_components[i].get())) DisableBehaviour(b);
@@ -254,11 +272,11 @@ void Engine::DestroyNow(GameObject* go) {
         if (b->m_awoken) Guard("OnDestroy", [b] { b->OnDestroy(); });
         m_scheduler.CancelAll(b);
         StopRoutines(b);
-        if (b->m_startQueued) std::erase(m_startQueue, b);
+        Unqueue(b);
       }
     }
   }
-  if (!go->parent()) std::erase(m_roots, go);
+  if (!go->parent()) UnlinkRoot(go);
   go->m_transform->DetachFromParent();
   // Unlink the whole tree first, so no destructor reaches a freed relative.
   for (GameObject* g : tree) {
@@ -267,7 +285,37 @@ void Engine::DestroyNow(GameObject* go) {
     g->m_transform->m_parent = nullptr;
     g->m_transform->m_children.clear();
   }
-  std::erase_if(m_objects, [](const std::unique_ptr<GameObject>& p) { return p->m_dead; });
+  // Each leaves the object list by taking the last one's place.
+  for (GameObject* g : tree) {
+    const size_t at = g->m_objectIndex;
+    if (at != m_objects.size() - 1) {
+      std::swap(m_objects[at], m_objects.back());
+      m_objects[at]->m_objectIndex = at;
+    }
+    m_objects.pop_back();
+  }
+}
+
+void Engine::Unqueue(Behaviour* b) {
+  if (!b->m_startQueued) return;
+  if (b->m_startIndex < m_startQueue.size() && m_startQueue[b->m_startIndex] == b) {
+    m_startQueue[b->m_startIndex] = nullptr;
+  }
+  b->m_startQueued = false;
+}
+
+void Engine::LinkRoot(GameObject* go) {
+  go->m_prevRoot = m_lastRoot;
+  go->m_nextRoot = nullptr;
+  (m_lastRoot ? m_lastRoot->m_nextRoot : m_firstRoot) = go;
+  m_lastRoot = go;
+}
+
+void Engine::UnlinkRoot(GameObject* go) {
+  if (go->m_prevRoot ? go->m_prevRoot->m_nextRoot != go : m_firstRoot != go) return;  // not a listed root
+  (go->m_prevRoot ? go->m_prevRoot->m_nextRoot : m_firstRoot) = go->m_nextRoot;
+  (go->m_nextRoot ? go->m_nextRoot->m_prevRoot : m_lastRoot) = go->m_prevRoot;
+  go->m_prevRoot = go->m_nextRoot = nullptr;
 }
 
 void Engine::DestroyComponentNow(Component* c) {
@@ -277,7 +325,7 @@ void Engine::DestroyComponentNow(Component* c) {
     if (b->m_awoken) Guard("OnDestroy", [b] { b->OnDestroy(); });
     m_scheduler.CancelAll(b);
     StopRoutines(b);
-    if (b->m_startQueued) std::erase(m_startQueue, b);
+    Unqueue(b);
   }
   std::erase_if(go->m_components, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
 }
@@ -304,7 +352,7 @@ GameObject* Engine::FindPath(std::string_view path) const {
   for (int pass = 0; pass < 2; ++pass) {
     int scene = keptOnly ? 0 : (pass == 0 ? 1 : 0);
     if (keptOnly && pass == 1) break;
-    for (GameObject* r : m_roots) {
+    for (GameObject* r = m_firstRoot; r; r = r->m_nextRoot) {
       if (r->m_scene != scene || r->name() != head || r->m_destroyRequested) continue;
       if (rest.empty()) return r;
       if (Transform* t = r->transform().Find(rest)) return t->gameObject();
@@ -319,29 +367,29 @@ GameObject* Engine::FindActive(std::string_view path) const {
     return go && go->activeInHierarchy() ? go : nullptr;
   }
   GameObject* found = nullptr;
-  for (GameObject* r : m_roots) {
-    ForEachInTree(r, [&](GameObject* g) {
-      if (!found && g->name() == path && g->activeInHierarchy() && !g->m_dormant) found = g;
+  for (GameObject* r = m_firstRoot; r && !found; r = r->m_nextRoot) {
+    VisitTree(r, [&](GameObject* g) {
+      if (g->name() == path && g->activeInHierarchy() && !g->m_dormant) found = g;
+      return found != nullptr;
     });
-    if (found) break;
   }
   return found;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
   GameObject* found = nullptr;
-  for (GameObject* r : m_roots) {
-    ForEachInTree(r, [&](GameObject* g) {
-      if (!found && g->tag() == tag && g->activeInHierarchy() && !g->m_dormant) found = g;
+  for (GameObject* r = m_firstRoot; r && !found; r = r->m_nextRoot) {
+    VisitTree(r, [&](GameObject* g) {
+      if (g->tag() == tag && g->activeInHierarchy() && !g->m_dormant) found = g;
+      return found != nullptr;
     });
-    if (found) break;
   }
   return found;
 }
 
 std::vector<GameObject*> Engine::SceneRoots() const {
   std::vector<GameObject*> out;
-  for (GameObject* r : m_roots) {
+  for (GameObject* r = m_firstRoot; r; r = r->m_nextRoot) {
     if (r->m_scene == 1) out.push_back(r);
   }
   return out;
@@ -349,20 +397,25 @@ std::vector<GameObject*> Engine::SceneRoots() const {
 
 std::vector<GameObject*> Engine::KeptRoots() const {
   std::vector<GameObject*> out;
-  for (GameObject* r : m_roots) {
+  for (GameObject* r = m_firstRoot; r; r = r->m_nextRoot) {
     if (r->m_scene == 0) out.push_back(r);
   }
   return out;
 }
 
-std::vector<GameObject*> Engine::AllRoots() const { return m_roots; }
+std::vector<GameObject*> Engine::AllRoots() const {
+  std::vector<GameObject*> out;
+  for (GameObject* r = m_firstRoot; r; r = r->m_nextRoot) out.push_back(r);
+  return out;
+}
 
 std::vector<std::string> Engine::NearestPaths(std::string_view path, size_t count) const {
   std::vector<std::pair<size_t, std::string>> scored;
-  for (GameObject* r : m_roots) {
-    ForEachInTree(r, [&](GameObject* g) {
+  for (GameObject* r = m_firstRoot; r; r = r->m_nextRoot) {
+    VisitTree(r, [&](GameObject* g) {
       std::string p = g->path();
       scored.emplace_back(EditDistance(path, p), std::move(p));
+      return false;
     });
   }
   std::sort(scored.begin(), scored.end());
@@ -433,6 +486,7 @@ void Engine::EnableBehaviour(Behaviour* b) {
   Guard("OnEnable", [b] { b->OnEnable(); });
   if (b->m_live && !b->m_started && !b->m_startQueued) {
     b->m_startQueued = true;
+    b->m_startIndex = m_startQueue.size();
     m_startQueue.push_back(b);
   }
 }
@@ -453,7 +507,9 @@ void Engine::RunStartPhase() {
   if (m_startQueue.empty()) return;
   m_startBatch.swap(m_startQueue);
   m_startQueue.clear();
-  for (Behaviour* b : m_startBatch) b->m_startQueued = false;
+  for (Behaviour* b : m_startBatch) {
+    if (b) b->m_startQueued = false;
+  }
   for (size_t i = 0; i < m_startBatch.size(); ++i) {
     Behaviour* b = m_startBatch[i];
     if (!b || !b->m_live || b->m_started) continue;
@@ -595,19 +651,20 @@ RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
   }
   uint64_t id = m_nextRoutine++;
   m_routines.push_back({id, owner, owner ? owner->cell() : nullptr, h});
-  Resume(m_routines.back());
+  if (owner) ++owner->m_routineCount;
+  Resume(m_routines.size() - 1);
   return {id};
 }
 
-void Engine::Resume(RoutineSlot& slotRef) {
-  uint64_t id = slotRef.id;
-  Routine::Handle h = slotRef.handle;
+// Slots keep their places until the end-of-frame sweep, so an index stays
+// good while the routine runs, even when it starts others.
+void Engine::Resume(size_t index) {
+  Routine::Handle h = m_routines[index].handle;
   h.promise().wait = WaitKind::None;
-  slotRef.running = true;
+  m_routines[index].running = true;
   h.resume();
-  // The routine may have started others: find the slot again.
-  auto it = std::find_if(m_routines.begin(), m_routines.end(), [id](const RoutineSlot& s) { return s.id == id; });
-  it->running = false;
+  RoutineSlot& slot = m_routines[index];
+  slot.running = false;
   if (h.promise().error) {
     try {
       std::rethrow_exception(h.promise().error);
@@ -617,43 +674,53 @@ void Engine::Resume(RoutineSlot& slotRef) {
       ReportFault("routine", "unknown error");
     }
     h.promise().error = nullptr;
-    it->stop = true;
+    m_routines[index].stop = true;
   }
-  if (h.done() || it->stop) {
-    h.destroy();
-    it->handle = {};
-  }
+  if (h.done() || m_routines[index].stop) EndRoutine(m_routines[index]);
+}
+
+void Engine::EndRoutine(RoutineSlot& s) {
+  s.handle.destroy();
+  s.handle = {};
+  if (s.owner && s.ownerCell && s.ownerCell->object) --s.owner->m_routineCount;
+}
+
+Engine::RoutineSlot* Engine::FindRoutine(uint64_t id) {
+  auto it = std::lower_bound(m_routines.begin(), m_routines.end(), id,
+                             [](const RoutineSlot& s, uint64_t want) { return s.id < want; });
+  return it != m_routines.end() && it->id == id ? &*it : nullptr;
+}
+
+const Engine::RoutineSlot* Engine::FindRoutine(uint64_t id) const {
+  return const_cast<Engine*>(this)->FindRoutine(id);
 }
 
 void Engine::StopRoutine(uint64_t id) {
-  for (RoutineSlot& s : m_routines) {
-    if (s.id != id || !s.handle) continue;
-    if (s.running) {
-      s.stop = true;
-    } else {
-      s.handle.destroy();
-      s.handle = {};
-    }
+  RoutineSlot* s = FindRoutine(id);
+  if (!s || !s->handle) return;
+  if (s->running) {
+    s->stop = true;
+  } else {
+    EndRoutine(*s);
   }
 }
 
 void Engine::StopRoutines(Behaviour* owner) {
+  // Most behaviours own none: destroying them costs no walk of the routines.
+  if (owner && owner->m_routineCount == 0) return;
   for (RoutineSlot& s : m_routines) {
     if (s.owner != owner || !s.handle) continue;
     if (s.running) {
       s.stop = true;
     } else {
-      s.handle.destroy();
-      s.handle = {};
+      EndRoutine(s);
     }
   }
 }
 
 bool Engine::RoutineAlive(uint64_t id) const {
-  for (const RoutineSlot& s : m_routines) {
-    if (s.id == id) return static_cast<bool>(s.handle);
-  }
-  return false;
+  const RoutineSlot* s = FindRoutine(id);
+  return s && static_cast<bool>(s->handle);
 }
 
 void Engine::ResumeRoutines(bool endOfFrame) {
@@ -663,8 +730,7 @@ void Engine::ResumeRoutines(bool endOfFrame) {
     RoutineSlot& s = m_routines[i];
     if (!s.handle || s.running) continue;
     if (s.ownerCell && !s.ownerCell->object) {
-      s.handle.destroy();
-      s.handle = {};
+      EndRoutine(s);
       continue;
     }
     auto& p = s.handle.promise();
@@ -687,7 +753,7 @@ void Engine::ResumeRoutines(bool endOfFrame) {
         case WaitKind::Routine: ready = !RoutineAlive(p.awaited); break;
       }
     }
-    if (ready) Resume(m_routines[i]);
+    if (ready) Resume(i);
   }
   if (endOfFrame) std::erase_if(m_routines, [](const RoutineSlot& s) { return !s.handle; });
 }

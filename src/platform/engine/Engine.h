@@ -193,10 +193,15 @@ class Engine {
   void DisableBehaviour(Behaviour* b);
   void RunStartPhase();
   void ResumeRoutines(bool endOfFrame);
-  void Resume(RoutineSlot& slot);
+  void Resume(size_t slot);
+  RoutineSlot* FindRoutine(uint64_t id);
+  const RoutineSlot* FindRoutine(uint64_t id) const;
+  void EndRoutine(RoutineSlot& slot);
   void DeliverFocus();
   void DestroyPending();
-  void RemoveObject(GameObject* go);
+  void Unqueue(Behaviour* b);  // out of the start queue, in constant time
+  void LinkRoot(GameObject* go);
+  void UnlinkRoot(GameObject* go);
 
   TimeState m_time;
   std::unique_ptr<PrefsStore> m_prefs;
@@ -218,7 +223,10 @@ class Engine {
   int m_nextListener = 1;
 
   std::vector<std::unique_ptr<GameObject>> m_objects;
-  std::vector<GameObject*> m_roots;  // roots of the active scene and kept roots, in creation order
+  // Roots of the active scene and kept roots, in creation order: a list
+  // through the objects, so a root leaves it in constant time.
+  GameObject* m_firstRoot = nullptr;
+  GameObject* m_lastRoot = nullptr;
   std::vector<Behaviour*> m_live;    // OnEnable ran; null where removed
   std::vector<Behaviour*> m_startQueue;
   std::vector<Behaviour*> m_startBatch;
@@ -227,7 +235,7 @@ class Engine {
   int m_buildDepth = 0;
   int m_buildingScene = 1;
 
-  std::vector<RoutineSlot> m_routines;
+  std::vector<RoutineSlot> m_routines;  // in id order: found by binary search
   uint64_t m_nextRoutine = 1;
 
   std::vector<EngineSystem*> m_systems;

@@ -60,18 +60,16 @@ void GameObject::Reparent(Transform* parent) {
   bool wasActive = activeInHierarchy();
   Transform* t = m_transform;
   const int scene = t->root()->gameObject()->m_scene;  // a new root stays in the scene it was in
-  if (!t->m_parent) {
-    auto& roots = m_engine.m_roots;
-    roots.erase(std::remove(roots.begin(), roots.end(), this), roots.end());
-  }
+  if (!t->m_parent) m_engine.UnlinkRoot(this);
   t->DetachFromParent();
   if (parent) {
     t->m_parent = parent;
     parent->m_children.push_back(t);
   } else {
     m_scene = scene;
-    m_engine.m_roots.push_back(this);
+    m_engine.LinkRoot(this);
   }
+  t->MarkWorldDirty();
   if (m_dormant) return;
   bool nowActive = activeInHierarchy();
   if (wasActive && !nowActive) {

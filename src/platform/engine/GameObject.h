@@ -125,6 +125,10 @@ class GameObject final : public Object {
   bool m_dormant = false;  // built but not yet in the world
   bool m_dead = false;     // being deleted by the engine
   int m_scene = 0;         // engine scene slot of a root object
+  size_t m_objectIndex = 0;  // its place in the engine's object list
+  // Neighbours in the engine's list of roots (creation order), while a root.
+  GameObject* m_prevRoot = nullptr;
+  GameObject* m_nextRoot = nullptr;
 };
 
 template <class T>

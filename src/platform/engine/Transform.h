@@ -1,6 +1,8 @@
 #pragma once
 // Position, rotation and scale of an object relative to its parent, and the
-// parent-child hierarchy. World values are derived from the parent chain.
+// parent-child hierarchy. World values are derived from the parent chain and
+// cached: a change marks the transform and everything below it dirty, and a
+// read recomputes only what is dirty on its way up.
 
 #include <string_view>
 #include <vector>
@@ -30,21 +32,30 @@ class Transform final : public Component {
   bool IsChildOf(const Transform* other) const;
 
   Vector3 localPosition() const { return m_localPosition; }
-  void setLocalPosition(Vector3 v) { m_localPosition = v; }
+  void setLocalPosition(Vector3 v) {
+    m_localPosition = v;
+    MarkWorldDirty();
+  }
   Quaternion localRotation() const { return m_localRotation; }
-  void setLocalRotation(Quaternion q) { m_localRotation = q; }
+  void setLocalRotation(Quaternion q) {
+    m_localRotation = q;
+    MarkWorldDirty();
+  }
   Vector3 localScale() const { return m_localScale; }
-  void setLocalScale(Vector3 v) { m_localScale = v; }
+  void setLocalScale(Vector3 v) {
+    m_localScale = v;
+    MarkWorldDirty();
+  }
   Vector3 localEulerAngles() const { return m_localRotation.eulerAngles(); }
-  void setLocalEulerAngles(Vector3 v) { m_localRotation = Quaternion::Euler(v); }
+  void setLocalEulerAngles(Vector3 v) { setLocalRotation(Quaternion::Euler(v)); }
 
-  Vector3 position() const;
+  Vector3 position() const { return World().translation; }
   void setPosition(Vector3 world);
-  Quaternion rotation() const;
+  Quaternion rotation() const { return World().rotation; }
   void setRotation(Quaternion world);
   Vector3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vector3 v) { setRotation(Quaternion::Euler(v)); }
-  Vector3 lossyScale() const;
+  Vector3 lossyScale() const { return World().lossyScale; }
 
   Vector3 forward() const { return rotation() * Vector3::forward(); }
   Vector3 right() const { return rotation() * Vector3::right(); }
@@ -58,13 +69,32 @@ class Transform final : public Component {
  private:
   friend class GameObject;
   friend class Engine;
+  // Local to world: x * axis[0] + y * axis[1] + z * axis[2] + translation,
+  // composed level by level, so a stretched parent above a turned child skews.
+  struct WorldCache {
+    Vector3 axis[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    Vector3 translation{};
+    Quaternion rotation{};
+    Vector3 lossyScale{1, 1, 1};
+    // World to local, made at the first inverse use, while the axes can be inverted.
+    Vector3 inverseRow[3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    bool invertible = true;
+    bool inverseMade = false;
+  };
   void DetachFromParent();
+  // This transform and everything below it recompute their world values at the next read.
+  void MarkWorldDirty();
+  const WorldCache& World() const;
+  Vector3 InverseTransformPointByLevels(Vector3 world) const;
 
   Transform* m_parent = nullptr;
   std::vector<Transform*> m_children;
   Vector3 m_localPosition{};
   Quaternion m_localRotation{};
   Vector3 m_localScale{1, 1, 1};
+  mutable WorldCache m_world;
+  // Dirty implies every descendant dirty: marking stops where it finds one.
+  mutable bool m_worldDirty = true;
 };
 
 }  // namespace pc
