@@ -79,8 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         FrameOrderCase{"scale1_shortFrames", 1.0f, 0.01, {"SUL", "FUL", "UL", "FUL"}},
         FrameOrderCase{"scale0_6", 0.6f, 0.04, {"SFUL", "FUL", "FUL", "FUL", "FFUL", "FUL", "FUL"}},
         FrameOrderCase{"scale0", 0.0f, 0.04, {"SUL", "UL", "UL", "UL"}},
+        // Capped at 1/3 s, then at most eight fixed steps: the rest is dropped.
         FrameOrderCase{"longFrameCapped", 1.0f, 0.5,
-                       {"S" + std::string(16, 'F') + "UL", std::string(17, 'F') + "UL", std::string(17, 'F') + "UL"}}),
+                       {"S" + std::string(8, 'F') + "UL", std::string(8, 'F') + "UL", std::string(8, 'F') + "UL"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // Where routines, delayed calls and destruction fall around the hooks.

@@ -1,7 +1,10 @@
 // Delayed calls and routines on scaled time.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/engine/Engine.h"
+#include "platform/engine/Trace.h"
 
 using namespace pc;
 
@@ -152,6 +155,78 @@ TEST(FrameRounding, HalfASecondAtFiftyFramesASecondIsTwentyFiveFrames) {
     ++frames;
   }
   EXPECT_EQ(frames, 26);  // frame 26 starts at t = 0.5
+}
+
+}  // namespace
+
+namespace {
+
+struct FixedStepper : Behaviour {
+  int steps = 0;
+  void FixedUpdate() override { ++steps; }
+};
+
+struct CatchUpCase {
+  const char* name;
+  double frame;      // real seconds of the first two frames (the second capped at 1/3 s)
+  int limit;         // maximumFixedSteps
+  int steps;         // fixed steps it runs
+  double dropped;    // scaled seconds dropped
+  float fraction;    // into the next step afterwards
+};
+
+struct CatchUp : ::testing::TestWithParam<CatchUpCase> {};
+
+// A long frame runs at most the limit of fixed steps; the whole steps beyond
+// are dropped and reported, and what is left over is the fraction.
+TEST_P(CatchUp, RunsAtMostTheLimitAndReportsWhatItDropped) {
+  const CatchUpCase& c = GetParam();
+  Engine engine;
+  auto* stepper = GameObject::Create("Stepper")->AddComponent<FixedStepper>();
+  engine.time().maximumFixedSteps = c.limit;
+  engine.Step(0.001);  // Start runs; no fixed step yet
+  ASSERT_EQ(stepper->steps, 0);
+  const double fixedBefore = engine.time().fixedTime;
+  engine.Step(c.frame - 0.001);
+  EXPECT_EQ(stepper->steps, c.steps);
+  EXPECT_NEAR(engine.time().droppedFixedTime, c.dropped, 1e-6);
+  EXPECT_NEAR(engine.time().fixedStepFraction, c.fraction, 1e-4);
+  EXPECT_NEAR(engine.time().fixedTime - fixedBefore, c.steps * 0.02, 1e-5);
+  int reports = 0;
+  for (const TraceEvent& e : engine.trace().events()) {
+    if (e.kind != "catchup") continue;
+    ++reports;
+    const TraceValue* dropped = e.Field("dropped");
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_NEAR(std::get<double>(*dropped), c.dropped, 1e-6);
+  }
+  EXPECT_EQ(reports, c.dropped > 0 ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, CatchUp,
+    ::testing::Values(CatchUpCase{"within_the_limit", 0.05, 8, 2, 0, 0.5f},
+                      CatchUpCase{"half_a_second_capped_to_a_third", 0.5, 8, 8, 0.16, 0.71667f},
+                      CatchUpCase{"a_tenth_with_a_limit_of_three", 0.1, 3, 3, 0.04, 0.0f},
+                      CatchUpCase{"exactly_the_limit", 0.16, 8, 8, 0, 0.0f}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+// 60 Hz frames over 50 Hz steps: one frame in six runs no step, and the
+// fraction walks up by a sixth each frame, so drawing can blend between steps.
+TEST(FixedStepFraction, SixtyHertzFramesOverFiftyHertzSteps) {
+  Engine engine;
+  auto* stepper = GameObject::Create("Stepper")->AddComponent<FixedStepper>();
+  engine.Step(1.0 / 60);
+  int idle = 0;
+  for (int frame = 1; frame <= 600; ++frame) {
+    const int before = stepper->steps;
+    engine.Step(1.0 / 60);
+    idle += stepper->steps == before;
+    const double expected = std::fmod(frame * 50.0 / 60.0 + 50.0 / 60.0, 1.0);
+    ASSERT_NEAR(engine.time().fixedStepFraction, expected < 1 - 1e-6 ? expected : 0.0, 1e-3) << "frame " << frame;
+  }
+  EXPECT_EQ(idle, 100);
+  EXPECT_EQ(engine.time().droppedFixedTime, 0.0);
 }
 
 }  // namespace

@@ -136,7 +136,9 @@ void Engine::Step(double realDt) {
   RunStartPhase();
 
   t.fixedAccumulator += t.deltaTimeExact;
-  while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0) {
+  int fixedSteps = 0;
+  while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0 &&
+         fixedSteps++ < t.maximumFixedSteps) {
     t.inFixedStep = true;
     size_t n = m_live.size();
     for (size_t i = 0; i < n; ++i) {
@@ -148,6 +150,7 @@ void Engine::Step(double realDt) {
     t.fixedAccumulator -= t.fixedDeltaTime;
     t.inFixedStep = false;
   }
+  DropFixedBacklog();
 
   {
     size_t n = m_live.size();
@@ -188,6 +191,22 @@ void Engine::Step(double realDt) {
   t.unscaledTime += realDt;
   t.frameCount++;
   t.inFrame = false;
+}
+
+void Engine::DropFixedBacklog() {
+  TimeState& t = m_time;
+  if (t.fixedDeltaTime <= 0) {
+    t.fixedStepFraction = 0;
+    return;
+  }
+  if (t.fixedAccumulator + kSlack >= t.fixedDeltaTime) {
+    const double steps = std::floor((t.fixedAccumulator + kSlack) / t.fixedDeltaTime);
+    const double dropped = steps * t.fixedDeltaTime;
+    t.fixedAccumulator = std::max(0.0, t.fixedAccumulator - dropped);
+    t.droppedFixedTime += dropped;
+    m_trace->Emit("catchup", {{"steps", t.maximumFixedSteps}, {"dropped", dropped}});
+  }
+  t.fixedStepFraction = static_cast<float>(std::clamp(t.fixedAccumulator / t.fixedDeltaTime, 0.0, 1.0));
 }
 
 // ---- objects ---------------------------------------------------------------

@@ -192,6 +192,7 @@ class Engine {
   void EnableBehaviour(Behaviour* b);
   void DisableBehaviour(Behaviour* b);
   void RunStartPhase();
+  void DropFixedBacklog();  // after the fixed steps: what the step limit left, and the fraction
   void ResumeRoutines(bool endOfFrame);
   void Resume(size_t slot);
   RoutineSlot* FindRoutine(uint64_t id);

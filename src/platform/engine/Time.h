@@ -21,6 +21,14 @@ struct TimeState {
   bool inFixedStep = false;
   bool inFrame = false;  // inside Engine::Step
   double fixedAccumulator = 0;
+  // Catch-up after a long frame runs at most this many fixed steps; the
+  // whole steps beyond are dropped (physics falls behind rather than
+  // spiralling) and reported in the trace as a "catchup" event.
+  int maximumFixedSteps = 8;
+  double droppedFixedTime = 0;  // in total, scaled seconds
+  // How far the frame is into the next fixed step, 0 to 1: renderers draw
+  // bodies this fraction of the way from their last fixed pose to the next.
+  float fixedStepFraction = 0;
 };
 
 struct Time {
