@@ -19,7 +19,7 @@
 namespace pc::bench {
 
 struct Target {
-  std::string run;     // as the table names it, without repetition suffixes: "BM_Frame/pending:0"
+  std::string run;     // function and arguments as the table names them, without suffixes: "BM_Frame/pending:0"
   std::string figure;  // "time" (real time per iteration, in the run's unit) or a counter's name
   double most;         // the figure may not be larger
   // When set: the figure divided by the same figure of this run (a flat cost per object).

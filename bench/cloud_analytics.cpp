@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Targets.h"
 #include "platform/cloud/Analytics.h"
 
 namespace {
@@ -80,4 +81,10 @@ BENCHMARK(BM_AnalyticsLogEvent)->ArgName("events_per_frame")->Arg(1)->Arg(4)->Ar
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::vector<pc::bench::Target> targets;
+  for (int n : {1, 4, 16, 64}) {
+    targets.push_back({"BM_AnalyticsLogEvent/events_per_frame:" + std::to_string(n), "log_median_ns", 2000});
+  }
+  return pc::bench::RunWithTargets(argc, argv, targets);
+}

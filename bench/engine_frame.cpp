@@ -1,61 +1,13 @@
 // The cost of a frame: 1,000 live behaviours with an empty Update, the same
-// with 10,000 delayed calls pending and none due, and the heap allocations
-// of a steady frame, which must be none.
+// with 10,000 delayed calls pending and none due, and the malloc-family calls
+// of a steady frame, which must be none. Exits 1 when a target is missed.
 //
 //   build/release/engine_frame --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "Targets.h"
 #include "platform/engine/Engine.h"
-
-namespace {
-std::atomic<uint64_t> g_allocations{0};
-
-void* Allocate(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* AllocateAligned(std::size_t n, std::align_val_t a) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  std::size_t align = static_cast<std::size_t>(a);
-  if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every allocation of the process is counted.
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  try {
-    return Allocate(n);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new(std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return AllocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "support/MallocCounter.h"
 
 namespace {
 
@@ -81,9 +33,10 @@ void BM_Frame(benchmark::State& state) {
   }
   for (int i = 0; i < 10; ++i) engine.Step();  // Start and first-frame growth out of the way
 
-  const uint64_t before = g_allocations.load();
+  pc::testing::MallocCounter::WatchThisThread();
+  const uint64_t before = pc::testing::MallocCounter::watched();
   for (auto _ : state) engine.Step();
-  const uint64_t allocations = g_allocations.load() - before;
+  const uint64_t allocations = pc::testing::MallocCounter::watched() - before;
 
   state.counters["behaviours"] = kBehaviours;
   state.counters["pending"] = static_cast<double>(engine.scheduler().pending());
@@ -115,4 +68,15 @@ BENCHMARK(BM_DelayedCallStep)->ArgName("pending")->Arg(0)->Arg(10000)->Unit(benc
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return pc::bench::RunWithTargets(argc, argv,
+                                   {
+                                       {"BM_Frame/pending:0", "time", 20},
+                                       {"BM_Frame/pending:10000", "time", 20},
+                                       {"BM_Frame/pending:0", "allocs_per_frame", 0},
+                                       {"BM_Frame/pending:10000", "allocs_per_frame", 0},
+                                       // What is pending and not due costs the step next to nothing.
+                                       {"BM_DelayedCallStep/pending:10000", "time", 2.0, "BM_DelayedCallStep/pending:0"},
+                                       {"BM_DelayedCallStep/pending:10000", "time", 50},
+                                   });
+}

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "Targets.h"
 #include "platform/engine/Engine.h"
 #include "scenes/BuildList.h"
 
@@ -145,4 +146,10 @@ BENCHMARK(BM_ProcessToMainMenu)->ArgName("secondLaunch")->Arg(0)->Arg(1)->UseMan
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return pc::bench::RunWithTargets(argc, argv,
+                                   {
+                                       {"BM_ProcessToMainMenu/secondLaunch:0", "time", 50},
+                                       {"BM_ProcessToMainMenu/secondLaunch:1", "time", 50},
+                                   });
+}

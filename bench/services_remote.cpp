@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "Targets.h"
 #include "ads/AdController.h"
 #include "ads/AdManager.h"
 #include "platform/cloud/RemoteConfig.h"
@@ -58,4 +59,6 @@ BENCHMARK(BM_ReadAllRemoteKeys)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return pc::bench::RunWithTargets(argc, argv, {{"BM_ReadAllRemoteKeys", "time", 20}});
+}

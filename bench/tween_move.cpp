@@ -1,48 +1,25 @@
 // 10,000 concurrent move tweens: one frame of ours, the same frame through
 // tweeny, and the heap allocations of running and of starting tweens.
-//   build/<dir>/tween_move  (prints the ratio ours / tweeny after the table)
+//   build/<dir>/tween_move  (prints the ratio ours / tweeny after the table;
+//   exits 1 when a target is missed)
 #include <benchmark/benchmark.h>
 
 #include <tweeny/tweeny.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "Targets.h"
 #include "platform/engine/Engine.h"
 #include "platform/tween/TweenSystem.h"
+#include "support/MallocCounter.h"
 
 namespace {
-long long g_allocations = 0;
-}
-
-void* operator new(std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  ++g_allocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  ++g_allocations;
-  if (void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) & ~(static_cast<size_t>(a) - 1))) return p;
-  throw std::bad_alloc();
-}
-// GCC pairs the free() below with the new-expressions it inlines; it is the
-// matching release of the malloc() above.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// Every malloc-family call of the benchmark thread counts.
+long long Allocations() { return static_cast<long long>(pc::testing::MallocCounter::watched()); }
+}  // namespace
 
 using namespace pc;
 
@@ -74,9 +51,9 @@ void BM_Ours_10kMoves_OneFrame(benchmark::State& state) {
         .time(2).ease(Ease::easeOutExpo).loop(LoopType::pingPong).Start();
   }
   tweens.Advance(kFrame);
-  long long before = g_allocations;
+  long long before = Allocations();
   for (auto _ : state) tweens.Advance(kFrame);
-  long long allocs = g_allocations - before;
+  long long allocs = Allocations() - before;
   if (tweens.count() != kTweens) state.SkipWithError("tweens ended");
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["ns_per_tween"] = benchmark::Counter(
@@ -111,9 +88,9 @@ void BM_Tweeny_10kMoves_OneFrame(benchmark::State& state) {
     }
   };
   frame();
-  long long before = g_allocations;
+  long long before = Allocations();
   for (auto _ : state) frame();
-  long long allocs = g_allocations - before;
+  long long allocs = Allocations() - before;
   state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
   state.counters["ns_per_tween"] = benchmark::Counter(
       static_cast<double>(kTweens) * static_cast<double>(state.iterations()),
@@ -138,9 +115,9 @@ void BM_Ours_Start10k_AfterWarmUp(benchmark::State& state) {
   stopAll();
   long long allocs = 0;
   for (auto _ : state) {
-    long long before = g_allocations;
+    long long before = Allocations();
     startAll();
-    allocs += g_allocations - before;
+    allocs += Allocations() - before;
     state.PauseTiming();
     stopAll();
     state.ResumeTiming();
@@ -170,43 +147,26 @@ void BM_Ours_10kNamedValueCallbacks_OneFrame(benchmark::State& state) {
     Tween::Value(go, 0.0f, 1.0f).time(2).ease(Ease::linear).loop(LoopType::pingPong).onUpdate("changeVal").Start();
   }
   tweens.Advance(kFrame);
-  long long before = g_allocations;
+  long long before = Allocations();
   for (auto _ : state) tweens.Advance(kFrame);
   state.counters["allocs_per_frame"] =
-      static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
+      static_cast<double>(Allocations() - before) / static_cast<double>(state.iterations());
   state.counters["ns_per_tween"] = benchmark::Counter(
       static_cast<double>(kTweens) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Ours_10kNamedValueCallbacks_OneFrame)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the two libraries can be compared.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // A single run, or the median of repetitions.
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (r.run_type == Run::RT_Iteration || median) times[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto ours = reporter.times.find("BM_Ours_10kMoves_OneFrame");
-  auto theirs = reporter.times.find("BM_Tweeny_10kMoves_OneFrame");
-  if (ours != reporter.times.end() && theirs != reporter.times.end() && theirs->second > 0) {
-    std::printf("ratio ours / tweeny (10k moves, one frame): %.3f\n", ours->second / theirs->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  pc::testing::MallocCounter::WatchThisThread();
+  return pc::bench::RunWithTargets(argc, argv,
+                                   {
+                                       {"BM_Ours_10kMoves_OneFrame", "time", 1000},
+                                       {"BM_Ours_10kMoves_OneFrame", "time", 1.0, "BM_Tweeny_10kMoves_OneFrame"},
+                                       {"BM_Ours_10kMoves_OneFrame", "allocs_per_frame", 0},
+                                       {"BM_Ours_Start10k_AfterWarmUp", "allocs_per_start", 0},
+                                       {"BM_Ours_10kNamedValueCallbacks_OneFrame", "allocs_per_frame", 0},
+                                   });
 }
