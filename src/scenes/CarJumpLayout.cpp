@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"
 
 namespace pc {
@@ -61,10 +63,14 @@ CarJumpLayout CarJumpLayout::Load(const std::filesystem::path& contentDir) {
     Log::Error(path.string() + " is larger than 1 MB; the built-in car-jump layout is used");
     return layout;
   }
-  std::ifstream in(path);
-  json j = json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    Log::Error(path.string() + " is not a JSON object; the built-in car-jump layout is used");
+  std::ifstream in(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  json j;
+  std::string why;
+  // Depth is bounded by the layout's own shape; a deeper file is refused before it is built.
+  if (!ParseJsonInput(text, j, &why, 16) || !j.is_object()) {
+    Log::Error(path.string() + ": " + (why.empty() ? std::string("not a JSON object") : why) +
+               "; the built-in car-jump layout is used");
     return layout;
   }
   constexpr float kFar = 5000;

@@ -322,10 +322,20 @@ TEST(CarJumpLayoutTest, ABadFieldIsNamedAndKeepsItsDefault) {
   EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: farthest is not a number"));
   EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: ramps[0].height is"));
   EXPECT_TRUE(Log::Contains("Zantorel_carJump.json: shot1 is not three numbers"));
-  std::ofstream(dir.path() / "scenes" / "Zantorel_carJump.json") << "{ not json";
-  layout = CarJumpLayout::Load(dir.path());
-  EXPECT_TRUE(Log::Contains("is not a JSON object; the built-in car-jump layout is used"));
-  EXPECT_EQ(layout.firstZone, defaults.firstZone);
+  // Not JSON, not an object, or nested far deeper than a layout can be: the built-in layout.
+  const std::pair<std::string, const char*> refused[] = {
+      {"{ not json", "Zantorel_carJump.json: not valid JSON"},
+      {"[1, 2]", "Zantorel_carJump.json: not a JSON object"},
+      {std::string(100000, '[') + std::string(100000, ']'), "Zantorel_carJump.json: nested deeper than 16 levels"},
+  };
+  for (const auto& [text, line] : refused) {
+    std::ofstream(dir.path() / "scenes" / "Zantorel_carJump.json", std::ios::trunc) << text;
+    Log::Clear();
+    layout = CarJumpLayout::Load(dir.path());
+    EXPECT_TRUE(Log::Contains(line)) << line;
+    EXPECT_TRUE(Log::Contains("; the built-in car-jump layout is used")) << line;
+    EXPECT_EQ(layout.firstZone, defaults.firstZone);
+  }
 }
 
 }  // namespace
