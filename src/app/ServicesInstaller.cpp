@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/Cli.h"
 #include "app/GameHost.h"
@@ -53,53 +55,85 @@ bool& LaunchLinkDelivered(const std::filesystem::path& dataDir) {
 
 // A phone's service answers within a frame or two; a headless frame lasts
 // microseconds. So a frame that asked the service something waits for the
-// answer before it ends, and every run of the same scenario sees the answer on
-// the same frame. The waits of a launch share one budget, the fetch's own
-// time-out and a little more: a stalled server costs that once in wall time,
-// not once a frame, and a merely slow (or busy) machine still settles.
+// answer before it ends, and the answers (their callbacks and the service's
+// log lines) are handed to the game at that frame's end on the game thread,
+// never whenever the worker happens to finish: every run of the same scenario
+// sees them on the same frame. The waits of a launch share one budget, the
+// fetch's own time-out and a little more: a stalled server costs that once in
+// wall time, not once a frame, and a merely slow (or busy) machine still
+// settles. Without settling (the window) answers arrive as the service sends them.
 class SettledRemoteConfig final : public RemoteConfigService {
  public:
-  SettledRemoteConfig(RemoteConfigService& inner, std::chrono::milliseconds fetchTimeout)
-      : m_inner(inner), m_budget(fetchTimeout + std::chrono::seconds(2)) {}
+  SettledRemoteConfig(RemoteConfigService& inner, std::chrono::milliseconds fetchTimeout, bool settle)
+      : m_inner(inner), m_budget(fetchTimeout + std::chrono::seconds(2)), m_settle(settle) {}
 
   std::shared_ptr<const ServiceTask<DependencyStatus>> CheckAndFixDependenciesAsync(CheckCallback onDone) override {
     ++m_counts->asked;
-    return m_inner.CheckAndFixDependenciesAsync([counts = m_counts, onDone = std::move(onDone)](DependencyStatus s) {
-      if (onDone) onDone(s);
-      counts->answered.fetch_add(1, std::memory_order_release);
-    });
+    return m_inner.CheckAndFixDependenciesAsync(
+        [counts = m_counts, settle = m_settle, onDone = std::move(onDone)](DependencyStatus s) {
+          Answer(*counts, settle, onDone ? std::function<void()>([onDone, s] { onDone(s); }) : nullptr);
+        });
   }
   std::shared_ptr<const ServiceTask<FetchResult>> FetchAsync(std::chrono::seconds cacheLifetime,
                                                              FetchCallback onDone) override {
     ++m_counts->asked;
-    return m_inner.FetchAsync(cacheLifetime, [counts = m_counts, onDone = std::move(onDone)](const FetchResult& r) {
-      if (onDone) onDone(r);
-      counts->answered.fetch_add(1, std::memory_order_release);
-    });
+    return m_inner.FetchAsync(cacheLifetime,
+                              [counts = m_counts, settle = m_settle, onDone = std::move(onDone)](const FetchResult& r) {
+                                Answer(*counts, settle,
+                                       onDone ? std::function<void()>([onDone, r] { onDone(r); }) : nullptr);
+                              });
   }
   bool Activate() override { return m_inner.Activate(); }
   std::string GetValue(std::string_view key) const override { return m_inner.GetValue(key); }
   std::map<std::string, std::string> ActiveValues() const override { return m_inner.ActiveValues(); }
-  void Pump() override { m_inner.Pump(); }
+  // Settled, the service's log lines come out with the answers at the frame's end.
+  void Pump() override {
+    if (!m_settle) m_inner.Pump();
+  }
 
   void Settle() {
-    if (m_counts->answered.load(std::memory_order_acquire) >= m_counts->asked) return;
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + (m_budget - m_waited);
-    while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    // An answer's callback may ask again; that answer belongs to this frame too.
+    while (true) {
+      if (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked && m_waited < m_budget) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto deadline = start + (m_budget - m_waited);
+        while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
+               std::chrono::steady_clock::now() < deadline) {
+          std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        m_waited = std::min<std::chrono::steady_clock::duration>(m_budget,
+                                                                 m_waited + (std::chrono::steady_clock::now() - start));
+      }
+      std::vector<std::function<void()>> ready;
+      {
+        std::lock_guard lock(m_counts->mutex);
+        ready.swap(m_counts->ready);
+      }
+      m_inner.Pump();
+      if (ready.empty()) return;
+      for (auto& deliver : ready) deliver();
     }
-    m_waited = std::min<std::chrono::steady_clock::duration>(m_budget, m_waited + (std::chrono::steady_clock::now() - start));
   }
 
  private:
   struct Counts {
     int asked = 0;
     std::atomic<int> answered{0};
+    std::mutex mutex;
+    std::vector<std::function<void()>> ready;  // answers waiting for the frame's end
   };
+  static void Answer(Counts& counts, bool settle, std::function<void()> deliver) {
+    if (!settle) {
+      if (deliver) deliver();
+    } else if (deliver) {
+      std::lock_guard lock(counts.mutex);
+      counts.ready.push_back(std::move(deliver));
+    }
+    counts.answered.fetch_add(1, std::memory_order_release);
+  }
   RemoteConfigService& m_inner;
   std::chrono::steady_clock::duration m_budget;
+  bool m_settle;
   std::chrono::steady_clock::duration m_waited{};  // of this launch, out of m_budget
   // Shared with the completions, which may run while the service shuts down.
   std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
@@ -114,7 +148,7 @@ class ServicesSystem final : public EngineSystem {
   LinkService links;
 
   void Update() override {
-    if (remote) remote->Pump();
+    if (settled) settled->Pump();
     // Links wait until the manager that handles them is up.
     if (Firebase_Manager_kx::mee) links.Pump();
   }
@@ -154,8 +188,8 @@ void Install(GameHost& host) {
   }
   system->remote = std::make_unique<LocalRemoteConfig>(rs);
   for (const auto& [key, value] : RemoteOverrides(o.dataDir)) system->remote->SetRemoteValue(key, value);
-  system->settled = std::make_unique<SettledRemoteConfig>(*system->remote, rs.http.timeout);
   system->settle = host.Setting("remote-settle").value_or("on") != "off";
+  system->settled = std::make_unique<SettledRemoteConfig>(*system->remote, rs.http.timeout, system->settle);
 
   // Without a data folder the launch keeps nothing; the trace still shows what was sent.
   if (!o.dataDir.empty()) {
