@@ -23,6 +23,7 @@
 #include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
 #include "scenes/CarJumpLayout.h"
+#include "scenes/LevelWidgets.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
@@ -53,33 +54,6 @@ void Wedge(GameObject* ramp, const CarJumpLayout::Ramp& r) {
   float w = r.width / 2, z0 = r.startZ, z1 = r.startZ + r.length, h = r.height;
   mesh->vertices = {{-w, 0, z0}, {w, 0, z0}, {-w, 0, z1}, {w, 0, z1}, {-w, h, z1}, {w, h, z1}};
   mesh->convex = true;
-}
-
-Text* Label(GameObject* parent, const char* name, const std::string& text, int size = 28) {
-  GameObject* go = CreateScreenObject(name, parent);
-  auto* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  return t;
-}
-
-Button* Press(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick) {
-  GameObject* go = CreateScreenObject(name, parent);
-  go->AddComponent<Image>();
-  auto* b = go->AddComponent<Button>();
-  b->onClick.AddListener(std::move(onClick));
-  Label(go, "Label", text);
-  return b;
-}
-
-void Sounds(GameObject* root) {
-  auto* table = root->AddComponent<SoundManager>();
-  root->AddComponent<AudioSource>();
-  for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
-                           "warningbeep", "dhoom", "car", "starsound"}) {
-    bool loop = name[0] == 'b' && name[1] == 'g';
-    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
-  }
 }
 
 }  // namespace
@@ -171,7 +145,7 @@ void BuildZantorelCarJumpScene() {
   cut->SetActive(false);
 
   GameObject* sound = GameObject::Create("SoundManager");
-  Sounds(sound);
+  AddLevelSounds(sound);
 
   // ---- the manager and the screens
   GameObject* managerObject = GameObject::Create("GameManager");
@@ -189,8 +163,8 @@ void BuildZantorelCarJumpScene() {
   Ref<CarJump_GameManager> manager = m;
 
   GameObject* canvas = CreateScreenObject("Canvas", nullptr);
-  m->IngameCoinsText = Label(canvas, "Coins", "0");
-  m->distanceText = Label(canvas, "Distance", "");
+  m->IngameCoinsText = LevelLabel(canvas, "Coins", "0");
+  m->distanceText = LevelLabel(canvas, "Distance", "");
 
   GameObject* upgrades = CreateScreenObject("Upgrades", canvas);
   struct Slot {
@@ -213,14 +187,14 @@ void BuildZantorelCarJumpScene() {
     auto click = [manager, fn = s.click] {
       if (manager) (manager.get()->*fn)();
     };
-    Button* b = Press(upgrades, s.name, s.name, click);
+    Button* b = LevelButton(upgrades, s.name, s.name, click);
     *s.button = b;
-    *s.level = Label(b->gameObject(), "Level", "Level  1");
-    *s.cost = Label(b->gameObject(), "Cost", "0");
+    *s.level = LevelLabel(b->gameObject(), "Level", "Level  1");
+    *s.cost = LevelLabel(b->gameObject(), "Cost", "0");
     GameObject* doop = CreateScreenObject("Done", b->gameObject());
     doop->SetActive(false);
     *s.doop = doop;
-    Button* video = Press(upgrades, s.video, "Watch Video", click);
+    Button* video = LevelButton(upgrades, s.video, "Watch Video", click);
     video->gameObject()->SetActive(false);
     m->watchVideoButtons[k] = video->gameObject();
     popIn.push_back(b->gameObject());
@@ -228,13 +202,13 @@ void BuildZantorelCarJumpScene() {
   GameObject* pop = CreateScreenObject("MegaJump", canvas);
   pop->AddComponent<MegaJumpTween>()->Objects = popIn;
 
-  m->taptoPlayButton = Press(canvas, "TapToPlay", "Tap To Play", [manager] {
+  m->taptoPlayButton = LevelButton(canvas, "TapToPlay", "Tap To Play", [manager] {
     if (manager) manager->Tap_to_Start();
   })->gameObject();
-  m->levelsButton = Press(canvas, "LevelsButton", "Ramps", [manager] {
+  m->levelsButton = LevelButton(canvas, "LevelsButton", "Ramps", [manager] {
     if (manager) manager->LevelSelectionButtonClick();
   })->gameObject();
-  Press(canvas, "Skip", "Skip", [manager] {
+  LevelButton(canvas, "Skip", "Skip", [manager] {
     if (manager) manager->SkipButtonClick();
   });
 
@@ -252,7 +226,7 @@ void BuildZantorelCarJumpScene() {
   GameObject* rays = CreateScreenObject("RaysForSpeed", canvas);
   rays->SetActive(false);
   m->RaysForSpeed = rays;
-  Text* unlock = Label(canvas, "SecondLevelUnlockText", "New Ramp Unlocked..!", 40);
+  Text* unlock = LevelLabel(canvas, "SecondLevelUnlockText", "New Ramp Unlocked..!", 40);
   unlock->gameObject()->SetActive(false);
   m->SecondLevelUnlockText = unlock->gameObject();
 
@@ -263,7 +237,7 @@ void BuildZantorelCarJumpScene() {
   picker->levels = rampObjects;
   picker->startButton = "rampOpen";
   for (int i = 0; i < 2; ++i) {
-    Button* b = Press(pickerObject, i == 0 ? "Ramp0" : "Ramp1", "Ramp " + std::to_string(i + 1), [pickerRef, i] {
+    Button* b = LevelButton(pickerObject, i == 0 ? "Ramp0" : "Ramp1", "Ramp " + std::to_string(i + 1), [pickerRef, i] {
       if (pickerRef) pickerRef->gotoLevel(i);
     });
     GameObject* lock = CreateScreenObject("Lock", b->gameObject());
@@ -282,30 +256,30 @@ void BuildZantorelCarJumpScene() {
   go->driveControlsCanvas = controls;
   GameObject* complete = CreateScreenObject("LevelCompletedPage", over);
   go->LevelCompletedPage = complete;
-  go->RewardsText = Label(complete, "Rewards", "1000");
-  go->DistanceText = Label(complete, "Distance", "0m");
+  go->RewardsText = LevelLabel(complete, "Rewards", "1000");
+  go->DistanceText = LevelLabel(complete, "Distance", "0m");
   GameObject* bar = CreateScreenObject("DistanceBar", complete);
   go->DistanceCalculationImage = bar->AddComponent<Image>();
   go->DistanceCalculationImage->fillAmount = 0;
-  Press(complete, "Next", "Next", [result] {
+  LevelButton(complete, "Next", "Next", [result] {
     if (result) result->NextButtonClick();
   });
-  Press(complete, "Retry", "Retry", [result] {
+  LevelButton(complete, "Retry", "Retry", [result] {
     if (result) result->RetryButtonClick();
   });
-  Press(complete, "Menu", "Menu", [result] {
+  LevelButton(complete, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
   });
-  Press(complete, "DoubleCoins", "Double Coins", [result] {
+  LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
     if (result) result->getDoubleCoins();
   });
   complete->SetActive(false);
   GameObject* failed = CreateScreenObject("LevelFailPage", over);
   go->LevelFailPage = failed;
-  Press(failed, "Menu", "Menu", [result] {
+  LevelButton(failed, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
   });
-  Press(failed, "Retry", "Retry", [result] {
+  LevelButton(failed, "Retry", "Retry", [result] {
     if (result) result->RetryButtonClick();
   });
   failed->SetActive(false);

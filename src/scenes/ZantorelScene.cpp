@@ -20,6 +20,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/LevelTable.h"
 #include "scenes/LevelTemplate.h"
+#include "scenes/LevelWidgets.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
@@ -27,33 +28,6 @@
 
 namespace pc {
 namespace {
-
-Text* Label(GameObject* parent, const char* name, const std::string& text, int size = 28) {
-  GameObject* go = CreateScreenObject(name, parent);
-  auto* t = go->AddComponent<Text>();
-  t->text = text;
-  t->fontSize = size;
-  return t;
-}
-
-Button* Press(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick) {
-  GameObject* go = CreateScreenObject(name, parent);
-  go->AddComponent<Image>();
-  auto* b = go->AddComponent<Button>();
-  b->onClick.AddListener(std::move(onClick));
-  Label(go, "Label", text);
-  return b;
-}
-
-void Sounds(GameObject* root) {
-  auto* table = root->AddComponent<SoundManager>();
-  root->AddComponent<AudioSource>();
-  for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
-                           "warningbeep", "dhoom", "car", "starsound"}) {
-    const bool loop = name[0] == 'b' && name[1] == 'g';
-    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
-  }
-}
 
 // A traffic car's look: a kinematic box that the replay moves by its transform.
 Prefab TrafficLook(const char* name, const char* material) {
@@ -82,7 +56,7 @@ void BuildZantorelScene() {
   physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kZones);
 
   GameObject* sound = GameObject::Create("SoundManager");
-  Sounds(sound);
+  AddLevelSounds(sound);
 
   GameObject* sun = GameObject::Create("Sun");
   sun->transform().setEulerAngles({50, -30, 0});
@@ -120,7 +94,7 @@ void BuildZantorelScene() {
       if (manager) (manager.get()->*fn)();
     };
   };
-  Text* time = Label(canvas, "TimeText", "", 48);
+  Text* time = LevelLabel(canvas, "TimeText", "", 48);
   m->timeText = time;
   auto* pulse = time->gameObject()->AddComponent<PingPong>();
   pulse->setEnabled(false);
@@ -141,9 +115,9 @@ void BuildZantorelScene() {
   boost->AddComponent<Image>();
   m->boostButton = boost;
 
-  Press(canvas, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
-  Press(canvas, "GiveUpButton", "Give Up", call(&M_GameManager::EscapeToLevelFailOrCarSelection));
-  Button* fog = Press(canvas, "FogButton", "Fog", {});
+  LevelButton(canvas, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
+  LevelButton(canvas, "GiveUpButton", "Give Up", call(&M_GameManager::EscapeToLevelFailOrCarSelection));
+  Button* fog = LevelButton(canvas, "FogButton", "Fog", {});
   Ref<Text> fogLabel = fog->gameObject()->transform().Find("Label")->gameObject()->GetComponent<Text>();
   fog->onClick.AddListener([manager, fogLabel] {
     if (manager && fogLabel) manager->enableFog(*fogLabel);
@@ -161,9 +135,9 @@ void BuildZantorelScene() {
   m->starAnimObject = starAnim;
 
   GameObject* pause = CreateScreenObject("PausePage", canvas);
-  Press(pause, "Resume", "Resume", call(&M_GameManager::OnResumeButton));
-  Press(pause, "Restart", "Restart", call(&M_GameManager::RestartButtonInPause));
-  Press(pause, "MainMenu", "Main Menu", call(&M_GameManager::MainMenuButtonInPause));
+  LevelButton(pause, "Resume", "Resume", call(&M_GameManager::OnResumeButton));
+  LevelButton(pause, "Restart", "Restart", call(&M_GameManager::RestartButtonInPause));
+  LevelButton(pause, "MainMenu", "Main Menu", call(&M_GameManager::MainMenuButtonInPause));
   pause->SetActive(false);
   m->PausePage = pause;
 
@@ -177,20 +151,20 @@ void BuildZantorelScene() {
   auto* preFail = pre->AddComponent<PreLevelFail>();
   Ref<PreLevelFail> preRef = preFail;
   m->preLevel = preFail;
-  Label(pre, "Title", "Continue?", 40);
+  LevelLabel(pre, "Title", "Continue?", 40);
   GameObject* ring = CreateScreenObject("Ring", pre);
   preFail->img = ring->AddComponent<Image>();
-  Press(pre, "Continue", "Continue", [preRef] {
+  LevelButton(pre, "Continue", "Continue", [preRef] {
     if (preRef) preRef->saveButton();
   });
-  Press(pre, "NoThanks", "No Thanks", [preRef] {
+  LevelButton(pre, "NoThanks", "No Thanks", [preRef] {
     if (preRef) preRef->NothanksButton();
   });
   GameObject* skip = CreateScreenObject("WatchVideoToLC", pre);
   preFail->WatchVideoToLC = skip;
-  preFail->watchVideoMessage = Label(skip, "Message", "");
-  preFail->videoCounter = Label(skip, "Count", "");
-  Press(skip, "WatchVideo", "Watch Video", [preRef] {
+  preFail->watchVideoMessage = LevelLabel(skip, "Message", "");
+  preFail->videoCounter = LevelLabel(skip, "Count", "");
+  LevelButton(skip, "WatchVideo", "Watch Video", [preRef] {
     if (preRef) preRef->watch5VideosButtonClick();
   });
   pre->SetActive(false);
@@ -203,26 +177,26 @@ void BuildZantorelScene() {
     go->driveControlsCanvas = controls;
     GameObject* complete = CreateScreenObject("LevelCompletedPage", object);
     go->LevelCompletedPage = complete;
-    go->RewardsText = Label(complete, "Rewards", "1000");
-    go->DistanceText = Label(complete, "Distance", "0m");
+    go->RewardsText = LevelLabel(complete, "Rewards", "1000");
+    go->DistanceText = LevelLabel(complete, "Distance", "0m");
     go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
-    Press(complete, "Next", "Next", [result] {
+    LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
     });
-    Press(complete, "Menu", "Menu", [result] {
+    LevelButton(complete, "Menu", "Menu", [result] {
       if (result) result->MenuMainCLicked();
     });
-    Press(complete, "DoubleCoins", "Double Coins", [result] {
+    LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
       if (result) result->getDoubleCoins();
     });
     complete->SetActive(false);
     GameObject* failed = CreateScreenObject("LevelFailPage", object);
     go->LevelFailPage = failed;
-    Label(failed, "Title", "Level Failed", 40);
-    Press(failed, "Menu", "Menu", [result] {
+    LevelLabel(failed, "Title", "Level Failed", 40);
+    LevelButton(failed, "Menu", "Menu", [result] {
       if (result) result->MenuMainCLicked();
     });
-    Press(failed, "Retry", "Retry", [manager] {
+    LevelButton(failed, "Retry", "Retry", [manager] {
       if (manager) manager->RestartButtonInPause();
     });
     failed->SetActive(false);

@@ -1,0 +1,36 @@
+#include "scenes/LevelWidgets.h"
+
+#include "foundation/SoundManager.h"
+#include "platform/engine/Audio.h"
+#include "scenes/BootScene.h"
+
+namespace pc {
+
+Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, int size) {
+  GameObject* go = CreateScreenObject(name, parent);
+  auto* t = go->AddComponent<Text>();
+  t->text = text;
+  t->fontSize = size;
+  return t;
+}
+
+Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->AddComponent<Image>();
+  auto* b = go->AddComponent<Button>();
+  b->onClick.AddListener(std::move(onClick));
+  LevelLabel(go, "Label", text);
+  return b;
+}
+
+void AddLevelSounds(GameObject* root) {
+  auto* table = root->AddComponent<SoundManager>();
+  root->AddComponent<AudioSource>();
+  for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
+                           "warningbeep", "dhoom", "car", "starsound"}) {
+    const bool loop = name[0] == 'b' && name[1] == 'g';
+    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
+  }
+}
+
+}  // namespace pc

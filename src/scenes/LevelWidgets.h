@@ -1,0 +1,19 @@
+#pragma once
+// Small builders shared by the two driving scenes: labels, buttons and the
+// scene's sound table.
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Widgets.h"
+
+namespace pc {
+
+Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, int size = 28);
+// A button with an image, a "Label" child and one click action.
+Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick);
+// The sound table of a driving scene; the "bg" clips loop.
+void AddLevelSounds(GameObject* root);
+
+}  // namespace pc
