@@ -15,6 +15,7 @@ struct ContentServer::Impl {
   httplib::Server http;
   std::thread thread;
   std::atomic<std::size_t> requests{0};
+  std::atomic<bool> loopEnded{false};
 };
 
 ContentServer::ContentServer() = default;
@@ -98,9 +99,21 @@ bool ContentServer::Start(const std::filesystem::path& root) {
     m_port = 0;
     return false;
   }
-  impl->thread = std::thread([impl] { impl->http.listen_after_bind(); });
-  // stop() does nothing until the accept loop runs, so wait for it.
-  while (!impl->http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  impl->thread = std::thread([impl] {
+    impl->http.listen_after_bind();
+    impl->loopEnded = true;
+  });
+  // stop() does nothing until the accept loop runs, so wait for it; a loop that ends before it
+  // runs (the socket refused to listen) is a failed start, not a hang.
+  while (!impl->http.is_running() && !impl->loopEnded)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!impl->http.is_running()) {
+    if (impl->thread.joinable()) impl->thread.join();
+    m_error = "the content server on 127.0.0.1:" + std::to_string(m_port) + " did not start listening";
+    m_impl.reset();
+    m_port = 0;
+    return false;
+  }
   m_error.clear();
   return true;
 }
