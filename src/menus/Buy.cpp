@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Trace.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Widgets.h"
 
@@ -25,6 +26,7 @@ constexpr Flight kPieces[4] = {
 }  // namespace
 
 void Buy::TweenBuy() {
+  Trace::Record("banner", {{"object", gameObject()->path()}});
   for (size_t i = 0; i < std::min<size_t>(Objects.size(), 4); ++i) {
     GameObject* piece = Objects[i].get();
     if (!piece) continue;

@@ -250,6 +250,7 @@ void UI_manager::Buy_Check() {
       if (c != 0) SetActive(purchasedPopup, true);
       PrefKeys::InGameCoins.Set(totalCoins);  // coins before ownership
       CarOwnedKey::Mark(c);
+      if (c != 0) onCarOwned.Invoke(c);
     }
     s_loadPending = true;
     Invoke("SelectButton", 0.5f, [this] { SelectButton(); });
@@ -402,6 +403,7 @@ void UI_manager::watchVideoToUnlockCarNow_Click() {
       CarSelection_Mini_kx::carIndex = offered;
     }
     self->Buy_Check();
+    self->onCarOwned.Invoke(offered);
     AdManager::ShowToast("Unlocked New Car " + std::to_string(offered + 1));
   });
 }

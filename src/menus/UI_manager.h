@@ -56,6 +56,9 @@ class UI_manager : public Behaviour {
   Ref<GameObject> CloseButton;
   Vector3 originalCarPos{0, 0, 0};
   RenderPipelineAsset PIPELINE_HIGH{"PIPELINE_HIGH"};
+  // A car became the player's (bought with coins or unlocked by a video),
+  // with its index; the scene binds its celebration here.
+  UIEvent<int> onCarOwned;
 
   void Awake() override;
   void OnEnable() override;

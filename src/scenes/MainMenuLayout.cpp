@@ -40,6 +40,11 @@ const Placement kPlacements[] = {
     {"CarSelection/CloseButton", {230, 130}, {64, 64}},
     {"CarSelection/NotEnoughCoins", {0, 60}, {480, 120}},
     {"CarSelection/Purchased", {0, 60}, {480, 120}},
+    // The banner's pieces at rest; each flies in from its own side.
+    {"CarSelection/BuyAnimation/Top", {0, -128}, {520, 100}},
+    {"CarSelection/BuyAnimation/Bottom", {0, 128}, {520, 60}},
+    {"CarSelection/BuyAnimation/Left", {0, -73}, {360, 24}},
+    {"CarSelection/BuyAnimation/Right", {-144, 50}, {200, 24}},
     {"CarSelection/CarDetails", {-500, -20}, {260, 220}, {0, 0.5f}},
     {"CarSelection/CarDetails/SpeedVideoButton", {120, 60}, {48, 48}},
     {"CarSelection/CarDetails/AccelerationVideoButton", {120, 0}, {48, 48}},

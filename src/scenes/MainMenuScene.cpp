@@ -237,8 +237,13 @@ void BuildCarSelectionPage(Menu& m) {
     go->AddComponent<Image>();
     banner->Objects.push_back(go);
   }
+  MenuText(banner->Objects[0].get(), "Text", "New Car!", 44);
   celebration->SetActive(false);
   m.ui->BuyAnimation = celebration;
+  // The banner celebrates a car that became the player's, bought or unlocked.
+  m.ui->onCarOwned.AddListener([banner = Ref<Buy>(banner)](int) {
+    if (banner) banner->TweenBuy();
+  });
 }
 
 void BuildLevelSelectionPage(Menu& m) {

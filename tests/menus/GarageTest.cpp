@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "MenuTestSupport.h"
+#include "ads/AdManager.h"
 #include "foundation/CarTable.h"
 #include "foundation/PrefKeys.h"
 #include "menus/CarSelection_Mini_kx.h"
@@ -70,6 +71,7 @@ TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStarts
   EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), "0");
   EXPECT_TRUE(m.Active(kPage + "Purchased"));
   EXPECT_TRUE(m.Active(kPage + "BuyAnimation"));
+  EXPECT_EQ(m.Count("banner"), 1);
   std::vector<std::string> written;
   const auto& events = m.engine->trace().events();
   for (size_t i = from; i < events.size(); ++i) {
@@ -182,6 +184,80 @@ TEST(Garage, TheCarRowScrollsToTheViewedCarOrToTheLockedOnesWhenAskedRemotely) {
     EXPECT_FLOAT_EQ(scroll.horizontalNormalizedPosition, lockedFirst ? 1.0f : 0.15f);
   }
   CarSelection_Mini_kx::showLockedCarsFirst = false;
+}
+
+// ---- statistic bars ---------------------------------------------------------------
+
+struct Stat {
+  const char* bar;
+  const char* videoButton;
+  float CarSpec::Stats::*value;
+};
+const Stat kStats[] = {
+    {"Speed", "SpeedVideoButton", &CarSpec::Stats::speed},
+    {"Acceleration", "AccelerationVideoButton", &CarSpec::Stats::acceleration},
+    {"Suspension", "SuspensionVideoButton", &CarSpec::Stats::suspension},
+};
+
+float BarLength(const MenuLaunch& m, const Stat& s) {
+  return m.At(kPage + "CarDetails/" + s.bar).transform().localScale().x;
+}
+
+TEST(Garage, TheStatisticBarsGrowFromNothingToTheViewedCarsValuesInHalfASecond) {
+  const auto cars = Cars();
+  MenuLaunch m;
+  for (int c : {3, 1, 5}) {
+    ASSERT_EQ(m.TapAt(kPage + "MiniCars/Car" + std::to_string(c)), TapResult::Pressed);
+    for (const Stat& s : kStats) EXPECT_FLOAT_EQ(BarLength(m, s), 0) << s.bar << " of car " << c;
+    m.Seconds(0.2);
+    for (const Stat& s : kStats) {
+      EXPECT_GT(BarLength(m, s), 0) << s.bar << " of car " << c;
+      EXPECT_LT(BarLength(m, s), cars[c].stats.*s.value) << s.bar << " of car " << c;
+    }
+    m.Seconds(0.35);
+    for (const Stat& s : kStats) EXPECT_NEAR(BarLength(m, s), cars[c].stats.*s.value, 1e-5) << s.bar << " of car " << c;
+  }
+  // A car tapped while the bars still grow towards the last one's values ends on its own.
+  m.TapAt(kPage + "MiniCars/Car5");
+  m.Seconds(0.1);
+  m.TapAt(kPage + "MiniCars/Car0");
+  m.Seconds(0.6);
+  for (const Stat& s : kStats) EXPECT_NEAR(BarLength(m, s), cars[0].stats.*s.value, 1e-5) << s.bar;
+}
+
+TEST(Garage, AWatchedVideoRaisesOneStatisticByAFifthWhileItIsBelowOne) {
+  const auto cars = Cars();
+  MenuLaunch m;
+  ASSERT_TRUE(AdManager::instance);
+  ASSERT_NEAR(cars[0].stats.suspension, 0.5f, 1e-6) << "the starter's suspension is the case of 0.5";
+  auto video = [&](const Stat& s, bool watched) {
+    AdManager::instance->RewardSuccessEvent = nullptr;
+    ASSERT_EQ(m.TapAt(kPage + "CarDetails/" + s.videoButton), TapResult::Pressed);
+    ASSERT_TRUE(AdManager::instance->RewardSuccessEvent) << s.videoButton << " asks for no video";
+    AdManager::instance->RewardSuccessEvent(watched);
+    m.Seconds(0.55);
+  };
+  const Stat& suspension = kStats[2];
+  for (float expected : {0.7f, 0.9f, 1.1f, 1.1f}) {
+    video(suspension, true);
+    EXPECT_NEAR(BarLength(m, suspension), expected, 1e-5);
+  }
+  // A video not watched to the end raises nothing; the other bars never moved.
+  video(kStats[0], false);
+  EXPECT_NEAR(BarLength(m, kStats[0]), cars[0].stats.speed, 1e-5);
+  EXPECT_NEAR(BarLength(m, kStats[1]), cars[0].stats.acceleration, 1e-5);
+  // The raise belongs to the car it was watched for and lasts while the menu does.
+  m.TapAt(kPage + "MiniCars/Car1");
+  m.Seconds(0.55);
+  EXPECT_NEAR(BarLength(m, suspension), cars[1].stats.suspension, 1e-5);
+  m.TapAt(kPage + "MiniCars/Car0");
+  m.Seconds(0.55);
+  EXPECT_NEAR(BarLength(m, suspension), 1.1f, 1e-5);
+  SceneManager::LoadScene("MainMenu");
+  m.Seconds(0.6);
+  m.TapAt(kPage + "MiniCars/Car0");
+  m.Seconds(0.55);
+  EXPECT_NEAR(BarLength(m, suspension), 0.5f, 1e-5);
 }
 
 }  // namespace
