@@ -1,9 +1,11 @@
 #include "carjump/CarJump_GameManager.h"
 
 #include "ads/AdManager.h"
+#include "engagement/ExitPopUp.h"
 #include "foundation/GameEnum.h"
 #include "foundation/SoundManager.h"
 #include "levels/GameOverController.h"
+#include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
 #include "menus/LevelSelection.h"
 #include "platform/engine/Log.h"
@@ -30,6 +32,13 @@ void CarJump_GameManager::Awake() {
   mee = this;
   // The launch slows time; a new scene always starts at the normal rate.
   Time::setTimeScale(1);
+  // Yes on the back key's question ends a jump still in play as completed.
+  Ref<CarJump_GameManager> self = this;
+  ExitPopUp::levelScreen = {this, [] { return M_GameManager::PlayerCarAlive; }, [self] {
+                              if (!self || !self->gameOver) return;
+                              self->gameOver->completionCause = "escape";
+                              self->gameOver->LevelCompleted();
+                            }};
 }
 
 CarJump_GameManager::Upgradeable CarJump_GameManager::Slot(int k) {

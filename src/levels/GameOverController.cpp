@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads/AdManager.h"
+#include "ads/ZVK_VideoAd_kx.h"
 #include "carjump/CarJump_GameManager.h"
 #include "foundation/GameEnum.h"
 #include "foundation/SoundManager.h"
@@ -52,6 +53,7 @@ void GameOverController::LevelCompleted() {
   if (AdManager* ads = AdManager::instance.get()) {
     ads->RunActions(AdManager::PageType::LC, Level_selection_UI::SelectedLevelTemp);
   }
+  ZVK_VideoAd_kx::ZVKVideoAdNow(false);
   Firebase_Manager_kx::fireLCompleted(PrefsStore::GetInt(GameEnum::selectedCar, 0));
   alreadyDoubleXRewarded = false;
   Trace::Record("outcome", {{"result", "complete"},
@@ -116,6 +118,7 @@ void GameOverController::LevelFailed() {
   if (AdManager* ads = AdManager::instance.get()) {
     ads->RunActions(AdManager::PageType::LF, Level_selection_UI::SelectedLevelTemp);
   }
+  ZVK_VideoAd_kx::ZVKVideoAdNow(false);
   Firebase_Manager_kx::fireLFail(PrefsStore::GetInt(GameEnum::selectedCar, 0), Firebase_Manager_kx::currentReason);
   Trace::Record("outcome", {{"result", "failed"},
                             {"cause", ToString(Firebase_Manager_kx::currentReason)},
@@ -123,6 +126,9 @@ void GameOverController::LevelFailed() {
                             {"coins", 0},
                             {"balance", PrefsStore::GetInt(GameEnum::InGameCoins, 0)}});
 }
+
+// The screen going away (or its scene) takes the house video with it.
+void GameOverController::OnDisable() { ZVK_VideoAd_kx::hide(); }
 
 void GameOverController::NextButtonClick() { Invoke("gotoMainMenu", 1, [this] { gotoMainMenu(); }); }
 

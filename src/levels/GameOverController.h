@@ -40,6 +40,7 @@ class GameOverController : public Behaviour {
   void DistanceCalculationProcess();
 
   void Awake() override;
+  void OnDisable() override;
 
  private:
   float m_distance = 0;

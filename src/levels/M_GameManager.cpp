@@ -2,6 +2,8 @@
 #include "menus/Level_selection_UI.h"
 
 #include "ads/AdManager.h"
+#include "ads/ZVK_VideoAd_kx.h"
+#include "engagement/ExitPopUp.h"
 #include "foundation/GameEnum.h"
 #include "foundation/SoundManager.h"
 #include "levels/GameOverController.h"
@@ -37,13 +39,18 @@ void M_GameManager::PlaySound(const char* name) {
   if (SoundManager* s = SoundManager::_instance.get()) s->play(name);
 }
 
-void M_GameManager::Awake() { max = this; }
+void M_GameManager::Awake() {
+  max = this;
+  // The back key asks to give up while the player's car is in play.
+  ExitPopUp::levelScreen = {this, [] { return PlayerCarAlive; }, {}};
+}
 
 void M_GameManager::OnDestroy() {
   if (max == this) max = nullptr;
 }
 
 void M_GameManager::Start() {
+  ZVK_VideoAd_kx::hide();
   // A car jump's slow motion must not reach this scene.
   Time::setTimeScale(1);
   static const char* const kTracks[] = {"bg", "bg1", "bg2"};

@@ -1,8 +1,10 @@
 #pragma once
-// Small builders of texts and buttons shared by the engagement screens.
+// Small builders of texts, buttons and house video placements shared by the
+// engagement screens and the outcome screens that carry the house video.
 
 #include <functional>
 
+#include "ads/ZVKVideoAdButton.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/BootScene.h"
 
@@ -31,6 +33,21 @@ inline Button* AddButton(GameObject* parent, const char* name, const char* label
   auto* button = go->AddComponent<Button>();
   if (onClick) button->onClick.AddListener(std::move(onClick));
   return button;
+}
+
+// A house video placement: the video's raw image on a button, with the small
+// advertisement mark over it.
+inline ZVKVideoAdButton* AddHouseVideoPlacement(GameObject* screen, Vector2 at = {}, Vector2 size = {320, 180}) {
+  GameObject* video = CreateScreenObject("ZVKVideoAd", screen);
+  Place(video, at, size);
+  video->AddComponent<RawImage>();
+  video->AddComponent<Button>();
+  GameObject* symbol = CreateScreenObject("adSymbol", video);
+  Place(symbol, {size.x / 2 - 24, size.y / 2 - 24}, {48, 48});
+  symbol->AddComponent<Image>();
+  auto* placement = video->AddComponent<ZVKVideoAdButton>();
+  placement->adSymbol = symbol;
+  return placement;
 }
 
 }  // namespace pc::engagement_widgets

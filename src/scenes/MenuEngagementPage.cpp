@@ -1,12 +1,9 @@
 // The engagement buttons of the menu: the daily spin, rating, the social
 // follow panel and the single share and follow buttons, the contact strip,
-// the rewarded-video marks, and a stand-in of the level-complete screen with
-// its house video placement.
+// and the rewarded-video marks.
 #include "ads/AdManager.h"
 #include "ads/VAdsIndicator.h"
-#include "ads/ZVKVideoAdButton.h"
 #include "ads/ZVK_TestPage.h"
-#include "ads/ZVK_VideoAd_kx.h"
 #include "engagement/ExitPopUp.h"
 #include "engagement/RateBtnHandler.h"
 #include "engagement/SocialBtnsController.h"
@@ -58,25 +55,6 @@ void BuildSocialPanel(GameObject* page) {
     *row.button = button->gameObject();
     *row.coins = AddText(button->gameObject(), "Coins", "", 24);
   }
-}
-
-void BuildLevelCompleteStandIn(GameObject* page) {
-  GameObject* screen = CreateScreenObject("LevelCompleteStandIn", page);
-  screen->SetActive(false);
-  GameObject* video = CreateScreenObject("ZVKVideoAd", screen);
-  video->GetComponent<RectTransform>()->sizeDelta = {320, 180};
-  video->AddComponent<RawImage>();
-  video->AddComponent<Button>();
-  GameObject* symbol = AddMark(video, "adSymbol");
-  video->AddComponent<ZVKVideoAdButton>()->adSymbol = symbol;
-  AddButton(screen, "CloseLevelComplete", "Close", {200, 80}, [screen] {
-    ZVK_VideoAd_kx::hide();
-    screen->SetActive(false);
-  });
-  AddButton(page, "ShowLevelComplete", "Level complete", {260, 80}, [screen] {
-    screen->SetActive(true);
-    ZVK_VideoAd_kx::ZVKVideoAdNow(false);
-  });
 }
 
 // Stand-ins of the garage's car and level pages, until the garage is built:
@@ -145,7 +123,6 @@ void BuildMenuEngagementPage(GameObject* canvas) {
   AddButton(marks, "ShowAnyVideo", "Free video", {220, 80}, [indicator] { indicator->ShowAnyVideo(); });
   marks->SetActive(true);
 
-  BuildLevelCompleteStandIn(page);
   BuildGarageStandIns(page, testPage);
 
   // The buttons in rows of four below the title; the stand-in screens stay full size.

@@ -1,7 +1,8 @@
 // The car-jump scene: the world of content/scenes/Zantorel_carJump.json
 // (road, two ramps, landing zones, water, catch-all), the player's car, the
 // chase camera and intro-shot rig, and the screens: upgrades, tap to play,
-// driving controls, ramp picker and the result screen.
+// driving controls, ramp picker and the result screen with its house video
+// placements.
 #include <cstdio>
 
 #include "carjump/CarJump.h"
@@ -23,6 +24,7 @@
 #include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
 #include "scenes/CarJumpLayout.h"
+#include "scenes/EngagementWidgets.h"
 #include "scenes/LevelWidgets.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
@@ -273,6 +275,7 @@ void BuildZantorelCarJumpScene() {
   LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
     if (result) result->getDoubleCoins();
   });
+  engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
   complete->SetActive(false);
   GameObject* failed = CreateScreenObject("LevelFailPage", over);
   go->LevelFailPage = failed;
@@ -282,6 +285,7 @@ void BuildZantorelCarJumpScene() {
   LevelButton(failed, "Retry", "Retry", [result] {
     if (result) result->RetryButtonClick();
   });
+  engagement_widgets::AddHouseVideoPlacement(failed, {0, -220});
   failed->SetActive(false);
 
   BuildQualityHud();

@@ -1,7 +1,7 @@
 // The ramp-level scene: the level manager with every level of content/levels
 // as a template, the player's cars, the traffic manager, the chase camera and
 // the screens: time, stars, driving controls, pause, the pre-fail page and
-// the two outcome screens.
+// the two outcome screens, each page with its house video placement.
 #include "foundation/SoundManager.h"
 #include "levels/AiCars_Manager_kx.h"
 #include "levels/GameOverController.h"
@@ -18,6 +18,7 @@
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
+#include "scenes/EngagementWidgets.h"
 #include "scenes/LevelTable.h"
 #include "scenes/LevelTemplate.h"
 #include "scenes/LevelWidgets.h"
@@ -189,6 +190,7 @@ void BuildZantorelScene() {
     LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
       if (result) result->getDoubleCoins();
     });
+    engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
     complete->SetActive(false);
     GameObject* failed = CreateScreenObject("LevelFailPage", object);
     go->LevelFailPage = failed;
@@ -199,6 +201,7 @@ void BuildZantorelScene() {
     LevelButton(failed, "Retry", "Retry", [manager] {
       if (manager) manager->RestartButtonInPause();
     });
+    engagement_widgets::AddHouseVideoPlacement(failed, {0, -220});
     failed->SetActive(false);
     return go;
   };
