@@ -24,7 +24,9 @@ ContentServer& ProcessServer() {
 }
 
 void Install(GameHost& host) {
-  WebRequests::SetSettle(kSettle);
+  // The window waits for no remote answer, remote values and downloads alike.
+  const bool settle = host.Setting("remote-settle").value_or("on") != "off";
+  WebRequests::SetSettle(settle ? kSettle : std::chrono::milliseconds{0});
   if (auto address = host.Setting("content-server")) {
     ContentAddress::SetBase(*address);
     return;
