@@ -1,11 +1,12 @@
 // The kept engagement objects of the boot scene: the exit pop-up with its
-// question, the rate and share pages, the house video player and the loading
-// overlay that can start it.
+// question, the rate, share and reward-car pages, the house video player and
+// the loading overlay that can start it.
 #include "ads/LoadingScreenAd.h"
 #include "ads/ZVKVideoAdButton.h"
 #include "ads/ZVK_VideoAd_kx.h"
 #include "engagement/ExitPopUp.h"
 #include "engagement/RatePage.h"
+#include "engagement/RewardCar.h"
 #include "engagement/SharePage.h"
 #include "engagement/ZVKContactUS.h"
 #include "platform/engine/VideoPlayer.h"
@@ -103,6 +104,18 @@ void BuildSharePage(BootScene& boot) {
   Place(share->CloseBtn.get(), {370, 220}, {80, 80});
 }
 
+void BuildRewardCarPage(BootScene& boot) {
+  GameObject* page = nullptr;
+  GameObject* panel = AddPage(boot, "RewardCar", page, {700, 420});
+  auto* reward = page->parent()->AddComponent<RewardCar>();
+  reward->Page = page;
+  Place(AddText(panel, "Desc", "A new car is waiting for you!", 30)->gameObject(), {0, 80}, {600, 120});
+  Place(AddButton(panel, "ClaimButton", "Claim", {260, 90}, [reward] { reward->claimBtnClick(); })->gameObject(),
+        {0, -100}, {260, 90});
+  Place(AddButton(panel, "CloseButton", "X", {80, 80}, [reward] { reward->CloseNow(); })->gameObject(), {320, 170},
+        {80, 80});
+}
+
 void BuildHouseVideo(BootScene& boot) {
   GameObject* root = CreateKeptRoot("ZVK_VideoAd_kx");
   auto* player = root->AddComponent<VideoPlayer>();
@@ -132,6 +145,7 @@ void BuildEngagementObjects(BootScene& boot) {
   if (!boot.popUpCanvas) return;
   BuildRatePage(boot);
   BuildSharePage(boot);
+  BuildRewardCarPage(boot);
 }
 
 }  // namespace pc

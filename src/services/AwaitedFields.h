@@ -19,9 +19,6 @@ struct AiCars_Manager_kx {
 struct PreLevelFail {
   static inline int requiredVideosToLC = 5;
 };
-// The new-car offer the level start opens, once the welcome page carries it;
-// unset, the level loads at once.
-
 // A new launch starts from the values above.
 void ResetForLaunch();
 
