@@ -29,6 +29,10 @@ const Placement kPlacements[] = {
     {"CarSelection/SettingsButton", {510, 300}, kButton, kTopRight},
     {"CarSelection/LevelsButton", {510, 215}, kButton, kTopRight},
     {"CarSelection/UnlockByVideoButton", {510, 130}, kButton, kTopRight},
+    {"CarSelection/VAdsIndicator", {-510, 150}, {200, 60}, kTopLeft},
+    {"CarSelection/SpinButton", {510, 45}, kButton, kTopRight},
+    {"CarSelection/RateButton", {510, -40}, kButton, kTopRight},
+    {"CarSelection/SocialBtns", {510, -125}, kButton, kTopRight},
     {"CarSelection/BackButton", {-510, -300}, kButton, kBottomLeft},
     {"CarSelection/PreviousButton", {-270, 20}, {80, 80}},
     {"CarSelection/NextButton", {300, 20}, {80, 80}},
@@ -65,10 +69,17 @@ const Placement kPlacements[] = {
     {"SettingsPanel/QualityDropDown", {0, -40}, {320, 60}},
     {"SettingsPanel/MuteButton", {0, -130}, kButton},
     {"SettingsPanel/BackButton", {0, -240}, kButton},
+    // Following the game on the left, writing to its makers on the right.
+    {"SettingsPanel/FBLike", {-480, 130}, kButton, {0, 0.5f}},
+    {"SettingsPanel/FBShare", {-480, 50}, kButton, {0, 0.5f}},
+    {"SettingsPanel/TwitterFollow", {-480, -30}, kButton, {0, 0.5f}},
+    {"SettingsPanel/InstagramFollow", {-480, -110}, kButton, {0, 0.5f}},
+    {"SettingsPanel/YoutubeSubscribe", {-480, -190}, kButton, {0, 0.5f}},
+    {"SettingsPanel/ContactUs", {480, 130}, kButton, {1, 0.5f}},
     // Level selection: two rows of five.
-    {"LevelSelection/Header", {0, 290}, {600, 80}, kTop},
+    {"LevelSelection/Header", {0, 232}, {600, 60}, kTop},  // below the menu title
     {"LevelSelection/BackButton", {-510, -300}, kButton, kBottomLeft},
-    {"LevelSelection/Levels", {0, 40}, {1100, 400}},
+    {"LevelSelection/Levels", {0, 5}, {1100, 400}},
 };
 
 void Place(Transform& t, Vector2 at, Vector2 size, Vector2 anchor) {

@@ -1,6 +1,6 @@
 // The main menu: the garage's showroom and its four pages (menu, settings,
-// car selection, level selection), with the coin counter, the banner and the
-// in-game toast. Cars come from content/cars/, the level count from content/levels/.
+// car selection, level selection) with their engagement entrances, the coin
+// counter, the banner and the in-game toast. Cars come from content/cars/, the level count from content/levels/.
 #include <string>
 
 #include "foundation/CarTable.h"
@@ -296,7 +296,7 @@ void BuildPresentation(Menu& m) {
 
 }  // namespace
 
-void BuildMenuEngagementPage(GameObject* canvas);
+void BuildMenuEngagement(UI_manager& ui);
 
 void BuildMainMenuScene() {
   Menu m;
@@ -307,6 +307,12 @@ void BuildMainMenuScene() {
 
   m.canvas = CreateScreenObject("Canvas", nullptr);
   m.canvas->AddComponent<UiEventChecker>();
+  // The black cover lies under the background picture and the pages: the
+  // settings page is shown over it, the garage's showroom fades in from it.
+  GameObject* black = CreateScreenObject("Black", m.canvas);
+  m.ui->Black = black->AddComponent<Image>();
+  m.ui->Black->color = Color::black();
+  m.ui->Black->raycastTarget = false;
   GameObject* background = CreateScreenObject("backGround", m.canvas);
   m.ui->backGround = background->AddComponent<Image>();
   m.ui->backGround->sprite = "menu_background";
@@ -318,12 +324,8 @@ void BuildMainMenuScene() {
   BuildCarSelectionPage(m);
   BuildLevelSelectionPage(m);
   m.ui->CloseAll();
-  BuildMenuEngagementPage(m.canvas);
+  BuildMenuEngagement(*m.ui);
 
-  GameObject* black = CreateScreenObject("Black", m.canvas);
-  m.ui->Black = black->AddComponent<Image>();
-  m.ui->Black->color = Color::black();
-  m.ui->Black->raycastTarget = false;
   GameObject* loading = CreateScreenObject("FakeLoading", m.canvas);
   loading->AddComponent<Image>()->color = Color::black();
   MenuText(loading, "Text", "Loading...", 40);

@@ -1,16 +1,20 @@
-// The engagement buttons of the menu: the daily spin, rating, the social
-// follow panel and the single share and follow buttons, the contact strip,
-// and the rewarded-video marks.
+// The engagement entrances in the menu's own pages. The garage, where the menu
+// opens, carries the daily spin, the rate button, the rotating follow button
+// and the rewarded-video marks by the free coins; the settings page the single
+// follow and share buttons and the contact strip; the menu page's achievements
+// and leaderboard buttons also reach the session manager.
 #include "ads/AdManager.h"
 #include "ads/VAdsIndicator.h"
-#include "ads/ZVK_TestPage.h"
 #include "engagement/ExitPopUp.h"
 #include "engagement/RateBtnHandler.h"
 #include "engagement/SocialBtnsController.h"
 #include "engagement/SocialButtonHandlers.h"
 #include "engagement/SpinReward.h"
 #include "engagement/ZVKContactUS.h"
+#include "menus/MenuUI.h"
+#include "menus/SettingsUI.h"
 #include "menus/UI_manager.h"
+#include "menus/carSelectionUI.h"
 #include "scenes/EngagementWidgets.h"
 
 namespace pc {
@@ -19,12 +23,11 @@ namespace {
 using namespace engagement_widgets;
 
 template <class Handler>
-void AddHandlerButton(GameObject* parent, const char* name, const char* label, int coins) {
-  Button* button = AddButton(parent, name, label, {220, 80});
+GameObject* AddHandlerButton(GameObject* parent, const char* name, const char* label, int coins) {
+  Button* button = AddButton(parent, name, label, {220, 70});
   button->gameObject()->AddComponent<Handler>()->RewardCoins = coins;
+  return button->gameObject();
 }
-
-GameObject* At(GameObject* parent, const char* name) { return parent->transform().Find(name)->gameObject(); }
 
 GameObject* AddMark(GameObject* parent, const char* name) {
   GameObject* go = CreateScreenObject(name, parent);
@@ -35,107 +38,104 @@ GameObject* AddMark(GameObject* parent, const char* name) {
 
 void BuildSocialPanel(GameObject* page) {
   GameObject* panel = CreateScreenObject("SocialBtns", page);
-  panel->GetComponent<RectTransform>()->sizeDelta = {260, 80};
+  panel->GetComponent<RectTransform>()->sizeDelta = {220, 70};
   // Its OnEnable shows the rotation once the scene is built, buttons included.
   auto* social = panel->AddComponent<SocialBtnsController>();
   struct Row {
     const char* name;
+    const char* label;
     Ref<GameObject>* button;
     Ref<Text>* coins;
     void (SocialBtnsController::*click)();
   };
   const Row rows[] = {
-      {"FacebookBtn", &social->FacebookBtn, &social->FBCoinsTxt, &SocialBtnsController::FacebookBtnClick},
-      {"YoutubeBtn", &social->YoutubeBtn, &social->YoutubeCoinsTxt, &SocialBtnsController::YoutubeBtnClick},
-      {"TwitterBtn", &social->TwitterBtn, &social->TwitterCoinsTxt, &SocialBtnsController::TwitterBtnClick},
-      {"InstagramBtn", &social->InstagramBtn, &social->InstagramCoinsTxt, &SocialBtnsController::InstagramBtnClick},
+      {"FacebookBtn", "Facebook", &social->FacebookBtn, &social->FBCoinsTxt, &SocialBtnsController::FacebookBtnClick},
+      {"YoutubeBtn", "YouTube", &social->YoutubeBtn, &social->YoutubeCoinsTxt, &SocialBtnsController::YoutubeBtnClick},
+      {"TwitterBtn", "Twitter", &social->TwitterBtn, &social->TwitterCoinsTxt, &SocialBtnsController::TwitterBtnClick},
+      {"InstagramBtn", "Instagram", &social->InstagramBtn, &social->InstagramCoinsTxt, &SocialBtnsController::InstagramBtnClick},
   };
   for (const Row& row : rows) {
-    Button* button = AddButton(panel, row.name, nullptr, {260, 80}, [social, click = row.click] { (social->*click)(); });
+    Button* button = AddButton(panel, row.name, row.label, {220, 70}, [social, click = row.click] { (social->*click)(); });
     *row.button = button->gameObject();
+    Place(button->transform().Find("Text")->gameObject(), {-30, 0}, {160, 70});
     *row.coins = AddText(button->gameObject(), "Coins", "", 24);
+    Place((*row.coins)->gameObject(), {75, 0}, {60, 40});
   }
 }
 
-// Stand-ins of the garage's car and level pages, until the garage is built:
-// the exit pop-up asks its question by them and the return reward picks a
-// level while the level page is up.
-void BuildGarageStandIns(GameObject* page, ZVK_TestPage* owner) {
-  GameObject* cars = CreateScreenObject("CarSelectionStandIn", page);
-  GameObject* levels = CreateScreenObject("LevelSelectionStandIn", page);
-  for (GameObject* panel : {cars, levels}) {
-    AddButton(panel, "Close", "Back", {200, 80}, [panel] { panel->SetActive(false); });
-    panel->SetActive(false);
-  }
-  AddButton(page, "OpenCarSelection", "Cars", {200, 80}, [cars] { cars->SetActive(true); });
-  AddButton(page, "OpenLevelSelection", "Levels", {200, 80}, [levels] { levels->SetActive(true); });
-  // The garage's own pages count as well as the stand-ins.
-  auto up = [](const Ref<GameObject>& shown) { return shown && shown->activeInHierarchy(); };
-  ExitPopUp::garageScreen = {
-      owner,
-      [up, cars = Ref<GameObject>(cars)] { return up(cars) || (UI_manager::_instance && up(UI_manager::_instance->CarSelection)); },
-      [up, levels = Ref<GameObject>(levels)] {
-        return up(levels) || (UI_manager::_instance && up(UI_manager::_instance->LevelSelection));
-      }};
-}
+void BuildGarageEntrances(UI_manager& ui) {
+  GameObject* page = ui.CarSelection.get();
+  auto* selection = page->GetComponent<carSelectionUI>();
 
-}  // namespace
-
-void BuildMenuEngagementPage(GameObject* canvas) {
-  GameObject* page = CreateScreenObject("Engagement", canvas);
-  auto* testPage = page->AddComponent<ZVK_TestPage>();
-
-  Button* spin = AddButton(page, "SpinButton", "SPIN!", {240, 90});
+  Button* spin = AddButton(page, "SpinButton", "SPIN!", {220, 70});
   auto* spinReward = spin->gameObject()->AddComponent<SpinReward>();
   // One day between free spins.
   spinReward->MS_to_wait = 86400;
   spin->onClick.AddListener([spinReward] { spinReward->SpinClick(); });
-
-  AddButton(page, "RateButton", "Rate us", {240, 90})->gameObject()->AddComponent<RateBtnHandler>();
-  AddButton(page, "ShareButton", "Share", {240, 90}, [] {
-    if (AdManager::instance) AdManager::instance->ShowSharePopUp();
-  });
-
+  Button* rate = AddButton(page, "RateButton", "Rate us", {220, 70});
+  rate->gameObject()->AddComponent<RateBtnHandler>();
+  if (selection) {
+    // They spring in with the page and step aside for the free-car offer.
+    selection->buttons.push_back(spin->gameObject());
+    selection->buttons.push_back(rate->gameObject());
+  }
   BuildSocialPanel(page);
-  AddHandlerButton<FBLikeHandler>(page, "FBLike", "Like", 100);
-  AddHandlerButton<FBShareHandler>(page, "FBShare", "Share on Facebook", 100);
-  AddHandlerButton<TwitterFollowHandler>(page, "TwitterFollow", "Follow", 100);
-  AddHandlerButton<InstagramFollowHandler>(page, "InstagramFollow", "Follow", 100);
-  AddHandlerButton<YoutubeSubscribeHandler>(page, "YoutubeSubscribe", "Subscribe", 100);
-  AddHandlerButton<ShowAchHandler>(page, "ShowAch", "Achievements", 0);
-  AddHandlerButton<ShowLBHandler>(page, "ShowLB", "Leaderboards", 0);
-
-  GameObject* strip = CreateScreenObject("ContactUs", page);
-  strip->GetComponent<RectTransform>()->sizeDelta = {260, 80};
-  auto* contact = strip->AddComponent<ZVKContactUS>();
-  contact->writeReview =
-      AddButton(strip, "writeReview", "Write to us", {260, 80}, [contact] { contact->openContactUs(); })->gameObject();
-  contact->giveReward = AddMark(strip, "giveReward");
-  contact->giveReward->SetActive(false);
 
   GameObject* marks = CreateScreenObject("VAdsIndicator", page);
-  marks->GetComponent<RectTransform>()->sizeDelta = {220, 80};
   marks->SetActive(false);
   auto* indicator = marks->AddComponent<VAdsIndicator>();
+  AddButton(marks, "ShowAnyVideo", "Free video", {200, 60}, [indicator] { indicator->ShowAnyVideo(); });
   indicator->ironSourceImage = AddMark(marks, "ironSourceImage");
   indicator->AmbraImage = AddMark(marks, "AmbraImage");
   indicator->loadingImg = AddMark(marks, "loadingImg");
-  AddButton(marks, "ShowAnyVideo", "Free video", {220, 80}, [indicator] { indicator->ShowAnyVideo(); });
+  Place(indicator->ironSourceImage.get(), {125, 0}, {40, 40});
+  Place(indicator->loadingImg.get(), {125, 0}, {40, 40});
+  Place(indicator->AmbraImage.get(), {170, 0}, {40, 40});
   marks->SetActive(true);
+}
 
-  BuildGarageStandIns(page, testPage);
-
-  // The buttons in rows of four below the title; the stand-in screens stay full size.
-  int slot = 0;
-  for (Transform* child : page->transform().children()) {
-    GameObject* go = child->gameObject();
-    auto* rt = go->GetComponent<RectTransform>();
-    if (!rt || rt->sizeDelta.x >= 1280) continue;
-    rt->setAnchoredPosition({-450.0f + 300.0f * static_cast<float>(slot % 4), 180.0f - 100.0f * static_cast<float>(slot / 4)});
-    ++slot;
+void BuildSettingsEntrances(UI_manager& ui) {
+  GameObject* page = ui.SettingsPanel.get();
+  std::vector<Ref<GameObject>> added{
+      AddHandlerButton<FBLikeHandler>(page, "FBLike", "Like", 100),
+      AddHandlerButton<FBShareHandler>(page, "FBShare", "Share on Facebook", 100),
+      AddHandlerButton<TwitterFollowHandler>(page, "TwitterFollow", "Follow", 100),
+      AddHandlerButton<InstagramFollowHandler>(page, "InstagramFollow", "Follow", 100),
+      AddHandlerButton<YoutubeSubscribeHandler>(page, "YoutubeSubscribe", "Subscribe", 100),
+  };
+  GameObject* strip = CreateScreenObject("ContactUs", page);
+  auto* contact = strip->AddComponent<ZVKContactUS>();
+  contact->writeReview =
+      AddButton(strip, "writeReview", "Write to us", {220, 70}, [contact] { contact->openContactUs(); })->gameObject();
+  contact->giveReward = AddMark(strip, "giveReward");
+  contact->giveReward->SetActive(false);
+  added.emplace_back(strip);
+  if (auto* entrance = page->GetComponent<SettingsUI>()) {
+    entrance->Scalebuttons.insert(entrance->Scalebuttons.end(), added.begin(), added.end());
   }
-  // The social buttons take turns in one place.
-  for (Transform* child : At(page, "SocialBtns")->transform().children()) child->gameObject()->GetComponent<RectTransform>()->setAnchoredPosition({});
+}
+
+// The menu page's own achievements and leaderboard buttons also ask the
+// session manager, which has no such pages to show.
+void BuildMenuPageEntrances(UI_manager& ui) {
+  Transform& page = ui.MenuPanel->transform();
+  if (Transform* b = page.Find("AchievementsButton")) b->gameObject()->AddComponent<ShowAchHandler>();
+  if (Transform* b = page.Find("LeaderBoardButton")) b->gameObject()->AddComponent<ShowLBHandler>();
+}
+
+}  // namespace
+
+void BuildMenuEngagement(UI_manager& ui) {
+  BuildGarageEntrances(ui);
+  BuildSettingsEntrances(ui);
+  BuildMenuPageEntrances(ui);
+
+  // The exit pop-up asks its question, and the return reward picks a level,
+  // by the garage's car and level pages.
+  auto up = [](const Ref<GameObject>& shown) { return shown && shown->activeInHierarchy(); };
+  ExitPopUp::garageScreen = {&ui,
+                             [up, ui = Ref<UI_manager>(&ui)] { return ui && up(ui->CarSelection); },
+                             [up, ui = Ref<UI_manager>(&ui)] { return ui && up(ui->LevelSelection); }};
 }
 
 }  // namespace pc

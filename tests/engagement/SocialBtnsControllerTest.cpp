@@ -43,7 +43,7 @@ TEST_F(SocialBtnsControllerTest, ShowsTheNextNetworkNotFollowed) {
     panel->Open();
     int visible = 0;
     for (const char* name : {"FacebookBtn", "YoutubeBtn", "TwitterBtn", "InstagramBtn"}) {
-      const bool on = Active((std::string("Canvas/Engagement/SocialBtns/") + name).c_str());
+      const bool on = Active((std::string("Canvas/CarSelection/SocialBtns/") + name).c_str());
       visible += on;
       EXPECT_EQ(on, c.shown && std::string(c.shown) == name) << name;
     }
@@ -57,10 +57,10 @@ TEST_F(SocialBtnsControllerTest, FollowingMovesOnAndTheFollowPagesDoNotAnnounceL
   SocialBtnsController* panel = SocialBtnsController::instance.get();
   PrefKeys::ScocialBtnType.Set(2);
   panel->Open();
-  ASSERT_TRUE(Active("Canvas/Engagement/SocialBtns/TwitterBtn"));
+  ASSERT_TRUE(Active("Canvas/CarSelection/SocialBtns/TwitterBtn"));
   panel->TwitterBtnClick();
   EXPECT_TRUE(PrefKeys::TwitterUsed.IsTrue());
-  EXPECT_TRUE(Active("Canvas/Engagement/SocialBtns/InstagramBtn"));
+  EXPECT_TRUE(Active("Canvas/CarSelection/SocialBtns/InstagramBtn"));
   EXPECT_EQ(PrefKeys::ScocialBtnType.Get(), 4);
   EXPECT_EQ(Count("url", "url", "https://twitter.com/policecarstunts"), 1);
   const int coins = PrefKeys::InGameCoins.Get();

@@ -32,7 +32,7 @@ class SpinRewardTest : public testing::EngagementGame {
 TEST_F(SpinRewardTest, AClockMovedBackMakesTheWaitGrowInsteadOfWrapping) {
   int64_t now = WallClock::SystemTicks();
   WallClock::SetSource([&now] { return now; });
-  auto* spin = At("Canvas/Engagement/SpinButton")->GetComponent<SpinReward>();
+  auto* spin = At("Canvas/CarSelection/SpinButton")->GetComponent<SpinReward>();
   ASSERT_NE(spin, nullptr);
   spin->SpinClick();
   now -= 2 * 3600 * WallClock::kTicksPerSecond;
