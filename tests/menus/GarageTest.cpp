@@ -12,6 +12,7 @@
 #include "menus/CarSelection_Mini_kx.h"
 #include "menus/UI_manager.h"
 #include "menus/carSelectionUI.h"
+#include "menus/car_details_kx.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Rendering.h"
@@ -118,6 +119,20 @@ TEST(Garage, BadSavedValuesAndShortListsLogAndFallBack) {
   ui.carCost.resize(2);  // fewer prices than cars
   m.TapAt(kPage + "MiniCars/Car4");
   EXPECT_EQ(m.TextAt(kPage + "PriceText"), std::to_string(CarTable::Default(4).price));
+
+  // Fewer statistics than cars: the bars of the others show the defaults.
+  car_details_kx& details = *carSelectionUI::max->currentCarDetails;
+  details.torcs.resize(2);
+  details.suspensions.resize(3);
+  Log::Clear();
+  m.TapAt(kPage + "MiniCars/Car4");
+  m.Seconds(0.6);
+  EXPECT_TRUE(Log::Contains("no speed for car 4"));
+  EXPECT_TRUE(Log::Contains("no suspension for car 4"));
+  EXPECT_FALSE(Log::Contains("no acceleration for car 4"));
+  EXPECT_NEAR(m.At(kPage + "CarDetails/Speed").transform().localScale().x, CarSpec::Stats{}.speed, 1e-5);
+  EXPECT_NEAR(m.At(kPage + "CarDetails/Suspension").transform().localScale().x, CarSpec::Stats{}.suspension, 1e-5);
+  EXPECT_NEAR(m.At(kPage + "CarDetails/Acceleration").transform().localScale().x, Cars()[4].stats.acceleration, 1e-5);
 
   CarSelection_Mini_kx::carIndex = 40;  // beyond the showroom
   Log::Clear();
