@@ -4,7 +4,8 @@
 //   whole prepare (download from the local content server, open, first
 //   picture) counted in game frames stepped until it is prepared;
 // - each picture after the first: decode and conversion to RGBA;
-// - a 60 Hz game frame while the video plays (2 pictures in 5 frames).
+// - a 60 Hz game frame while the video plays (2 pictures in 5 frames), with
+//   the heap allocations it makes.
 //
 //   build/release/video_decode --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <iterator>
 
 #include "Targets.h"
+#include "support/MallocCounter.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/VideoDecoder.h"
@@ -103,7 +105,10 @@ void BM_PlayingFrame(benchmark::State& state) {
   WebRequests::SetSettle(std::chrono::milliseconds(0));
   if (!player->isPlaying()) return state.SkipWithError(("not playing: " + player->lastError()).c_str());
   const int64_t first = player->frame();
+  pc::testing::MallocCounter::WatchThisThread();
+  const uint64_t before = pc::testing::MallocCounter::watched();
   for (auto _ : state) engine.Step(1.0 / 60);
+  state.counters["allocs/frame"] = static_cast<double>(pc::testing::MallocCounter::watched() - before) / static_cast<double>(state.iterations());
   if (!player->isPlaying()) return state.SkipWithError(("stopped playing: " + player->lastError()).c_str());
   state.counters["pictures/frame"] =
       benchmark::Counter(static_cast<double>(player->frame() - first) / static_cast<double>(state.iterations()));
