@@ -24,6 +24,7 @@ namespace {
 
 constexpr double kHeadlessSeconds = 10;
 constexpr double kBootSeconds = 5;
+constexpr int kHighQualityLevel = 4;
 
 struct PlayArgs {
   std::string script;
@@ -83,10 +84,12 @@ int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
   while (!session.quit() && engine.activeScene().name != "MainMenu" && engine.time().unscaledTime < kBootSeconds) {
     session.Step();
   }
+  // The game's high quality, as the level's quality choice sets it: engine level 4, then the
+  // level applies its high settings (soft shadows, the fixed step, no fog) from "QualityNew".
   engine.prefs().SetIntValue("QualityNew", 4);
+  QualitySettings::SetQualityLevel(kHighQualityLevel);
   engine.LoadScene("Zantorel");
   for (int i = 0; i < 3; ++i) session.Step();
-  QualitySettings::SetQualityLevel(static_cast<int>(engine.render().qualityNames.size()) - 1);
   const FrameSplit before = front.split();
   const double until = engine.time().unscaledTime + seconds;
   while (!session.quit() && engine.time().unscaledTime + 1e-9 < until) {

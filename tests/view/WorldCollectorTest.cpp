@@ -91,5 +91,26 @@ TEST_F(WorldCollectorTest, ACarGetsItsWheelsAndTheRenderStateComesAlong) {
   EXPECT_FLOAT_EQ(scene.fogDensity, 0.02f);
 }
 
+TEST_F(WorldCollectorTest, AMeshIsKnownByItsColliderNotByWhereTheColliderLived) {
+  // The view keeps each mesh's buffers by this key: a collider made after another
+  // was destroyed (often at the same address) must not get the old one's mesh.
+  auto meshKey = [this](const char* name) {
+    GameObject* go = GameObject::Create(name);
+    auto* mesh = go->AddComponent<MeshCollider>();
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    mesh->triangles = {0, 1, 2};
+    auto shapes = Shapes();
+    EXPECT_EQ(shapes.size(), 1u);
+    const uintptr_t key = shapes.empty() ? 0 : shapes[0].meshKey;
+    engine.Destroy(go);
+    engine.Step(1.0 / 60);
+    return key;
+  };
+  const uintptr_t first = meshKey("RampA");
+  const uintptr_t second = meshKey("RampB");
+  EXPECT_NE(first, 0u);
+  EXPECT_NE(first, second);
+}
+
 }  // namespace
 }  // namespace pc

@@ -182,7 +182,7 @@ void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
         s.textureOffset = offset;
         s.vertices = &mesh->vertices;
         s.triangles = &mesh->triangles;
-        s.meshKey = reinterpret_cast<uintptr_t>(mesh);
+        s.meshKey = static_cast<uintptr_t>(mesh->instanceId());
         scene.shapes.push_back(s);
       }
     }

@@ -21,55 +21,43 @@ constexpr float kLowQualityFar = 350;
 const char* kVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uViewProj, uModel, uLightViewProj;
+uniform mat4 uViewProj, uModel, uShadowMatrix;
+uniform vec3 uSunDir;
 out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vLight;
+out vec3 vShadow;
+out float vDiffuse;
 void main() {
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = normalize(mat3(uModel) * aNormal);
-  vLight = uLightViewProj * w;
+  // Faces are flat, so the sun's light per corner is the light per pixel.
+  vDiffuse = max(dot(normalize(mat3(uModel) * aNormal), -uSunDir), 0.0);
+  // The sun's projection is orthographic: no division, and the map's 0..1 range is in the matrix.
+  vShadow = (uShadowMatrix * w).xyz;
   gl_Position = uViewProj * w;
 })";
 
 // Shadow mode and fog are compiled in: a software renderer runs every branch
-// of a shader, taken or not.
+// of a shader, taken or not. Hard shadows take one nearest sample of the map,
+// soft ones filter it; outside the map its border reads as lit.
 const char* kFragment = R"(
 in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vLight;
-uniform vec3 uColor, uSunDir, uCamPos, uFogColor;
+in vec3 vShadow;
+in float vDiffuse;
+uniform vec3 uColor, uCamPos, uFogColor;
 uniform float uFogDensity, uTexOffset, uStripes, uGrid;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
-float Shadow() {
-#if SHADOWS == 0
-  return 1.0;
-#else
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  float bias = 0.0015;
-  float inside = step(0.0, p.x) * step(p.x, 1.0) * step(0.0, p.y) * step(p.y, 1.0) * step(p.z, 1.0);
-#if SHADOWS == 1
-  float lit = texture(uShadow, vec3(p.xy, p.z - bias));
-#else
-  vec2 texel = 1.5 / vec2(textureSize(uShadow, 0));
-  float lit = 0.25 * (texture(uShadow, vec3(p.xy + vec2(-texel.x, -texel.y), p.z - bias)) +
-                      texture(uShadow, vec3(p.xy + vec2(texel.x, -texel.y), p.z - bias)) +
-                      texture(uShadow, vec3(p.xy + vec2(-texel.x, texel.y), p.z - bias)) +
-                      texture(uShadow, vec3(p.xy + vec2(texel.x, texel.y), p.z - bias)));
-#endif
-  return mix(1.0, lit, inside);
-#endif
-}
 void main() {
-  vec3 n = normalize(vNormal);
   // Stripes along the surface that the texture offset scrolls, or the ground's grid.
   float s = fract((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset);
   vec2 g = abs(fract(vWorld.xz * 0.1) - 0.5);
   float shade = 1.0 - uStripes * 0.15 * (1.0 - step(0.5, s)) - uGrid * 0.1 * (1.0 - step(0.47, max(g.x, g.y)));
-  float diffuse = max(dot(n, -normalize(uSunDir)), 0.0);
-  vec3 c = uColor * shade * (0.42 + 0.68 * diffuse * Shadow());
+#if SHADOWS == 0
+  float lit = vDiffuse;
+#else
+  float lit = vDiffuse * texture(uShadow, vec3(vShadow.xy, vShadow.z - 0.0015));
+#endif
+  vec3 c = uColor * shade * (0.42 + 0.68 * lit);
 #if FOG
   float d = length(vWorld - uCamPos) * uFogDensity;
   c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
@@ -85,13 +73,14 @@ void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); })";
 const char* kShadowFragment = R"(#version 330 core
 void main() {})";
 
-// A full-screen triangle shading the sky from the horizon up.
+// The sky: a band from the top of the screen down to where the ground ends, shaded from the horizon up.
 const char* kSkyVertex = R"(#version 330 core
+uniform float uBottom;
 out vec2 vUv;
 void main() {
-  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
-  vUv = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.999, 1.0);
+  vec2 p = vec2(float(gl_VertexID & 1) * 2.0 - 1.0, (gl_VertexID & 2) != 0 ? 1.0 : uBottom);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.999, 1.0);
 })";
 
 const char* kSkyFragment = R"(#version 330 core
@@ -138,6 +127,7 @@ void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
   v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
 }
 
+// The built-in shapes wind each face counter-clockwise about its outward normal.
 void BoxMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
   const glm::vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
   for (const glm::vec3& n : normals) {
@@ -162,7 +152,10 @@ void CylinderMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
       float a = 6.2831853f * i / n;
       Push(v, {side * 0.5f, std::cos(a) * 0.5f, std::sin(a) * 0.5f}, {static_cast<float>(side), 0, 0});
     }
-    for (int i = 0; i < n; ++i) idx.insert(idx.end(), {centre, centre + 1 + i, centre + 2 + i});
+    for (int i = 0; i < n; ++i) {
+      if (side > 0) idx.insert(idx.end(), {centre, centre + 1 + i, centre + 2 + i});
+      else idx.insert(idx.end(), {centre, centre + 2 + i, centre + 1 + i});
+    }
   }
   unsigned base = static_cast<unsigned>(v.size() / 6);
   for (int i = 0; i <= n; ++i) {
@@ -173,7 +166,7 @@ void CylinderMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
   }
   for (int i = 0; i < n; ++i) {
     unsigned a = base + 2 * i;
-    idx.insert(idx.end(), {a, a + 1, a + 3, a, a + 3, a + 2});
+    idx.insert(idx.end(), {a, a + 3, a + 1, a, a + 2, a + 3});
   }
 }
 
@@ -190,7 +183,7 @@ void SphereMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
   for (int r = 0; r < rings; ++r) {
     for (int s = 0; s < segments; ++s) {
       unsigned a = r * (segments + 1) + s, b = a + segments + 1;
-      idx.insert(idx.end(), {a, b, a + 1, a + 1, b, b + 1});
+      idx.insert(idx.end(), {a, a + 1, b, a + 1, b + 1, b});
     }
   }
 }
@@ -218,16 +211,11 @@ int ShadowSize(ShadowResolution r) {
 }  // namespace
 
 WorldView::~WorldView() {
-  auto drop = [](Mesh& m) {
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.ibo) glDeleteBuffers(1, &m.ibo);
-  };
-  if (!m_program) return;
-  for (Mesh* m : {&m_box, &m_cylinder, &m_sphere, &m_plane}) drop(*m);
-  for (auto& [key, m] : m_meshes) drop(m);
+  if (!m_programs[0][0].id) return;
+  for (Mesh* m : {&m_box, &m_cylinder, &m_sphere, &m_plane}) Drop(*m);
+  for (auto& [key, m] : m_meshes) Drop(m);
   for (auto& row : m_programs) {
-    for (unsigned p : row) glDeleteProgram(p);
+    for (const Program& p : row) glDeleteProgram(p.id);
   }
   glDeleteProgram(m_shadowProgram);
   glDeleteProgram(m_skyProgram);
@@ -236,19 +224,43 @@ WorldView::~WorldView() {
   if (m_shadowTex) glDeleteTextures(1, &m_shadowTex);
 }
 
+void WorldView::Drop(Mesh& m) {
+  if (m.vao) glDeleteVertexArrays(1, &m.vao);
+  if (m.vbo) glDeleteBuffers(1, &m.vbo);
+  if (m.ibo) glDeleteBuffers(1, &m.ibo);
+  m = Mesh{};
+}
+
 std::string WorldView::Init() {
   std::string error;
   for (int shadows = 0; shadows < 3 && error.empty(); ++shadows) {
     for (int fog = 0; fog < 2 && error.empty(); ++fog) {
       std::string header = "#version 330 core\n#define SHADOWS " + std::to_string(shadows) + "\n#define FOG " +
                            std::to_string(fog) + "\n";
-      m_programs[shadows][fog] = Link(kVertex, kFragment, error, header);
+      Program& p = m_programs[shadows][fog];
+      p.id = Link(kVertex, kFragment, error, header);
+      p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+      p.model = glGetUniformLocation(p.id, "uModel");
+      p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
+      p.sunDir = glGetUniformLocation(p.id, "uSunDir");
+      p.color = glGetUniformLocation(p.id, "uColor");
+      p.camPos = glGetUniformLocation(p.id, "uCamPos");
+      p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+      p.fogDensity = glGetUniformLocation(p.id, "uFogDensity");
+      p.texOffset = glGetUniformLocation(p.id, "uTexOffset");
+      p.stripes = glGetUniformLocation(p.id, "uStripes");
+      p.grid = glGetUniformLocation(p.id, "uGrid");
+      p.shadow = glGetUniformLocation(p.id, "uShadow");
     }
   }
-  m_program = m_programs[0][0];
   if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
   if (error.empty()) m_skyProgram = Link(kSkyVertex, kSkyFragment, error);
   if (!error.empty()) return "the world's shaders do not build: " + error;
+  m_shadowModel = glGetUniformLocation(m_shadowProgram, "uModel");
+  m_shadowViewProj = glGetUniformLocation(m_shadowProgram, "uLightViewProj");
+  m_skyTop = glGetUniformLocation(m_skyProgram, "uTop");
+  m_skyHorizon = glGetUniformLocation(m_skyProgram, "uHorizon");
+  m_skyBottom = glGetUniformLocation(m_skyProgram, "uBottom");
   glGenVertexArrays(1, &m_emptyVao);
   std::vector<float> v;
   std::vector<unsigned> i;
@@ -286,6 +298,12 @@ WorldView::Mesh WorldView::Build(const std::vector<float>& vertices, const std::
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
   m.count = static_cast<int>(indices.size());
+  for (size_t k = 0; k + 5 < vertices.size(); k += 6) {
+    for (int a = 0; a < 3; ++a) {
+      m.lo[a] = std::min(m.lo[a], vertices[k + a]);
+      m.hi[a] = std::max(m.hi[a], vertices[k + a]);
+    }
+  }
   return m;
 }
 
@@ -296,8 +314,17 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
     case WorldShape::Kind::Sphere: return m_sphere;
     case WorldShape::Kind::Mesh: break;
   }
+  const size_t vertexCount = s.vertices ? s.vertices->size() : 0, indexCount = s.triangles ? s.triangles->size() : 0;
   auto it = m_meshes.find(s.meshKey);
-  if (it != m_meshes.end()) return it->second;
+  if (it != m_meshes.end()) {
+    // Built once; rebuilt only when the collider's geometry changed size.
+    if (it->second.vertexCount == vertexCount && it->second.indexCount == indexCount) {
+      it->second.usedInFrame = m_frame;
+      return it->second;
+    }
+    Drop(it->second);
+    m_meshes.erase(it);
+  }
   std::vector<float> v;
   std::vector<unsigned> idx;
   if (s.vertices && s.triangles) {
@@ -321,7 +348,23 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
       idx.insert(idx.end(), {base, base + 1, base + 2});
     }
   }
-  return m_meshes.emplace(s.meshKey, Build(v, idx)).first->second;
+  Mesh m = Build(v, idx);
+  m.vertexCount = vertexCount;
+  m.indexCount = indexCount;
+  m.usedInFrame = m_frame;
+  return m_meshes.emplace(s.meshKey, m).first->second;
+}
+
+void WorldView::DropUnusedMeshes() {
+  // The meshes of objects gone (a scene unloaded) free their buffers.
+  for (auto it = m_meshes.begin(); it != m_meshes.end();) {
+    if (m_frame - it->second.usedInFrame > kMeshKeepFrames) {
+      Drop(it->second);
+      it = m_meshes.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void WorldView::Compose(Vector3 position, Quaternion rotation, Vector3 size, float out[16]) {
@@ -331,16 +374,50 @@ void WorldView::Compose(Vector3 position, Quaternion rotation, Vector3 size, flo
   std::memcpy(out, glm::value_ptr(m), sizeof(float) * 16);
 }
 
+float WorldView::NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 eye) {
+  // The eye in the shape's own frame, clamped into its bounds, back in the world.
+  const glm::mat4 model = glm::make_mat4(s.model);
+  const glm::vec3 e(eye.x, eye.y, eye.z);
+  const glm::vec3 local = glm::vec3(glm::inverse(model) * glm::vec4(e, 1));
+  const glm::vec3 lo = s.kind == WorldShape::Kind::Mesh ? glm::vec3(mesh.lo[0], mesh.lo[1], mesh.lo[2]) : glm::vec3(-0.5f);
+  const glm::vec3 hi = s.kind == WorldShape::Kind::Mesh ? glm::vec3(mesh.hi[0], mesh.hi[1], mesh.hi[2]) : glm::vec3(0.5f);
+  if (!(lo.x <= hi.x)) return 0;  // an empty mesh
+  const glm::vec3 nearest = glm::vec3(model * glm::vec4(glm::clamp(local, lo, hi), 1));
+  const glm::vec3 d = nearest - e;
+  return glm::dot(d, d);
+}
+
+float WorldView::SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground) {
+  if (!ground) return -1;
+  // Where the ground ends (the far plane, in every direction on the level): the sky need not reach lower.
+  const glm::quat q(camera.rotation.w, camera.rotation.x, camera.rotation.y, camera.rotation.z);
+  glm::vec3 forward = q * glm::vec3(0, 0, 1);
+  forward.y = 0;
+  if (glm::length(forward) < 0.05f) return -1;  // looking straight up or down
+  forward = glm::normalize(forward);
+  const glm::vec3 right(forward.z, 0, -forward.x);
+  const float reach = std::max(camera.farClip, 10.0f) * 0.9f;
+  float bottom = 1;
+  // Across the view and past its sides; a roll tilts the line, the lowest point counts.
+  for (float side : {-2.0f, -1.0f, 0.0f, 1.0f, 2.0f}) {
+    glm::vec3 d = glm::normalize(forward + right * side);
+    glm::vec4 clip = viewProj * glm::vec4(camera.position.x + d.x * reach, 0, camera.position.z + d.z * reach, 1);
+    if (clip.w <= 0.01f) return -1;
+    bottom = std::min(bottom, clip.y / clip.w);
+  }
+  return std::clamp(bottom - 0.04f, -1.0f, 1.0f);
+}
+
 void WorldView::EnsureShadowMap(int size) {
   if (m_shadowSize == size) return;
   if (!m_shadowFbo) glGenFramebuffers(1, &m_shadowFbo);
   if (!m_shadowTex) glGenTextures(1, &m_shadowTex);
   glBindTexture(GL_TEXTURE_2D, m_shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+  const float farthest[4] = {1, 1, 1, 1};  // beyond the map nothing casts
+  glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
@@ -349,57 +426,80 @@ void WorldView::EnsureShadowMap(int size) {
   glReadBuffer(GL_NONE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   m_shadowSize = size;
+  m_shadowFilter = 0;
 }
 
-void WorldView::DrawShapes(const WorldScene& scene, unsigned program, bool shadowPass) {
-  GLint model = glGetUniformLocation(program, "uModel");
-  GLint color = shadowPass ? -1 : glGetUniformLocation(program, "uColor");
-  GLint offset = shadowPass ? -1 : glGetUniformLocation(program, "uTexOffset");
-  GLint stripes = shadowPass ? -1 : glGetUniformLocation(program, "uStripes");
-  GLint grid = shadowPass ? -1 : glGetUniformLocation(program, "uGrid");
+void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
+  const bool shadowPass = p == nullptr;
+  const GLint model = shadowPass ? m_shadowModel : p->model;
+  // The built-in shapes' outer faces come out clockwise on the screen and in the sun's map alike.
+  glCullFace(GL_FRONT);
+  bool culling = false;
+  glDisable(GL_CULL_FACE);
+  for (const DrawItem& item : m_order) {
+    const WorldShape& s = scene.shapes[item.shape];
+    // The built-in shapes are closed, so their far sides need not be drawn; a mesh may be open.
+    const bool closed = s.kind != WorldShape::Kind::Mesh;
+    if (closed != culling) {
+      closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      culling = closed;
+    }
+    glUniformMatrix4fv(model, 1, GL_FALSE, s.model);
+    if (!shadowPass) {
+      glUniform3f(p->color, s.color.r, s.color.g, s.color.b);
+      glUniform1f(p->texOffset, s.textureOffset);
+      glUniform1f(p->stripes, s.pattern && scene.qualityLevel > 0 ? 1.0f : 0.0f);
+    }
+    glBindVertexArray(item.mesh->vao);
+    glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+  }
+  glDisable(GL_CULL_FACE);
   if (scene.ground && !shadowPass) {
-    // The ground reaches past the fog and the far plane.
+    // Last of the solid things: most of the ground is hidden by what stands on it.
+    // It reaches past the fog and the far plane.
     glm::vec3 c(scene.camera.position.x, 0, scene.camera.position.z);
     glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(std::floor(c.x / 10) * 10, -0.02f,
                                                                      std::floor(c.z / 10) * 10)),
                              glm::vec3(4000, 1, 4000));
     glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform3f(color, 0.36f, 0.55f, 0.3f);
-    glUniform1f(stripes, 0);
-    glUniform1f(grid, scene.qualityLevel > 0 ? 1.0f : 0.0f);
-    glUniform1f(offset, 0);
+    glUniform3f(p->color, 0.36f, 0.55f, 0.3f);
+    glUniform1f(p->stripes, 0);
+    glUniform1f(p->grid, scene.qualityLevel > 0 ? 1.0f : 0.0f);
+    glUniform1f(p->texOffset, 0);
     glBindVertexArray(m_plane.vao);
     glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
-  }
-  for (const WorldShape& s : scene.shapes) {
-    const Mesh& mesh = MeshFor(s);
-    if (!mesh.count) continue;
-    glUniformMatrix4fv(model, 1, GL_FALSE, s.model);
-    if (!shadowPass) {
-      glUniform3f(color, s.color.r, s.color.g, s.color.b);
-      glUniform1f(offset, s.textureOffset);
-      glUniform1f(stripes, s.pattern && scene.qualityLevel > 0 ? 1.0f : 0.0f);
-      glUniform1f(grid, 0);
-    }
-    glBindVertexArray(mesh.vao);
-    glDrawElements(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT, nullptr);
+    glUniform1f(p->grid, 0);
   }
   glBindVertexArray(0);
 }
 
 void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
-  if (!m_program || widthPx <= 0 || heightPx <= 0) return;
+  if (!m_programs[0][0].id || widthPx <= 0 || heightPx <= 0) return;
+  ++m_frame;
   const glm::vec3 sun = glm::normalize(glm::vec3(scene.sunDirection.x, scene.sunDirection.y, scene.sunDirection.z));
   const glm::vec3 cam(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
-  int shadowMode = scene.shadows == LightShadows::None ? 0 : scene.shadows == LightShadows::Hard ? 1 : 2;
+  const int shadowMode = scene.shadows == LightShadows::None ? 0 : scene.shadows == LightShadows::Hard ? 1 : 2;
+
+  // Nearest first, so that what is hidden behind is rejected by the depth test before it is shaded.
+  m_order.clear();
+  for (size_t i = 0; i < scene.shapes.size(); ++i) {
+    const Mesh& mesh = MeshFor(scene.shapes[i]);
+    if (!mesh.count) continue;
+    m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position), static_cast<uint32_t>(i), &mesh});
+  }
+  std::sort(m_order.begin(), m_order.end(), [](const DrawItem& a, const DrawItem& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.shape < b.shape);
+  });
 
   // The sun's view: a box around the camera's surroundings.
   glm::quat q(scene.camera.rotation.w, scene.camera.rotation.x, scene.camera.rotation.y, scene.camera.rotation.z);
   glm::vec3 focus = cam + q * glm::vec3(0, 0, 25);
   glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  glm::mat4 lightVP = glm::orthoLH_NO(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 400.0f) *
-                      glm::lookAtLH(focus - sun * 200.0f, focus, up);
-  std::memcpy(m_lightViewProj, glm::value_ptr(lightVP), sizeof m_lightViewProj);
+  const glm::mat4 lightVP = glm::orthoLH_NO(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 400.0f) *
+                            glm::lookAtLH(focus - sun * 200.0f, focus, up);
+  // From clip space (-1..1) to the map's texture and depth range (0..1).
+  const glm::mat4 toMap = glm::scale(glm::translate(glm::mat4(1), glm::vec3(0.5f)), glm::vec3(0.5f));
+  const glm::mat4 shadowMatrix = toMap * lightVP;
 
   glEnable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -411,48 +511,62 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     glViewport(0, 0, m_shadowSize, m_shadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(m_shadowProgram);
-    glUniformMatrix4fv(glGetUniformLocation(m_shadowProgram, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
+    glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    DrawShapes(scene, m_shadowProgram, true);
+    DrawShapes(scene, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
   glViewport(0, 0, widthPx, heightPx);
-  glClearColor(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b, 1);
+  // In fog the sky fades into the fog's colour; below the sky's band the horizon's colour shows.
+  glm::vec3 skyTop(0.22f, 0.45f, 0.85f), skyHorizon(0.75f, 0.86f, 0.95f);
+  if (scene.fog) {
+    skyHorizon = skyTop = glm::mix(skyHorizon, glm::vec3(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b), 0.8f);
+  }
+  glClearColor(skyHorizon.x, skyHorizon.y, skyHorizon.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const unsigned program = m_programs[shadowMode][scene.fog ? 1 : 0];
-  glUseProgram(program);
+  const Program& program = m_programs[shadowMode][scene.fog ? 1 : 0];
+  glUseProgram(program.id);
   // The lowest quality draws plain surfaces and not as far.
   WorldCamera camera = scene.camera;
   if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
   glm::mat4 vp = ViewProj(camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
-  glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
-  glUniformMatrix4fv(glGetUniformLocation(program, "uLightViewProj"), 1, GL_FALSE, m_lightViewProj);
-  glUniform3f(glGetUniformLocation(program, "uSunDir"), sun.x, sun.y, sun.z);
-  glUniform3f(glGetUniformLocation(program, "uCamPos"), cam.x, cam.y, cam.z);
-  glUniform3f(glGetUniformLocation(program, "uFogColor"), scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
-  glUniform1f(glGetUniformLocation(program, "uFogDensity"), scene.fog ? scene.fogDensity : 0.0f);
+  glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+  glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+  glUniform3f(program.sunDir, sun.x, sun.y, sun.z);
+  glUniform3f(program.camPos, cam.x, cam.y, cam.z);
+  glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
+  glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
+  glUniform1f(program.grid, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
-  glUniform1i(glGetUniformLocation(program, "uShadow"), 0);
-  DrawShapes(scene, program, false);
-  // Sky last, only where nothing was drawn; in fog it fades into the fog's colour.
+  if (shadowMode && m_shadowFilter != shadowMode) {
+    // Hard: the nearest texel decides; soft: the four around are weighed (filtered comparison).
+    const GLint filter = shadowMode == 1 ? GL_NEAREST : GL_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    m_shadowFilter = shadowMode;
+  }
+  glUniform1i(program.shadow, 0);
+  DrawShapes(scene, &program);
+  // Sky last, only where nothing was drawn and only down to the ground's far edge.
   glUseProgram(m_skyProgram);
-  glm::vec3 top(0.22f, 0.45f, 0.85f), horizon(0.75f, 0.86f, 0.95f);
-  if (scene.fog) horizon = top = glm::mix(horizon, glm::vec3(scene.fogColor.r, scene.fogColor.g, scene.fogColor.b), 0.8f);
-  glUniform3f(glGetUniformLocation(m_skyProgram, "uTop"), top.x, top.y, top.z);
-  glUniform3f(glGetUniformLocation(m_skyProgram, "uHorizon"), horizon.x, horizon.y, horizon.z);
+  glUniform3f(m_skyTop, skyTop.x, skyTop.y, skyTop.z);
+  glUniform3f(m_skyHorizon, skyHorizon.x, skyHorizon.y, skyHorizon.z);
+  const float bottom = SkyBottom(vp, camera, scene.ground);
+  glUniform1f(m_skyBottom, bottom);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glBindVertexArray(m_emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  if (bottom < 1) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
 
   glDisable(GL_DEPTH_TEST);
   glUseProgram(0);
+  DropUnusedMeshes();
 }
 
 }  // namespace pc

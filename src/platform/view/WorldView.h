@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "platform/engine/Math.h"
 #include "platform/engine/Rendering.h"
 
@@ -26,7 +28,7 @@ struct WorldShape {
   Color color;
   const std::vector<Vector3>* vertices = nullptr;  // Mesh only
   const std::vector<int>* triangles = nullptr;
-  uintptr_t meshKey = 0;  // a mesh's identity for its cached buffers
+  uintptr_t meshKey = 0;  // a mesh's identity for its cached buffers (its collider's instance id)
   float textureOffset = 0;  // scrolls the surface pattern (water, belts)
   bool pattern = false;     // draws the road / water stripes
 };
@@ -68,22 +70,46 @@ class WorldView {
   static void Compose(Vector3 position, Quaternion rotation, Vector3 size, float out[16]);
 
  private:
+  // Meshes of objects not drawn for this many frames give their buffers back.
+  static constexpr int64_t kMeshKeepFrames = 600;
   struct Mesh {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int count = 0;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};  // bounds of the corners
+    size_t vertexCount = 0, indexCount = 0;  // of the collider it was built from
+    int64_t usedInFrame = 0;
+  };
+  struct Program {
+    unsigned id = 0;
+    int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
+        fogDensity = -1, texOffset = -1, stripes = -1, grid = -1, shadow = -1;
+  };
+  struct DrawItem {
+    float distance;  // squared, from the eye to the shape's nearest point
+    uint32_t shape;
+    const Mesh* mesh;
   };
   Mesh Build(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
+  static void Drop(Mesh& m);
   const Mesh& MeshFor(const WorldShape& s);
+  void DropUnusedMeshes();
+  static float NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 eye);
+  // The lowest point of the sky's band on the screen (-1 bottom .. 1 top).
+  static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
   void EnsureShadowMap(int size);
-  void DrawShapes(const WorldScene& scene, unsigned program, bool shadowPass);
+  // The shadow pass when `program` is null.
+  void DrawShapes(const WorldScene& scene, const Program* program);
 
-  unsigned m_programs[3][2] = {};  // by shadow mode (off, hard, soft) and fog (off, on)
-  unsigned m_program = 0, m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
+  Program m_programs[3][2];  // by shadow mode (off, hard, soft) and fog (off, on)
+  unsigned m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
+  int m_shadowModel = -1, m_shadowViewProj = -1, m_skyTop = -1, m_skyHorizon = -1, m_skyBottom = -1;
   unsigned m_shadowFbo = 0, m_shadowTex = 0;
   int m_shadowSize = 0;
+  int m_shadowFilter = 0;  // the shadow mode the map's filtering is set for
   Mesh m_box, m_cylinder, m_sphere, m_plane;
   std::unordered_map<uintptr_t, Mesh> m_meshes;
-  float m_lightViewProj[16];
+  std::vector<DrawItem> m_order;  // this frame's shapes in drawing order, kept to reuse its storage
+  int64_t m_frame = 0;
 };
 
 }  // namespace pc
