@@ -11,6 +11,7 @@
 #include "menus/CoinCounterManager.h"
 #include "menus/FullScreenController.h"
 #include "menus/Level_selection_UI.h"
+#include "menus/MainMenuAnims.h"
 #include "menus/MenuUI.h"
 #include "menus/SettingsUI.h"
 #include "menus/Toast.h"
@@ -72,6 +73,7 @@ void BuildShowroom(Menu& m) {
   props->AddComponent<Renderer>()->material = "showroom_floor";
   props->SetActive(false);
   m.ui->propsAll = props;
+  showroom->AddComponent<MainMenuAnims>()->Dias = props;  // the decoration's holder
 }
 
 void BuildMenuPage(Menu& m) {
