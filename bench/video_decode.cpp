@@ -5,7 +5,9 @@
 //   picture) counted in game frames stepped until it is prepared;
 // - each picture after the first: decode and conversion to RGBA;
 // - a 60 Hz game frame while the video plays (2 pictures in 5 frames), with
-//   the heap allocations it makes.
+//   the heap allocations it makes on the game thread (none: FFmpeg's happen on
+//   the decoder thread, counted apart). The frames are stepped faster than
+//   real time, so a frame's real time includes waiting for the decoder.
 //
 //   build/release/video_decode --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -107,8 +109,12 @@ void BM_PlayingFrame(benchmark::State& state) {
   const int64_t first = player->frame();
   pc::testing::MallocCounter::WatchThisThread();
   const uint64_t before = pc::testing::MallocCounter::watched();
+  const uint64_t allBefore = pc::testing::MallocCounter::all();
   for (auto _ : state) engine.Step(1.0 / 60);
-  state.counters["allocs/frame"] = static_cast<double>(pc::testing::MallocCounter::watched() - before) / static_cast<double>(state.iterations());
+  const auto game = pc::testing::MallocCounter::watched() - before;
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["allocs/frame"] = static_cast<double>(game) / iterations;
+  state.counters["other/frame"] = static_cast<double>(pc::testing::MallocCounter::all() - allBefore - game) / iterations;
   if (!player->isPlaying()) return state.SkipWithError(("stopped playing: " + player->lastError()).c_str());
   state.counters["pictures/frame"] =
       benchmark::Counter(static_cast<double>(player->frame() - first) / static_cast<double>(state.iterations()));
@@ -125,5 +131,6 @@ int main(int argc, char** argv) {
                                        {"BM_PlayerPrepareOverHttp", "frames", 2},
                                        {"BM_NextPicture", "time", 1000},
                                        {"BM_PlayingFrame", "time", 500},
+                                       {"BM_PlayingFrame", "allocs/frame", 0},
                                    });
 }

@@ -137,6 +137,29 @@ TEST_F(VideoPlayerTest, PreparedMeansTheFirstPictureAndPlayingFollowsGameTime) {
   EXPECT_EQ(VideoPlayer::FromTexture(player->texture()), player);
 }
 
+TEST_F(VideoPlayerTest, WithoutLoopingTheLastPictureHolds) {
+  VideoPlayer* player = MakePlayer("/house.mp4");
+  player->isLooping = false;
+  player->Play();
+  Frames(60 * 7);
+  EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+  EXPECT_NEAR(player->time(), 6.0, 0.1);
+  const int64_t last = player->frame();
+  EXPECT_NEAR(static_cast<double>(last), 6.0 * 24, 2.0);
+  player->Play();
+  Frames(30);
+  EXPECT_EQ(player->frame(), last);
+  EXPECT_EQ(player->state(), VideoPlayer::State::Paused);
+  EXPECT_TRUE(errors.empty());
+
+  // Stopped, it prepares and plays from the start again.
+  player->Stop();
+  player->Play();
+  Frames(30);
+  EXPECT_TRUE(player->isPlaying()) << player->lastError();
+  EXPECT_LT(player->time(), 1.0);
+}
+
 TEST_F(VideoPlayerTest, EveryFailureIsTheErrorEvent) {
   struct Case {
     const char* path;

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/engine/GameObject.h"
+#include "platform/engine/VideoPlayer.h"
+#include "platform/net/ContentServer.h"
+#include "platform/net/WebRequests.h"
 #include "support/MallocCounter.h"
 #include "support/SteadyFrames.h"
 
@@ -73,6 +78,31 @@ INSTANTIATE_TEST_SUITE_P(EveryScene, SteadyFrameTest,
                          [](const ::testing::TestParamInfo<int>& p) {
                            return GameBuildList()[static_cast<size_t>(p.param)].name;
                          });
+
+// FFmpeg allocates for every packet it reads and every picture it decodes;
+// the player decodes on a thread of its own, so the game thread's frames of a
+// playing house video, over its end and back to its start, allocate nothing.
+TEST(VideoFrameTest, APlayingVideoAllocatesNothingOnTheGameThread) {
+  ContentServer server;
+  ASSERT_TRUE(server.Start(std::filesystem::path(PC_SOURCE_DIR) / "content")) << server.error();
+  Engine engine;
+  WebRequests::SetSettle(std::chrono::milliseconds(2000));
+  auto* player = GameObject::Create("HouseVideo")->AddComponent<VideoPlayer>();
+  player->url = server.BaseUrl() + "video/house_video.mp4";
+  player->Play();
+  for (int i = 0; i < 600 && !player->isPlaying(); ++i) engine.Step(1.0 / 60);
+  WebRequests::SetSettle(std::chrono::milliseconds(0));
+  ASSERT_TRUE(player->isPlaying()) << player->lastError();
+
+  MallocCounter::WatchThisThread();
+  const uint64_t before = MallocCounter::watched();
+  const int64_t first = player->frame();
+  for (int i = 0; i < 60 * 8; ++i) engine.Step(1.0 / 60);
+  EXPECT_EQ(MallocCounter::watched() - before, 0u);
+  EXPECT_TRUE(player->isPlaying()) << player->lastError();
+  EXPECT_NEAR(static_cast<double>(player->frame() - first), 8.0 * 24, 4.0) << "24 pictures a second";
+  EXPECT_LT(player->time(), 3.0) << "the 6 s video started over";
+}
 
 }  // namespace
 }  // namespace pc::testing

@@ -59,7 +59,7 @@ void VideoPlayer::Prepare() {
   if (m_state == State::Preparing || isPrepared()) return;
   Players()[instanceId()] = this;
   m_error.clear();
-  m_decoder.reset();
+  m_pictures.reset();
   m_haveNext = false;
   SetState(State::Preparing);
   StartRoutine(PrepareRoutine(++m_generation));
@@ -90,7 +90,7 @@ Routine VideoPlayer::PrepareRoutine(uint64_t generation) {
     Fail(url + ": no picture (" + (decoder->error().empty() ? "empty video" : decoder->error()) + ")");
     co_return;
   }
-  m_decoder = std::move(decoder);
+  m_pictures = std::make_unique<VideoDecodeThread>(std::move(decoder), isLooping);
   m_frame = std::move(first);
   m_frameIndex = 0;
   m_clock = m_frame.seconds;
@@ -101,7 +101,7 @@ Routine VideoPlayer::PrepareRoutine(uint64_t generation) {
 
 void VideoPlayer::Fail(std::string why) {
   m_error = std::move(why);
-  m_decoder.reset();
+  m_pictures.reset();
   m_playWhenPrepared = false;
   Debug::LogError("VideoPlayer " + gameObject()->name() + ": " + m_error);
   SetState(State::Error);
@@ -127,7 +127,7 @@ void VideoPlayer::Stop() {
   m_playWhenPrepared = false;
   if (m_state == State::Idle || m_state == State::Stopped) return;
   ++m_generation;
-  m_decoder.reset();
+  m_pictures.reset();
   m_haveNext = false;
   m_frame = {};
   m_frameIndex = 0;
@@ -135,26 +135,19 @@ void VideoPlayer::Stop() {
 }
 
 void VideoPlayer::Update() {
-  if (m_state != State::Playing || !m_decoder) return;
+  if (m_state != State::Playing || !m_pictures) return;
+  m_pictures->SetLooping(isLooping);
   m_clock += Time::deltaTime();
-  // Decode up to the picture due now; only the last one is kept.
+  // Take pictures up to the one due now; only the last one is kept.
   while (true) {
     if (!m_haveNext) {
-      if (!m_decoder->Next(m_next)) {
-        if (!m_decoder->error().empty()) {
-          Fail(url + ": " + m_decoder->error());
-          return;
-        }
-        if (!isLooping) {
-          SetState(State::Paused);
-          return;
-        }
-        if (!m_decoder->Rewind() || !m_decoder->Next(m_next)) {
-          Fail(url + ": cannot loop (" + m_decoder->error() + ")");
-          return;
-        }
-        m_clock = m_next.seconds;
+      bool restarted = false;
+      switch (m_pictures->Take(m_next, restarted)) {
+        case VideoDecodeThread::Result::Picture: break;
+        case VideoDecodeThread::Result::End: SetState(State::Paused); return;
+        case VideoDecodeThread::Result::Error: Fail(url + ": " + m_pictures->error()); return;
       }
+      if (restarted) m_clock = m_next.seconds;
       m_haveNext = true;
     }
     if (m_next.seconds > m_clock) return;
@@ -166,6 +159,7 @@ void VideoPlayer::Update() {
 
 void VideoPlayer::OnDestroy() {
   ++m_generation;
+  m_pictures.reset();
   Players().erase(instanceId());
 }
 

@@ -3,7 +3,9 @@
 // that a raw image shows. Preparing downloads the file with an engine request
 // and decodes the first picture; it is asynchronous, and "prepared" means that
 // picture is there. Playing advances pictures on game time (a paused game
-// holds the video). A failed download or decode is the error event.
+// holds the video). A failed download or decode is the error event. After the
+// first picture, decoding runs ahead on a thread of its own, so a frame of a
+// playing video allocates nothing on the game thread.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Object.h"
+#include "platform/engine/VideoDecodeThread.h"
 #include "platform/engine/VideoDecoder.h"
 #include "platform/ui/Widgets.h"
 
@@ -25,6 +28,7 @@ class VideoPlayer final : public Behaviour {
   static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
   std::string url;
+  // Read when the decoder, a few pictures ahead of the screen, reaches the end.
   bool isLooping = true;
   // How long a download may take before it is an error.
   float downloadTimeout = 10;
@@ -67,7 +71,7 @@ class VideoPlayer final : public Behaviour {
   State m_state = State::Idle;
   bool m_playWhenPrepared = false;
   uint64_t m_generation = 0;  // a Stop or new Prepare makes an older download moot
-  std::unique_ptr<VideoDecoder> m_decoder;
+  std::unique_ptr<VideoDecodeThread> m_pictures;
   VideoFrame m_frame;
   VideoFrame m_next;
   bool m_haveNext = false;
