@@ -1,13 +1,18 @@
 // What the world view is given to draw: a shape for every visible collider,
 // sized and placed by its object, none for hidden ones, marks for the zones a
-// player is meant to see, a car's wheels and its render state.
+// player is meant to see, a car's wheels and its render state; bodies drawn
+// between their fixed-step poses.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/view/WorldCollector.h"
 #include "platform/view/WorldView.h"
@@ -110,6 +115,67 @@ TEST_F(WorldCollectorTest, AMeshIsKnownByItsColliderNotByWhereTheColliderLived) 
   const uintptr_t second = meshKey("RampB");
   EXPECT_NE(first, 0u);
   EXPECT_NE(first, second);
+}
+
+// A ball gliding at 10 m/s (no gravity, no drag) on 50 Hz physics, drawn at 60 frames a second.
+struct GlidingBall : WorldCollectorTest {
+  static constexpr float kSpeed = 10;
+  Rigidbody* body = nullptr;
+  void SetUp() override {
+    GameObject* ball = GameObject::Create("Ball");
+    ball->AddComponent<SphereCollider>()->radius = 0.5f;
+    body = ball->AddComponent<Rigidbody>();
+    body->setUseGravity(false);
+    body->setVelocity({0, 0, kSpeed});
+    engine.Step(1.0 / 60);
+  }
+  // The ball's drawn z after each of `frames` frames, and its transform's.
+  void Run(int frames, std::vector<float>& drawn, std::vector<float>& raw) {
+    for (int i = 0; i < frames; ++i) {
+      engine.Step(1.0 / 60);
+      auto shapes = Shapes();
+      ASSERT_EQ(shapes.size(), 1u);
+      drawn.push_back(Where(shapes[0]).z);
+      raw.push_back(body->transform().position().z);
+    }
+  }
+};
+
+TEST_F(GlidingBall, FramesAtAnotherRateThanThePhysicsMoveItEvenly) {
+  std::vector<float> drawn, raw;
+  Run(30, drawn, raw);
+  bool rawJudders = false;
+  for (size_t i = 1; i < drawn.size(); ++i) {
+    EXPECT_NEAR(drawn[i] - drawn[i - 1], kSpeed / 60, 1e-3f) << "frame " << i;
+    // Its transform moves by whole steps: some frames none, others one.
+    rawJudders = rawJudders || std::abs(raw[i] - raw[i - 1]) < 1e-5f;
+    EXPECT_LE(drawn[i], raw[i] + 1e-4f) << "drawn between the last two steps, never ahead of the last";
+    EXPECT_GE(drawn[i], raw[i] - kSpeed * 0.02f - 1e-4f);
+  }
+  EXPECT_TRUE(rawJudders) << "the fixture must show steps that do not match the frames";
+}
+
+TEST_F(GlidingBall, GameCodeMovingTheBodyIsDrawnWhereItWasPut) {
+  std::vector<float> drawn, raw;
+  Run(3, drawn, raw);
+  body->transform().setPosition({0, 0, -50});  // a respawn
+  auto shapes = Shapes();
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_FLOAT_EQ(Where(shapes[0]).z, -50);
+  const DrawnPose pose = DrawnPoseOf(*body, 0.5f);
+  EXPECT_FLOAT_EQ(pose.position.z, -50);
+}
+
+TEST_F(GlidingBall, TheChasingCameraMovesWithTheDrawnBody) {
+  GameObject* camera = GameObject::Create("Main Camera");
+  camera->setTag("MainCamera");
+  camera->AddComponent<Camera>();
+  camera->AddComponent<ChaseCamera>()->target = &body->transform();
+  std::vector<float> drawn, raw;
+  Run(12, drawn, raw);
+  // The camera is placed behind the ball's transform; drawn, it keeps the same gap to the drawn ball.
+  const float gap = body->transform().position().z - camera->transform().position().z;
+  EXPECT_NEAR(drawn.back() - scene.camera.position.z, gap, 1e-3f);
 }
 
 }  // namespace

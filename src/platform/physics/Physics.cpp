@@ -343,6 +343,9 @@ void PhysicsWorld::FixedStep(float dt) {
         body.setWorldTransform(moved);
         body.setInterpolationWorldTransform(moved);
       }
+      b->m_stepFromPosition = pos;
+      b->m_stepFromRotation = rot;
+      b->m_stepped = true;
       linear = 1.0f / (1.0f + b->drag * dt);
       body.setLinearVelocity(body.getLinearVelocity() * linear);
       body.setAngularVelocity(body.getAngularVelocity() * (1.0f / (1.0f + b->angularDrag * dt)));

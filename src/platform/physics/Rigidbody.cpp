@@ -88,6 +88,18 @@ void Rigidbody::ApplyMassProperties() {
   body.activate(true);
 }
 
+bool Rigidbody::LastStepPoses(Vector3& fromPosition, Quaternion& fromRotation, Vector3& toPosition,
+                              Quaternion& toRotation) const {
+  if (!m_stepped || m_kinematic || !m_body) return false;
+  const Transform& t = transform();
+  toPosition = t.position();
+  toRotation = t.rotation();
+  if (!(toPosition == m_writtenPosition) || !(toRotation == m_writtenRotation)) return false;
+  fromPosition = m_stepFromPosition;
+  fromRotation = m_stepFromRotation;
+  return true;
+}
+
 Vector3 Rigidbody::velocity() const { return m_body ? FromBt(m_body->getLinearVelocity()) : Vector3{}; }
 
 void Rigidbody::setVelocity(Vector3 v) {

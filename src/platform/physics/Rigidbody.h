@@ -57,6 +57,12 @@ class Rigidbody final : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  // The pose the last fixed step started from and the one it wrote, for drawing
+  // between steps; false before the body's first step, for a kinematic body, and
+  // when game code has moved the object since the step.
+  bool LastStepPoses(Vector3& fromPosition, Quaternion& fromRotation, Vector3& toPosition,
+                     Quaternion& toRotation) const;
+
   // The Bullet body (for the vehicle layer); null until the world builds it.
   btRigidBody* bulletBody() const { return m_body.get(); }
 
@@ -74,6 +80,9 @@ class Rigidbody final : public Behaviour {
   Vector3 m_writtenPosition;  // the pose last written to the transform
   Quaternion m_writtenRotation;
   Vector3 m_previousCom;      // centre of mass before this step (sweeps)
+  Vector3 m_stepFromPosition;  // the pose the last step started from
+  Quaternion m_stepFromRotation;
+  bool m_stepped = false;
   float m_sweepRadius = 0.5f;
   bool m_registered = false;
 };

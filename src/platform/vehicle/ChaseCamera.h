@@ -29,6 +29,8 @@ class ChaseCamera final : public Behaviour {
   void LateUpdate() override;
   // Puts the camera where it belongs behind the target at once.
   void SnapToTarget();
+  // What it follows now: the target, or the player vehicle.
+  Transform* followed() const { return Followed(); }
 
  private:
   Transform* Followed() const;

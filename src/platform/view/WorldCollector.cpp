@@ -5,11 +5,18 @@
 #include <cmath>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/view/WorldView.h"
 
@@ -82,7 +89,31 @@ bool VisibleTrigger(const std::string& lowerName) {
 
 Vector3 Mul(Vector3 a, Vector3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
-void AddShape(WorldScene& scene, WorldShape::Kind kind, Vector3 position, Quaternion rotation, Vector3 size, Look look,
+glm::mat4 PoseMatrix(Vector3 p, Quaternion q) {
+  glm::mat4 m = glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z));
+  m[3] = glm::vec4(p.x, p.y, p.z, 1);
+  return m;
+}
+
+// What a frame's walk carries: the scene being filled, how far the frame is into the
+// next fixed step, and the move from where a body is to where it is drawn, for
+// everything carried by that body.
+struct Walker {
+  WorldScene& scene;
+  float fraction;
+  bool sunFound = false;
+  const glm::mat4* correction = nullptr;
+
+  void Add(WorldShape& s) {
+    if (correction) {
+      const glm::mat4 m = *correction * glm::make_mat4(s.model);
+      std::memcpy(s.model, glm::value_ptr(m), sizeof s.model);
+    }
+    scene.shapes.push_back(s);
+  }
+};
+
+void AddShape(Walker& w, WorldShape::Kind kind, Vector3 position, Quaternion rotation, Vector3 size, Look look,
               float offset) {
   WorldShape s;
   s.kind = kind;
@@ -90,21 +121,32 @@ void AddShape(WorldScene& scene, WorldShape::Kind kind, Vector3 position, Quater
   s.color = look.color;
   s.pattern = look.stripes;
   s.textureOffset = offset;
-  scene.shapes.push_back(s);
+  w.Add(s);
+}
+
+// The move from a body's pose to its drawn pose; false when they are the same.
+bool Correction(const Rigidbody& body, float fraction, glm::mat4& out) {
+  Vector3 from, to;
+  Quaternion fromRotation, toRotation;
+  if (!body.LastStepPoses(from, fromRotation, to, toRotation)) return false;
+  const DrawnPose drawn = DrawnPoseOf(body, fraction);
+  if (drawn.position == to && drawn.rotation == toRotation) return false;
+  out = PoseMatrix(drawn.position, drawn.rotation) * glm::inverse(PoseMatrix(to, toRotation));
+  return true;
 }
 
 // A cabin and a light bar over a car's body, and its wheels: from the vehicle
 // when it has one, else where a car's wheels would be.
-void AddCarParts(WorldScene& scene, const Transform& t, Vector3 centre, Vector3 bodySize, const VehicleController* car) {
+void AddCarParts(Walker& walker, const Transform& t, Vector3 centre, Vector3 bodySize, const VehicleController* car) {
   const Quaternion r = t.rotation();
   const Vector3 up = r * Vector3{0, 1, 0};
   const Vector3 top = centre + up * (bodySize.y * 0.5f);
-  AddShape(scene, WorldShape::Kind::Box, top + up * (bodySize.y * 0.22f) + r * Vector3{0, 0, -bodySize.z * 0.08f}, r,
+  AddShape(walker, WorldShape::Kind::Box, top + up * (bodySize.y * 0.22f) + r * Vector3{0, 0, -bodySize.z * 0.08f}, r,
            {bodySize.x * 0.82f, bodySize.y * 0.45f, bodySize.z * 0.45f}, {{0.1f, 0.12f, 0.16f, 1}}, 0);
   const Vector3 bar = top + up * (bodySize.y * 0.47f);
-  AddShape(scene, WorldShape::Kind::Box, bar + r * Vector3{-bodySize.x * 0.15f, 0, 0}, r,
+  AddShape(walker, WorldShape::Kind::Box, bar + r * Vector3{-bodySize.x * 0.15f, 0, 0}, r,
            {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.95f, 0.1f, 0.1f, 1}}, 0);
-  AddShape(scene, WorldShape::Kind::Box, bar + r * Vector3{bodySize.x * 0.15f, 0, 0}, r,
+  AddShape(walker, WorldShape::Kind::Box, bar + r * Vector3{bodySize.x * 0.15f, 0, 0}, r,
            {bodySize.x * 0.28f, 0.12f, 0.25f}, {{0.1f, 0.3f, 1.0f, 1}}, 0);
   const VehicleSetup setup = car ? car->setup : VehicleSetup{};
   const float d = setup.wheelRadius * 2, w = setup.wheelWidth;
@@ -122,17 +164,24 @@ void AddCarParts(WorldScene& scene, const Transform& t, Vector3 centre, Vector3 
       p = centre + r * Vector3{side * setup.halfTrack, -bodySize.y * 0.5f, i < 2 ? setup.frontZ : setup.rearZ};
     }
     p = p + right * (side * out);
-    AddShape(scene, WorldShape::Kind::Cylinder, p, q, {w, d, d}, {{0.08f, 0.08f, 0.09f, 1}}, 0);
+    AddShape(walker, WorldShape::Kind::Cylinder, p, q, {w, d, d}, {{0.08f, 0.08f, 0.09f, 1}}, 0);
     // A spoke on the hub shows the wheel turning.
-    AddShape(scene, WorldShape::Kind::Box, p, q, {w * 1.05f, d * 0.8f, d * 0.14f}, {{0.75f, 0.75f, 0.78f, 1}}, 0);
+    AddShape(walker, WorldShape::Kind::Box, p, q, {w * 1.05f, d * 0.8f, d * 0.14f}, {{0.75f, 0.75f, 0.78f, 1}}, 0);
   }
 }
 
-void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
+void Walk(GameObject& go, Walker& w) {
   if (!go.activeSelf()) return;
+  WorldScene& scene = w.scene;
   const Transform& t = go.transform();
-  if (auto* light = go.GetComponent<Light>(); light && light->isActiveAndEnabled() && !sunFound) {
-    sunFound = true;
+  // A body moved by the physics step is drawn between its last two step poses, and what it carries with it.
+  const glm::mat4* carried = w.correction;
+  glm::mat4 own;
+  if (auto* body = go.GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) {
+    w.correction = Correction(*body, w.fraction, own) ? &own : nullptr;
+  }
+  if (auto* light = go.GetComponent<Light>(); light && light->isActiveAndEnabled() && !w.sunFound) {
+    w.sunFound = true;
     scene.shadows = light->shadows;
     scene.shadowResolution = light->shadowResolution;
     Vector3 d = t.forward();
@@ -158,21 +207,21 @@ void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
           const bool water = Has(lower, {"water"});
           const Vector3 up = r * Vector3{0, 1, 0};
           const Vector3 at = centre + up * ((water ? 0.5f : -0.5f) * size.y + 0.02f);
-          AddShape(scene, WorldShape::Kind::Box, at, r, {size.x, 0.04f, size.z}, look, offset);
+          AddShape(w, WorldShape::Kind::Box, at, r, {size.x, 0.04f, size.z}, look, offset);
         } else {
-          AddShape(scene, WorldShape::Kind::Box, centre, r, size, look, offset);
+          AddShape(w, WorldShape::Kind::Box, centre, r, size, look, offset);
           bodySize = size;
         }
       } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
         const float d = sphere->radius * 2 * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-        AddShape(scene, WorldShape::Kind::Sphere, centre, r, {d, d, d}, look, offset);
+        AddShape(w, WorldShape::Kind::Sphere, centre, r, {d, d, d}, look, offset);
       } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
         const float d = capsule->radius * 2;
         // The cylinder's axis is x; turn it onto the capsule's axis.
         const Quaternion axis = capsule->direction == 0   ? Quaternion{}
                                 : capsule->direction == 1 ? Quaternion::Euler({0, 0, 90})
                                                           : Quaternion::Euler({0, 90, 0});
-        AddShape(scene, WorldShape::Kind::Cylinder, centre, r * axis, Mul({capsule->height, d, d}, scale), look, offset);
+        AddShape(w, WorldShape::Kind::Cylinder, centre, r * axis, Mul({capsule->height, d, d}, scale), look, offset);
       } else if (auto* mesh = dynamic_cast<MeshCollider*>(c)) {
         WorldShape s;
         s.kind = WorldShape::Kind::Mesh;
@@ -183,13 +232,13 @@ void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
         s.vertices = &mesh->vertices;
         s.triangles = &mesh->triangles;
         s.meshKey = static_cast<uintptr_t>(mesh->instanceId());
-        scene.shapes.push_back(s);
+        w.Add(s);
       }
     }
     bool hasBody = false;
     for (Collider* c : go.GetComponents<Collider>()) hasBody = hasBody || (c->isActiveAndEnabled() && !c->isTrigger);
     if (auto* car = go.GetComponent<VehicleController>(); car && car->isActiveAndEnabled()) {
-      AddCarParts(scene, t, t.position(), bodySize, car);
+      AddCarParts(w, t, t.position(), bodySize, car);
     } else if (renderer && !hasBody && go.GetComponents<Collider>().empty()) {
       // A model without a collider: a block of its scale resting on its position (a
       // floor is a wide slab), a car's body with its cabin and wheels.
@@ -197,11 +246,12 @@ void Walk(GameObject& go, WorldScene& scene, bool& sunFound) {
       const Vector3 size = floor ? Vector3{14 * scale.x, 0.1f * scale.y, 14 * scale.z} : scale;
       const Vector3 up = r * Vector3{0, 1, 0};
       const Vector3 centre = t.position() + up * (size.y * 0.5f + (floor ? 0.0f : WheelLift(size)));
-      AddShape(scene, WorldShape::Kind::Box, centre, r, size, look, offset);
-      if (Has(lower, {"car"}) && !floor) AddCarParts(scene, t, centre, size, nullptr);
+      AddShape(w, WorldShape::Kind::Box, centre, r, size, look, offset);
+      if (Has(lower, {"car"}) && !floor) AddCarParts(w, t, centre, size, nullptr);
     }
   }
-  for (Transform* child : t.children()) Walk(*child->gameObject(), scene, sunFound);
+  for (Transform* child : t.children()) Walk(*child->gameObject(), w);
+  w.correction = carried;
 }
 
 }  // namespace
@@ -227,9 +277,29 @@ void CollectWorld(Engine& engine, WorldScene& scene) {
     scene.camera.rotation = Quaternion::LookRotation(Vector3{0, 0.8f, 0} - scene.camera.position);
     scene.camera.fieldOfView = 50;
   }
-  bool sunFound = false;
   scene.shadows = LightShadows::None;
-  for (GameObject* root : engine.SceneRoots()) Walk(*root, scene, sunFound);
+  Walker w{scene, engine.time().fixedStepFraction};
+  for (GameObject* root : engine.SceneRoots()) Walk(*root, w);
+  // A camera chasing a body moves with the body's drawn pose, or the body would judder against it.
+  if (Camera* cam = Camera::main(); cam && scene.hasCamera) {
+    if (auto* chase = cam->GetComponent<ChaseCamera>(); chase && chase->isActiveAndEnabled()) {
+      Transform* followed = chase->followed();
+      Rigidbody* body = followed ? followed->gameObject()->GetComponent<Rigidbody>() : nullptr;
+      if (body && body->isActiveAndEnabled()) {
+        scene.camera.position = scene.camera.position + (DrawnPoseOf(*body, w.fraction).position - followed->position());
+      }
+    }
+  }
+}
+
+DrawnPose DrawnPoseOf(const Rigidbody& body, float fraction) {
+  Vector3 from, to;
+  Quaternion fromRotation, toRotation;
+  if (!body.LastStepPoses(from, fromRotation, to, toRotation)) {
+    return {body.transform().position(), body.transform().rotation()};
+  }
+  const float k = std::clamp(fraction, 0.0f, 1.0f);
+  return {Vector3::Lerp(from, to, k), Quaternion::Slerp(fromRotation, toRotation, k)};
 }
 
 }  // namespace pc
