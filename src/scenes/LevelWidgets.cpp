@@ -1,6 +1,7 @@
 #include "scenes/LevelWidgets.h"
 
 #include "foundation/SoundManager.h"
+#include "menus/LevelCompleteUI.h"
 #include "platform/engine/Audio.h"
 #include "scenes/BootScene.h"
 
@@ -21,6 +22,12 @@ Button* LevelButton(GameObject* parent, const char* name, const std::string& tex
   b->onClick.AddListener(std::move(onClick));
   LevelLabel(go, "Label", text);
   return b;
+}
+
+void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing) {
+  auto* entrance = page->AddComponent<LevelCompleteUI>();
+  for (GameObject* piece : moving) entrance->MoveButtons.emplace_back(piece);
+  for (GameObject* button : growing) entrance->Scalebuttons.emplace_back(button);
 }
 
 void AddLevelSounds(GameObject* root) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Widgets.h"
@@ -13,6 +14,8 @@ namespace pc {
 Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, int size = 28);
 // A button with an image, a "Label" child and one click action.
 Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick);
+// The level-complete page's entrance: four pieces slide in, then the buttons grow in.
+void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing);
 // The sound table of a driving scene; the "bg" clips loop.
 void AddLevelSounds(GameObject* root);
 

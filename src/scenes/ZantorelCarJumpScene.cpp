@@ -263,18 +263,20 @@ void BuildZantorelCarJumpScene() {
   GameObject* bar = CreateScreenObject("DistanceBar", complete);
   go->DistanceCalculationImage = bar->AddComponent<Image>();
   go->DistanceCalculationImage->fillAmount = 0;
-  LevelButton(complete, "Next", "Next", [result] {
+  Button* next = LevelButton(complete, "Next", "Next", [result] {
     if (result) result->NextButtonClick();
   });
-  LevelButton(complete, "Retry", "Retry", [result] {
+  Button* retry = LevelButton(complete, "Retry", "Retry", [result] {
     if (result) result->RetryButtonClick();
   });
-  LevelButton(complete, "Menu", "Menu", [result] {
+  Button* menu = LevelButton(complete, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
   });
-  LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
+  Button* doubleCoins = LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
     if (result) result->getDoubleCoins();
   });
+  AddCompleteEntrance(complete, {go->RewardsText->gameObject(), go->DistanceText->gameObject(), bar, doubleCoins->gameObject()},
+                      {next->gameObject(), retry->gameObject(), menu->gameObject()});
   engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
   complete->SetActive(false);
   GameObject* failed = CreateScreenObject("LevelFailPage", over);

@@ -181,15 +181,18 @@ void BuildZantorelScene() {
     go->RewardsText = LevelLabel(complete, "Rewards", "1000");
     go->DistanceText = LevelLabel(complete, "Distance", "0m");
     go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
-    LevelButton(complete, "Next", "Next", [result] {
+    Button* next = LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
     });
-    LevelButton(complete, "Menu", "Menu", [result] {
+    Button* menu = LevelButton(complete, "Menu", "Menu", [result] {
       if (result) result->MenuMainCLicked();
     });
-    LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
+    Button* doubleCoins = LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
       if (result) result->getDoubleCoins();
     });
+    AddCompleteEntrance(complete, {go->RewardsText->gameObject(), go->DistanceText->gameObject(),
+                                   go->DistanceCalculationImage->gameObject(), doubleCoins->gameObject()},
+                        {next->gameObject(), menu->gameObject()});
     engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
     complete->SetActive(false);
     GameObject* failed = CreateScreenObject("LevelFailPage", object);

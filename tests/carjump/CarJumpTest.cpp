@@ -185,6 +185,22 @@ TEST_F(CarJumpScene, StopZonesEndThePushAndTheLastZoneEnteredGivesTheResult) {
   EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
 }
 
+TEST_F(CarJumpScene, TheCompletedPageSlidesItsPiecesInAndGrowsItsButtons) {
+  Load();
+  GameObject* rewards = engine.FindPath("Canvas/GameOver/LevelCompletedPage/Rewards");
+  GameObject* next = engine.FindPath("Canvas/GameOver/LevelCompletedPage/Next");
+  ASSERT_NE(rewards, nullptr);
+  ASSERT_NE(next, nullptr);
+  const Vector3 rest = rewards->transform().position();
+  jump().gameOver->LevelCompleted();
+  Seconds(0.1);
+  EXPECT_NEAR(rewards->transform().position().x, 2000, 1) << "held at its start until its 0.5 s delay";
+  EXPECT_LT(next->transform().localScale().x, 1);
+  Seconds(2);
+  EXPECT_NEAR(Vector3::Distance(rewards->transform().position(), rest), 0, 0.01);
+  EXPECT_FLOAT_EQ(next->transform().localScale().x, 1);
+}
+
 TEST_F(CarJumpScene, TheSecondRampOpensAt350MetresByTheUnroundedDistance) {
   struct Case {
     float distance;
