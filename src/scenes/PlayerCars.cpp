@@ -63,9 +63,19 @@ Prefab PlayerCarPrefab(const PlayerCarBuild& car) {
     auto* rules = root.AddComponent<M_PlayerController>();
     GameObject* flame = GameObject::Create("Flame", &root);
     flame->transform().setLocalPosition({0, 0, -car.size.z * 0.5f});
+    flame->transform().setLocalEulerAngles({0, 180, 0});  // its cone points out of the car's back
     auto* fx = flame->AddComponent<ParticleSystem>();
     fx->playOnAwake = false;
     fx->loop = true;
+    fx->shape = ParticleShape::Cone;
+    fx->burstCount = 0;
+    fx->rateOverTime = 90;
+    fx->startSpeed = 9;
+    fx->startSize = 0.4f;
+    fx->startLifetime = 0.3f;
+    fx->coneAngle = 12;
+    fx->startColor = {1, 0.9f, 0.45f, 1};
+    fx->endColor = {0.9f, 0.2f, 0.05f, 0};
     rules->flame1 = fx;
     const char* wheels[] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
     for (int i = 0; i < VehicleController::kWheels; ++i) {

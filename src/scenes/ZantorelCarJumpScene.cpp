@@ -159,7 +159,16 @@ void BuildZantorelCarJumpScene() {
   m->finishTower = tower;
   m->cameraCut = cut;
   m->RockHitParticle = Prefab("RockHitParticle", [](GameObject& root) {
-    root.AddComponent<ParticleSystem>();
+    // Grit thrown up off the rock, falling back.
+    auto* fx = root.AddComponent<ParticleSystem>();
+    fx->shape = ParticleShape::Hemisphere;
+    fx->burstCount = 28;
+    fx->startSpeed = 5;
+    fx->startSize = 0.35f;
+    fx->startLifetime = 1.1f;
+    fx->gravityModifier = 1.2f;
+    fx->startColor = {0.58f, 0.5f, 0.42f, 1};
+    fx->endColor = {0.42f, 0.38f, 0.34f, 0};
     Destroy(&root, 2);
   });
   Ref<CarJump_GameManager> manager = m;
@@ -226,6 +235,17 @@ void BuildZantorelCarJumpScene() {
   GameObject* fill = CreateScreenObject("BoostFill", canvas);
   m->boostFillingImage = fill->AddComponent<Image>();
   GameObject* rays = CreateScreenObject("RaysForSpeed", canvas);
+  // Speed lines rushing past the camera while it is shown.
+  auto* lines = rays->AddComponent<ParticleSystem>();
+  lines->shape = ParticleShape::Streaks;
+  lines->loop = true;
+  lines->burstCount = 0;
+  lines->rateOverTime = 45;
+  lines->startSpeed = 70;
+  lines->startSize = 0.05f;
+  lines->startLifetime = 0.45f;
+  lines->startColor = {1, 1, 1, 0.75f};
+  lines->endColor = {1, 1, 1, 0};
   rays->SetActive(false);
   m->RaysForSpeed = rays;
   Text* unlock = LevelLabel(canvas, "SecondLevelUnlockText", "New Ramp Unlocked..!", 40);

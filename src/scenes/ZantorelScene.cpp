@@ -80,7 +80,15 @@ void BuildZantorelScene() {
   }
   for (const PlayerCarBuild& car : PlayerCarBuilds(engine.contentDir())) m->cars.push_back(PlayerCarOnItsLayer(car));
   m->burstParticles = Prefab("BurstParticles", [](GameObject& root) {
-    root.AddComponent<ParticleSystem>();
+    // Gold sparks every way, drifting down as they fade.
+    auto* fx = root.AddComponent<ParticleSystem>();
+    fx->burstCount = 40;
+    fx->startSpeed = 6;
+    fx->startSize = 0.25f;
+    fx->startLifetime = 0.9f;
+    fx->gravityModifier = 0.4f;
+    fx->startColor = {1, 0.88f, 0.3f, 1};
+    fx->endColor = {1, 0.5f, 0.1f, 0};
     Destroy(&root, 2);
   });
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -176,6 +177,70 @@ TEST_F(GlidingBall, TheChasingCameraMovesWithTheDrawnBody) {
   // The camera is placed behind the ball's transform; drawn, it keeps the same gap to the drawn ball.
   const float gap = body->transform().position().z - camera->transform().position().z;
   EXPECT_NEAR(drawn.back() - scene.camera.position.z, gap, 1e-3f);
+}
+
+TEST_F(WorldCollectorTest, ParticlesComeFromTheEffectsLookAndTheTimeSinceItPlayed) {
+  GameObject* burstObject = GameObject::Create("Burst");
+  burstObject->transform().setPosition({0, 2, 10});
+  auto* burst = burstObject->AddComponent<ParticleSystem>();  // plays as it wakes
+  burst->burstCount = 20;
+  burst->startSpeed = 4;
+  burst->startLifetime = 1;
+  GameObject* flameObject = GameObject::Create("Flame");
+  auto* flame = flameObject->AddComponent<ParticleSystem>();
+  flame->playOnAwake = false;
+  flame->loop = true;
+  flame->shape = ParticleShape::Cone;
+  flame->burstCount = 0;
+  flame->rateOverTime = 50;
+  flame->startLifetime = 0.4f;
+  flame->Play();
+  auto frames = [this](int n) {
+    for (int i = 0; i < n; ++i) engine.Step(1.0 / 60);
+    CollectWorld(engine, scene);
+  };
+
+  frames(12);  // 0.2 s
+  int spread = 0, behind = 0;
+  for (const WorldParticle& p : scene.particles) {
+    const float d = (p.position - Vector3{0, 2, 10}).magnitude();
+    spread += d > 0.2f * 4 * 0.5f - 1e-3f && d < 0.2f * 4 + 1e-3f;  // between half and full speed out
+    behind += p.position.z < -0.1f;
+    EXPECT_GT(p.color.a, 0) << "a live particle is not yet faded out";
+  }
+  EXPECT_EQ(spread, 20) << "every burst particle, as far out as its speed took it";
+  EXPECT_EQ(behind, 0) << "the flame's cone points along its object's forward";
+  const size_t both = scene.particles.size();
+  EXPECT_GE(both, 20u + 8u) << "the flame has emitted for 0.2 s at 50 a second";
+
+  frames(60);  // 1.2 s: the burst has lived out its particles, the flame keeps about rate x lifetime
+  EXPECT_NEAR(static_cast<double>(scene.particles.size()), 50 * 0.4 * 0.85, 4);
+  flame->Stop();
+  CollectWorld(engine, scene);
+  EXPECT_TRUE(scene.particles.empty()) << "a stopped flame and a finished burst draw nothing";
+}
+
+TEST_F(WorldCollectorTest, SpeedLinesRushAtTheCamera) {
+  GameObject* camera = GameObject::Create("Main Camera");
+  camera->setTag("MainCamera");
+  camera->AddComponent<Camera>();
+  camera->transform().setPosition({0, 5, 0});
+  GameObject* rays = GameObject::Create("Rays");
+  auto* lines = rays->AddComponent<ParticleSystem>();
+  lines->shape = ParticleShape::Streaks;
+  lines->loop = true;
+  lines->burstCount = 0;
+  lines->rateOverTime = 60;
+  lines->startSpeed = 50;
+  lines->startLifetime = 0.3f;
+  for (int i = 0; i < 20; ++i) engine.Step(1.0 / 60);
+  CollectWorld(engine, scene);
+  ASSERT_FALSE(scene.particles.empty());
+  for (const WorldParticle& p : scene.particles) {
+    EXPECT_LT(p.position.z, 18.01f) << "ahead of the camera, no farther than they start";
+    EXPECT_GT(p.stretch.z, 0) << "a streak along the view";
+    EXPECT_GT((Vector3{p.position.x, (p.position.y - 5) / 0.6f, 0}).magnitude(), 1.99f) << "round the view's axis, not on it";
+  }
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ void ParticleSystem::Play() {
   if (!isActiveAndEnabled()) return;
   m_playing = true;
   m_plays++;
-  m_endsAt = Engine::current().time().time + duration;
+  m_startedAt = Engine::current().time().time;
+  m_endsAt = m_startedAt + duration;
   Trace::Record("particles", {{"op", "play"}, {"object", gameObject()->path()}});
 }
 

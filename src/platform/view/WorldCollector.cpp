@@ -13,6 +13,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -101,6 +102,7 @@ glm::mat4 PoseMatrix(Vector3 p, Quaternion q) {
 struct Walker {
   WorldScene& scene;
   float fraction;
+  double now;  // game time, for the particles
   bool sunFound = false;
   const glm::mat4* correction = nullptr;
 
@@ -122,6 +124,76 @@ void AddShape(Walker& w, WorldShape::Kind kind, Vector3 position, Quaternion rot
   s.pattern = look.stripes;
   s.textureOffset = offset;
   w.Add(s);
+}
+
+// Particles are made again each frame from the effect's look and the time since it
+// played: the same effect, time and index always give the same particle.
+constexpr int kMostParticles = 400;  // of one effect at once
+
+float Unit(uint64_t seed, int index, int salt) {
+  uint64_t x = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(index) * 0xBF58476D1CE4E5B9ull +
+               static_cast<uint64_t>(salt) * 0x94D049BB133111EBull;
+  x ^= x >> 30, x *= 0xBF58476D1CE4E5B9ull, x ^= x >> 27, x *= 0x94D049BB133111EBull, x ^= x >> 31;
+  return static_cast<float>(x >> 40) / static_cast<float>(1ull << 24);
+}
+
+Color Mix(const Color& a, const Color& b, float k) {
+  return {a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k};
+}
+
+void AddParticle(Walker& w, const ParticleSystem& fx, const Transform& t, uint64_t seed, int index, double emittedAt) {
+  const float age = static_cast<float>(w.now - emittedAt);
+  const float life = fx.startLifetime * (0.7f + 0.3f * Unit(seed, index, 1));
+  if (age < 0 || age >= life || life <= 0) return;
+  const float k = age / life;
+  WorldParticle p;
+  p.color = Mix(fx.startColor, fx.endColor, k);
+  p.size = fx.startSize * (1.0f - 0.5f * k);
+  const float u = Unit(seed, index, 2), v = Unit(seed, index, 3) * 6.2831853f;
+  const float speed = fx.startSpeed * (0.5f + 0.5f * Unit(seed, index, 4));
+  if (fx.shape == ParticleShape::Streaks) {
+    // Around the view's axis ahead of the camera, rushing at it.
+    const WorldCamera& cam = w.scene.camera;
+    const float radius = 2.0f + 4.0f * u;
+    const float ahead = 4 + 14 * Unit(seed, index, 5) - speed * age;
+    const Vector3 local{std::cos(v) * radius, std::sin(v) * radius * 0.6f, ahead};
+    p.position = cam.position + cam.rotation * local;
+    p.stretch = cam.rotation * Vector3{0, 0, std::min(speed * 0.08f, 8.0f)};
+    w.scene.particles.push_back(p);
+    return;
+  }
+  Vector3 dir;
+  if (fx.shape == ParticleShape::Cone) {
+    const float a = fx.coneAngle * 0.0174533f * std::sqrt(u);
+    dir = t.rotation() * Vector3{std::sin(a) * std::cos(v), std::sin(a) * std::sin(v), std::cos(a)};
+  } else {
+    const float y = fx.shape == ParticleShape::Hemisphere ? u : 2 * u - 1, r = std::sqrt(std::max(0.0f, 1 - y * y));
+    dir = {r * std::cos(v), y, r * std::sin(v)};
+  }
+  Vector3 origin = t.position();
+  if (w.correction) {
+    const glm::vec4 o = *w.correction * glm::vec4(origin.x, origin.y, origin.z, 1);
+    origin = {o.x, o.y, o.z};
+  }
+  p.position = origin + dir * (speed * age) + Vector3{0, -4.905f * fx.gravityModifier * age * age, 0};
+  w.scene.particles.push_back(p);
+}
+
+void AddParticles(Walker& w, const ParticleSystem& fx, const Transform& t) {
+  if (!fx.isActiveAndEnabled() || !fx.started() || fx.plays() == 0) return;
+  const uint64_t seed = fx.instanceId() * 1000003ull + static_cast<uint64_t>(fx.plays());
+  const double since = w.now - fx.startedAt();
+  int made = 0;
+  for (int i = 0; i < fx.burstCount && made < kMostParticles; ++i, ++made) AddParticle(w, fx, t, seed, i, fx.startedAt());
+  if (fx.rateOverTime <= 0) return;
+  // The particles emitted within a lifetime of now, while the effect emits.
+  const double until = fx.loop ? since : std::min(since, static_cast<double>(fx.duration));
+  const double rate = fx.rateOverTime;
+  const int64_t last = static_cast<int64_t>(std::floor(until * rate));
+  const int64_t first = std::max<int64_t>(0, static_cast<int64_t>(std::floor((since - fx.startLifetime) * rate)));
+  for (int64_t k = std::max(first, last - kMostParticles); k <= last && made < kMostParticles; ++k, ++made) {
+    AddParticle(w, fx, t, seed, fx.burstCount + static_cast<int>(k % 1000000), fx.startedAt() + static_cast<double>(k) / rate);
+  }
 }
 
 // The move from a body's pose to its drawn pose; false when they are the same.
@@ -180,6 +252,7 @@ void Walk(GameObject& go, Walker& w) {
   if (auto* body = go.GetComponent<Rigidbody>(); body && body->isActiveAndEnabled()) {
     w.correction = Correction(*body, w.fraction, own) ? &own : nullptr;
   }
+  if (auto* fx = go.GetComponent<ParticleSystem>()) AddParticles(w, *fx, t);
   if (auto* light = go.GetComponent<Light>(); light && light->isActiveAndEnabled() && !w.sunFound) {
     w.sunFound = true;
     scene.shadows = light->shadows;
@@ -278,7 +351,8 @@ void CollectWorld(Engine& engine, WorldScene& scene) {
     scene.camera.fieldOfView = 50;
   }
   scene.shadows = LightShadows::None;
-  Walker w{scene, engine.time().fixedStepFraction};
+  scene.particles.clear();
+  Walker w{scene, engine.time().fixedStepFraction, engine.time().time};
   for (GameObject* root : engine.SceneRoots()) Walk(*root, w);
   // A camera chasing a body moves with the body's drawn pose, or the body would judder against it.
   if (Camera* cam = Camera::main(); cam && scene.hasCamera) {

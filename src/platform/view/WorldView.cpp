@@ -89,6 +89,26 @@ uniform vec3 uTop, uHorizon;
 out vec4 fragColor;
 void main() { fragColor = vec4(mix(uHorizon, uTop, clamp(vUv.y * 1.1 - 0.1, 0.0, 1.0)), 1.0); })";
 
+// Particles: soft round spots (and streaks), faded by their colour's alpha.
+const char* kParticleVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec4 aColor;
+layout(location = 2) in vec2 aCorner;
+uniform mat4 uViewProj;
+out vec4 vColor;
+out vec2 vCorner;
+void main() {
+  vColor = aColor;
+  vCorner = aCorner;
+  gl_Position = uViewProj * vec4(aPos, 1.0);
+})";
+
+const char* kParticleFragment = R"(#version 330 core
+in vec4 vColor;
+in vec2 vCorner;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.5, 1.0, length(vCorner)))); })";
+
 unsigned Compile(unsigned type, const char* source, std::string& error, const std::string& header = {}) {
   unsigned s = glCreateShader(type);
   const char* parts[2] = {header.c_str(), source};
@@ -219,6 +239,9 @@ WorldView::~WorldView() {
   }
   glDeleteProgram(m_shadowProgram);
   glDeleteProgram(m_skyProgram);
+  glDeleteProgram(m_particleProgram);
+  glDeleteVertexArrays(1, &m_particleVao);
+  glDeleteBuffers(1, &m_particleVbo);
   glDeleteVertexArrays(1, &m_emptyVao);
   if (m_shadowFbo) glDeleteFramebuffers(1, &m_shadowFbo);
   if (m_shadowTex) glDeleteTextures(1, &m_shadowTex);
@@ -255,7 +278,21 @@ std::string WorldView::Init() {
   }
   if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
   if (error.empty()) m_skyProgram = Link(kSkyVertex, kSkyFragment, error);
+  if (error.empty()) m_particleProgram = Link(kParticleVertex, kParticleFragment, error);
   if (!error.empty()) return "the world's shaders do not build: " + error;
+  m_particleViewProj = glGetUniformLocation(m_particleProgram, "uViewProj");
+  glGenVertexArrays(1, &m_particleVao);
+  glGenBuffers(1, &m_particleVbo);
+  glBindVertexArray(m_particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+  constexpr GLsizei stride = 9 * sizeof(float);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(7 * sizeof(float)));
+  glBindVertexArray(0);
   m_shadowModel = glGetUniformLocation(m_shadowProgram, "uModel");
   m_shadowViewProj = glGetUniformLocation(m_shadowProgram, "uLightViewProj");
   m_skyTop = glGetUniformLocation(m_skyProgram, "uTop");
@@ -563,10 +600,52 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   if (bottom < 1) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
+  DrawParticles(scene, vp);
 
   glDisable(GL_DEPTH_TEST);
   glUseProgram(0);
   DropUnusedMeshes();
+}
+
+void WorldView::DrawParticles(const WorldScene& scene, const glm::mat4& viewProj) {
+  if (scene.particles.empty()) return;
+  const glm::quat q(scene.camera.rotation.w, scene.camera.rotation.x, scene.camera.rotation.y, scene.camera.rotation.z);
+  const glm::vec3 right = q * glm::vec3(1, 0, 0), up = q * glm::vec3(0, 1, 0);
+  const glm::vec3 eye(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
+  std::vector<float>& v = m_particleVertices;
+  v.clear();
+  auto corner = [&v](glm::vec3 p, const Color& c, float u, float w) { v.insert(v.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, u, w}); };
+  for (const WorldParticle& p : scene.particles) {
+    const glm::vec3 at(p.position.x, p.position.y, p.position.z), stretch(p.stretch.x, p.stretch.y, p.stretch.z);
+    const float half = p.size * 0.5f;
+    glm::vec3 a, b, c, d;  // corners: a b on one end, d c on the other
+    if (glm::dot(stretch, stretch) > 1e-8f) {
+      // A streak is as wide as its size, turned to face the eye.
+      glm::vec3 side = glm::cross(stretch, at - eye);
+      const float len = glm::length(side);
+      side = len > 1e-6f ? side / len * half : right * half;
+      a = at - side, b = at + side, c = at + stretch + side, d = at + stretch - side;
+    } else {
+      a = at - right * half - up * half, b = at + right * half - up * half;
+      c = at + right * half + up * half, d = at - right * half + up * half;
+    }
+    corner(a, p.color, -1, -1), corner(b, p.color, 1, -1), corner(c, p.color, 1, 1);
+    corner(a, p.color, -1, -1), corner(c, p.color, 1, 1), corner(d, p.color, -1, 1);
+  }
+  // One batch: seen through the depth of the solid world, adding none of their own.
+  glUseProgram(m_particleProgram);
+  glUniformMatrix4fv(m_particleViewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+  glBindVertexArray(m_particleVao);
+  glBindBuffer(GL_ARRAY_BUFFER, m_particleVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(v.size() / 9));
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 }  // namespace pc

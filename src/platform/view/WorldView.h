@@ -33,6 +33,14 @@ struct WorldShape {
   bool pattern = false;     // draws the road / water stripes
 };
 
+// A particle this frame: a soft round spot, or a streak from its position along `stretch`.
+struct WorldParticle {
+  Vector3 position;
+  Vector3 stretch;  // zero for a round one
+  float size = 0.2f;  // metres across
+  Color color;        // its alpha fades it
+};
+
 struct WorldCamera {
   Vector3 position{0, 6, -12};
   Quaternion rotation;
@@ -43,6 +51,7 @@ struct WorldCamera {
 // What the world is made of this frame; the collectors fill it from the engine.
 struct WorldScene {
   std::vector<WorldShape> shapes;
+  std::vector<WorldParticle> particles;  // drawn over the solid world in one batch
   WorldCamera camera;
   bool hasCamera = false;
   Vector3 sunDirection{-0.4f, -1.0f, 0.3f};  // the way the light travels
@@ -97,6 +106,7 @@ class WorldView {
   // The lowest point of the sky's band on the screen (-1 bottom .. 1 top).
   static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
   void EnsureShadowMap(int size);
+  void DrawParticles(const WorldScene& scene, const glm::mat4& viewProj);
   // The shadow pass when `program` is null.
   void DrawShapes(const WorldScene& scene, const Program* program);
 
@@ -109,6 +119,9 @@ class WorldView {
   Mesh m_box, m_cylinder, m_sphere, m_plane;
   std::unordered_map<uintptr_t, Mesh> m_meshes;
   std::vector<DrawItem> m_order;  // this frame's shapes in drawing order, kept to reuse its storage
+  unsigned m_particleProgram = 0, m_particleVao = 0, m_particleVbo = 0;
+  int m_particleViewProj = -1;
+  std::vector<float> m_particleVertices;  // reused: position, colour, corner
   int64_t m_frame = 0;
 };
 
