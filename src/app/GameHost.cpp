@@ -49,6 +49,8 @@ GameHost::GameHost(HostOptions options) : m_options(std::move(options)) {
   try {
     if (!m_options.dataDir.empty()) m_lock = std::make_unique<DataFolderLock>(m_options.dataDir);
     eo.prefs = m_options.dataDir.empty() ? std::make_unique<MemoryPrefsBackend>() : OpenSqlitePrefs(m_options.dataDir);
+    // The game never waits on a disk sync; shutdown waits for the last commit.
+    eo.prefsWriterThread = !m_options.dataDir.empty();
   } catch (...) {
     Log::RemoveSink(m_logSink);
     throw;

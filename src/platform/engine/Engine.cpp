@@ -66,7 +66,8 @@ bool RoutineAlive(uint64_t id) { return Engine::current().RoutineAlive(id); }
 
 Engine::Engine(EngineOptions options)
     : m_prefs(std::make_unique<PrefsStore>(options.prefs ? std::move(options.prefs)
-                                                         : std::make_unique<MemoryPrefsBackend>())),
+                                                         : std::make_unique<MemoryPrefsBackend>(),
+                                       options.prefsWriterThread)),
       m_device(std::move(options.device)),
       m_random(options.seed),
       m_audio(std::make_unique<AudioState>()),

@@ -46,6 +46,8 @@ class EngineSystem {
 
 struct EngineOptions {
   std::unique_ptr<PrefsBackend> prefs;  // memory when empty
+  // Prefs commits on a writer thread: the frame never waits on a disk sync.
+  bool prefsWriterThread = false;
   DeviceProfile device;
   std::filesystem::path dataDir;
   std::filesystem::path contentDir;

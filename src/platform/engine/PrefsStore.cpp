@@ -38,8 +38,9 @@ const char* PrefTypeName(const PrefValue& value) {
   }
 }
 
-PrefsStore::PrefsStore(std::unique_ptr<PrefsBackend> backend) : m_backend(std::move(backend)) {
+PrefsStore::PrefsStore(std::unique_ptr<PrefsBackend> backend, bool writerThread) : m_backend(std::move(backend)) {
   for (PrefEntry& e : m_backend->LoadAll()) m_values.insert_or_assign(std::move(e.key), std::move(e.value));
+  if (writerThread) m_writer = std::make_unique<PrefsWriter>(*m_backend);
 }
 
 int PrefsStore::GetIntValue(std::string_view key, int def) const {
@@ -93,13 +94,30 @@ void PrefsStore::DeleteAllValues() {
 }
 
 PrefsStore::~PrefsStore() {
-  if (m_pending.empty() || m_failures == 0) return;
-  Log::Error("prefs: " + std::to_string(m_pending.size()) + " change" + (m_pending.size() == 1 ? "" : "s") + " to " +
-             m_backend->Describe() + " could not be saved after " + std::to_string(m_failures) + " failed commit" +
-             (m_failures == 1 ? "" : "s") + " (" + m_lastError + ")");
+  size_t unsaved = m_pending.size();
+  int failures = m_failures;
+  std::string error = m_lastError;
+  if (m_writer) {
+    m_writer->Hand(m_pending);
+    m_writer->Close();  // its one last try
+    const PrefsWriter::Status s = m_writer->status();
+    unsaved = s.uncommitted;
+    failures = s.failures;
+    error = m_writer->lastError();
+  }
+  if (unsaved == 0 || failures == 0) return;
+  Log::Error("prefs: " + std::to_string(unsaved) + " change" + (unsaved == 1 ? "" : "s") + " to " +
+             m_backend->Describe() + " could not be saved after " + std::to_string(failures) + " failed commit" +
+             (failures == 1 ? "" : "s") + " (" + error + ")");
 }
 
 bool PrefsStore::Flush() {
+  if (m_writer) {
+    m_writer->Hand(m_pending);
+    const bool ok = m_writer->Drain();
+    ReportWriter();
+    return ok;
+  }
   if (m_pending.empty()) return true;
   if (!m_backend->Commit(m_pending)) {
     // Kept pending, so reads still see the values and a later commit saves them.
@@ -120,7 +138,44 @@ bool PrefsStore::Flush() {
   return true;
 }
 
+void PrefsStore::SaveNow() {
+  if (!m_writer) {
+    Flush();
+    return;
+  }
+  m_writer->Hand(m_pending);
+  m_writer->Kick();
+}
+
+bool PrefsStore::dirty() const {
+  return !m_pending.empty() || (m_writer && m_writer->status().uncommitted > 0);
+}
+
+int PrefsStore::failedCommits() const { return m_writer ? m_writer->status().failures : m_failures; }
+
+uint64_t PrefsStore::committedFrames() const { return m_writer ? m_writer->status().committed : 0; }
+
+void PrefsStore::ReportWriter() {
+  const PrefsWriter::Status s = m_writer->status();
+  // By counts, so a refusal the writer got over between two frames is still told.
+  if (s.failureRuns != m_reportedFailureRuns) {
+    m_reportedFailureRuns = s.failureRuns;
+    Log::Error("prefs: cannot save to " + m_backend->Describe() + " (" + m_writer->lastError() +
+               "); the values stay in memory and saving is retried");
+  }
+  if (s.recoveries != m_reportedRecoveries) {
+    m_reportedRecoveries = s.recoveries;
+    Log::Info("prefs: saved to " + m_backend->Describe() + " again after " + std::to_string(s.recoveredAfter) +
+              " failed commit" + (s.recoveredAfter == 1 ? "" : "s"));
+  }
+}
+
 void PrefsStore::CommitFrameEnd() {
+  if (m_writer) {
+    m_writer->Hand(m_pending);
+    ReportWriter();
+    return;
+  }
   if (m_pending.empty()) return;
   if (m_framesToWait > 0) {
     --m_framesToWait;
@@ -143,7 +198,7 @@ void PrefsStore::SetString(std::string_view key, std::string_view value) {
 bool PrefsStore::HasKey(std::string_view key) { return Current().HasKeyValue(key); }
 void PrefsStore::DeleteKey(std::string_view key) { Current().DeleteKeyValue(key); }
 void PrefsStore::DeleteAll() { Current().DeleteAllValues(); }
-void PrefsStore::Save() { Current().Flush(); }
+void PrefsStore::Save() { Current().SaveNow(); }
 
 std::vector<PrefEntry> MemoryPrefsBackend::LoadAll() { return m_entries; }
 

@@ -2,7 +2,9 @@
 // The persistent key-value store of ints, floats and texts.
 //
 // Reads come from an in-memory copy; the writes of a frame are committed to
-// the backend in one transaction at the end of that frame.
+// the backend in one transaction at the end of that frame: in the frame
+// itself, or (with a writer thread, as the game runs) handed at the frame's
+// end to a PrefsWriter that commits frames in order while the game goes on.
 //
 // Type rule: each key holds one type, the type of its last write. A read of
 // another type (GetInt on a text key, say) returns the caller's default and
@@ -15,12 +17,13 @@
 #include <vector>
 
 #include "platform/engine/PrefsBackend.h"
+#include "platform/engine/PrefsWriter.h"
 
 namespace pc {
 
 class PrefsStore {
  public:
-  explicit PrefsStore(std::unique_ptr<PrefsBackend> backend);
+  explicit PrefsStore(std::unique_ptr<PrefsBackend> backend, bool writerThread = false);
   // Reports the changes that could never be saved.
   ~PrefsStore();
   PrefsStore(const PrefsStore&) = delete;
@@ -35,15 +38,19 @@ class PrefsStore {
   bool HasKeyValue(std::string_view key) const;
   void DeleteKeyValue(std::string_view key);
   void DeleteAllValues();
-  // Commits the pending writes now (an explicit save, shutdown, a tool).
+  // Commits the pending writes now and waits for them (shutdown, a tool).
   bool Flush();
+  // An explicit save: commits at once, without waiting for a writer thread.
+  void SaveNow();
   // The end of a frame: commits the pending writes, but after failed commits
   // waits a growing number of frames before the next try, so a store that
   // keeps refusing costs one error line, not a line and a sync every frame.
   void CommitFrameEnd();
-  bool dirty() const { return !m_pending.empty(); }
+  bool dirty() const;
   // Commits failed in a row (0 when the last one succeeded).
-  int failedCommits() const { return m_failures; }
+  int failedCommits() const;
+  // Frames committed by the writer thread so far (0 without one).
+  uint64_t committedFrames() const;
   const std::map<std::string, PrefValue, std::less<>>& values() const { return m_values; }
   PrefsBackend& backend() { return *m_backend; }
 
@@ -61,6 +68,8 @@ class PrefsStore {
 
  private:
   void Set(std::string_view key, PrefValue value);
+  // Logs, on the game thread, what the writer thread's commits did.
+  void ReportWriter();
 
   std::unique_ptr<PrefsBackend> m_backend;
   std::map<std::string, PrefValue, std::less<>> m_values;
@@ -68,6 +77,9 @@ class PrefsStore {
   int m_failures = 0;
   int m_framesToWait = 0;
   std::string m_lastError;
+  std::unique_ptr<PrefsWriter> m_writer;  // null: commits run in the frame
+  uint64_t m_reportedFailureRuns = 0;
+  uint64_t m_reportedRecoveries = 0;
 };
 
 std::string PrefValueText(const PrefValue& value);

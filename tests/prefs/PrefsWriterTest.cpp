@@ -1,0 +1,155 @@
+// The store with its commits on the writer thread, as the game runs it: the
+// frame hands its writes over and goes on, frames reach the storage in order,
+// closing waits for the last commit, and a storage that refuses is reported
+// once (from the game thread), retried with back-off and saved on recovery.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "prefs/PrefsTestSupport.h"
+
+using namespace pc;
+using namespace pc::testing;
+
+namespace {
+
+// The real SQLite store below a gate: a commit can be held until the test
+// opens it, or refused, and every commit's changes are recorded in order.
+class Gate final : public PrefsBackend {
+ public:
+  explicit Gate(std::unique_ptr<PrefsBackend> inner) : m_inner(std::move(inner)) {}
+  std::vector<PrefEntry> LoadAll() override { return m_inner->LoadAll(); }
+  bool Commit(const std::vector<PrefChange>& changes) override {
+    std::unique_lock lock(m_mutex);
+    ++attempts;
+    m_wake.wait(lock, [&] { return !held; });
+    if (refuse) return false;
+    std::vector<std::string> keys;
+    for (const PrefChange& c : changes) keys.push_back(c.key);
+    commits.push_back(keys);
+    return m_inner->Commit(changes);
+  }
+  std::string Describe() const override { return "gate"; }
+  std::string LastError() const override { return "disk says no"; }
+
+  void Hold(bool h) {
+    {
+      std::lock_guard lock(m_mutex);
+      held = h;
+    }
+    m_wake.notify_all();
+  }
+  std::vector<std::vector<std::string>> Commits() {
+    std::lock_guard lock(m_mutex);
+    return commits;
+  }
+
+  std::atomic<int> attempts{0};
+  std::atomic<bool> refuse{false};
+
+ private:
+  std::unique_ptr<PrefsBackend> m_inner;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool held = false;
+  std::vector<std::vector<std::string>> commits;
+};
+
+struct PrefsWriterThread : ::testing::Test {
+  SqliteStorage storage;
+  Gate* gate = nullptr;
+  std::unique_ptr<Engine> engine;
+
+  void SetUp() override {
+    Log::Clear();
+    EngineOptions o;
+    auto g = std::make_unique<Gate>(storage.Open());
+    gate = g.get();
+    o.prefs = std::move(g);
+    o.prefsWriterThread = true;
+    engine = std::make_unique<Engine>(std::move(o));
+  }
+  PrefMap Committed() { return ToMap(storage.Open()->LoadAll()); }
+  int LinesWith(const std::string& fragment) {
+    int n = 0;
+    for (const LogLine& l : Log::Lines()) n += l.text.find(fragment) != std::string::npos;
+    return n;
+  }
+};
+
+TEST_F(PrefsWriterThread, FramesGoOnWhileACommitWaitsAndReachTheStorageInOrder) {
+  gate->Hold(true);
+  PrefsStore::SetInt("frame", 1);
+  PrefsStore::SetInt("first", 1);
+  engine->Step();  // handed over
+  for (int i = 0; i < 5000 && gate->attempts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(gate->attempts, 1) << "the writer never reached the storage";  // it now waits at the gate
+  for (int f = 2; f <= 4; ++f) {
+    PrefsStore::SetInt("frame", f);
+    PrefsStore::SetInt("f" + std::to_string(f), f);
+    engine->Step();  // returns although the disk has not answered
+  }
+  EXPECT_EQ(PrefsStore::GetInt("frame"), 4) << "reads see every write at once";
+  EXPECT_TRUE(engine->prefs().dirty());
+  EXPECT_TRUE(Committed().empty());
+  gate->Hold(false);
+  EXPECT_TRUE(engine->prefs().Flush());
+  // The frame that waited commits alone; the three handed over meanwhile go in one transaction, in order.
+  ASSERT_EQ(gate->Commits().size(), 2u);
+  EXPECT_EQ(gate->Commits()[0], (std::vector<std::string>{"frame", "first"}));
+  EXPECT_EQ(gate->Commits()[1], (std::vector<std::string>{"frame", "f2", "frame", "f3", "frame", "f4"}));
+  EXPECT_EQ(Committed(), (PrefMap{{"frame", 4}, {"first", 1}, {"f2", 2}, {"f3", 3}, {"f4", 4}}));
+  EXPECT_EQ(engine->prefs().committedFrames(), 4u);
+  EXPECT_FALSE(engine->prefs().dirty());
+}
+
+TEST_F(PrefsWriterThread, ClosingWaitsForTheLastCommit) {
+  PrefsStore::SetInt("SessionCount", 3);
+  engine->Step();
+  PrefsStore::SetInt("InGameCoins", 700);  // after the last frame
+  engine.reset();
+  EXPECT_EQ(Committed(), (PrefMap{{"SessionCount", 3}, {"InGameCoins", 700}}));
+}
+
+TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithBackOffAndSavedOnRecovery) {
+  gate->refuse = true;
+  PrefsStore::SetInt("InGameCoins", 500);
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+    engine->Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  engine->Step();
+  // 1/60 s, then twice as long each time: about six tries in 0.6 s, not one a frame.
+  EXPECT_GE(gate->attempts, 3);
+  EXPECT_LE(gate->attempts, 12);
+  EXPECT_EQ(LinesWith("prefs:"), 1) << "one line for the whole failure";
+  EXPECT_TRUE(Log::Contains("prefs: cannot save to gate (disk says no)"));
+  EXPECT_GE(engine->prefs().failedCommits(), 3);
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins"), 500);
+
+  // An explicit save tries at once, inside the back-off.
+  const int before = gate->attempts;
+  gate->refuse = false;
+  PrefsStore::Save();
+  for (int i = 0; i < 2000 && engine->prefs().dirty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(gate->attempts, before + 1);
+  EXPECT_EQ(Committed(), (PrefMap{{"InGameCoins", 500}}));
+  engine->Step();
+  EXPECT_TRUE(Log::Contains("prefs: saved to gate again after"));
+
+  // Closing while it fails says what was lost, once.
+  gate->refuse = true;
+  PrefsStore::SetInt("InGameCoins", 900);
+  engine.reset();
+  EXPECT_EQ(LinesWith("could not be saved after"), 1);
+  EXPECT_TRUE(Log::Contains("1 change to gate could not be saved"));
+}
+
+}  // namespace
