@@ -6,62 +6,26 @@
 //   physics step a frame), our physics layer's step alone, and Bullet's own
 //   step of the same world in the same run (target: frame at most 1.3 times
 //   Bullet's step);
-// - heap allocations: per steady frame (operator new, all of the game) and
-//   per physics step in our layers (must be 0), Bullet's own (its aligned
-//   allocator) beside them.
+// - heap allocations (the malloc family, on the game thread): per steady
+//   frame of the whole game (a frame the game reports nothing in) and per
+//   physics step, ours apart from Bullet's own; ours must be 0 in both (the
+//   program exits 1 when not).
 //
 //   build/release/car_jump --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <LinearMath/btAlignedAllocator.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "Targets.h"
 #include "app/Autopilot.h"
 #include "levels/GameOverController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Trace.h"
 #include "platform/physics/Physics.h"
 #include "scenes/BuildList.h"
-
-namespace {
-
-std::atomic<long> g_news{0};
-std::atomic<long> g_bullet{0};
-
-void* BulletAlloc(size_t size, int alignment) {
-  g_bullet.fetch_add(1, std::memory_order_relaxed);
-  void* p = nullptr;
-  if (posix_memalign(&p, static_cast<size_t>(alignment < 16 ? 16 : alignment), size ? size : 1) != 0) return nullptr;
-  return p;
-}
-void BulletFree(void* p) { std::free(p); }
-const bool g_hooked = [] {
-  btAlignedAllocSetCustomAligned(BulletAlloc, BulletFree);
-  return true;
-}();
-
-}  // namespace
-
-namespace {
-void* Allocate(std::size_t n) {
-  g_news.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every allocation through new is counted; Bullet's go through its own allocator above.
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/MallocCounter.h"
 
 namespace {
 
@@ -117,16 +81,31 @@ void BM_SteadyFrame(benchmark::State& state) {
   auto e = CarJumpScene();
   const double dt = e->time().fixedDeltaTime;
   for (int i = 0; i < 200; ++i) e->Step(dt);  // settled on its wheels, pools warm
-  long news = 0, bullet = 0, frames = 0;
+  // A frame in which the game reports something (a save point passed, an
+  // effect played: a trace line) may create objects; the others must not
+  // allocate, but for Bullet's own blocks when two compound shapes first touch.
+  testing::MallocCounter::WatchThisThread();
+  uint64_t made = 0, bullet = 0, quiet = 0, eventful = 0, madeInEvents = 0;
   for (auto _ : state) {
-    long n0 = g_news.load(), b0 = g_bullet.load();
+    const uint64_t m0 = testing::MallocCounter::watched(), b0 = testing::MallocCounter::watchedBullet();
+    const uint64_t events = e->trace().emitted();
     e->Step(dt);
-    news += g_news.load() - n0;
-    bullet += g_bullet.load() - b0;
-    ++frames;
+    const uint64_t m = testing::MallocCounter::watched() - m0;
+    if (e->trace().emitted() != events) {
+      ++eventful;
+      madeInEvents += m;
+      continue;
+    }
+    ++quiet;
+    made += m;
+    bullet += testing::MallocCounter::watchedBullet() - b0;
   }
-  state.counters["allocs_frame"] = static_cast<double>(news) / static_cast<double>(frames);
-  state.counters["allocs_bullet"] = static_cast<double>(bullet) / static_cast<double>(frames);
+  auto per = [](uint64_t n, uint64_t frames) { return frames ? static_cast<double>(n) / static_cast<double>(frames) : 0.0; };
+  state.counters["allocs_frame"] = per(made, quiet);
+  state.counters["allocs_ours"] = per(made - bullet, quiet);
+  state.counters["allocs_bullet"] = per(bullet, quiet);
+  state.counters["event_frames"] = static_cast<double>(eventful);
+  state.counters["allocs_event_frame"] = per(madeInEvents, eventful);
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);
 
@@ -137,17 +116,17 @@ void BM_PhysicsLayerStep(benchmark::State& state) {
   const float dt = e->time().fixedDeltaTime;
   for (int i = 0; i < 200; ++i) e->Step(dt);
   PhysicsWorld& world = PhysicsWorld::Get();
-  long news = 0, bullet = 0, steps = 0;
+  testing::MallocCounter::WatchThisThread();
+  uint64_t made = 0, bullet = 0, steps = 0;
   for (auto _ : state) {
-    long n0 = g_news.load(), b0 = g_bullet.load();
+    const uint64_t m0 = testing::MallocCounter::watched(), b0 = testing::MallocCounter::watchedBullet();
     world.FixedStep(dt);
-    news += g_news.load() - n0;
-    bullet += g_bullet.load() - b0;
+    made += testing::MallocCounter::watched() - m0;
+    bullet += testing::MallocCounter::watchedBullet() - b0;
     ++steps;
   }
-  state.counters["allocs_ours"] = static_cast<double>(news) / static_cast<double>(steps);
+  state.counters["allocs_ours"] = static_cast<double>(made - bullet) / static_cast<double>(steps);
   state.counters["allocs_bullet"] = static_cast<double>(bullet) / static_cast<double>(steps);
-  if (news != 0) state.SkipWithError("the physics step allocated on the heap in our code");
 }
 BENCHMARK(BM_PhysicsLayerStep)->Unit(benchmark::kMicrosecond);
 
@@ -162,4 +141,7 @@ BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return pc::bench::RunWithTargets(argc, argv,
+                                   {{"BM_SteadyFrame", "allocs_ours", 0}, {"BM_PhysicsLayerStep", "allocs_ours", 0}});
+}

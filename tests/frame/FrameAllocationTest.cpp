@@ -3,6 +3,8 @@
 // library allocate counts as much as operator new.
 #include <gtest/gtest.h>
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include "platform/net/ContentServer.h"
 #include "platform/net/WebRequests.h"
 #include "support/MallocCounter.h"
+#include "app/LevelAutopilot.h"
 #include "support/SteadyFrames.h"
 
 namespace pc::testing {
@@ -38,6 +41,19 @@ TEST(MallocCounterTest, CountsEveryFormOfTheFamily) {
   std::free(c);
   std::free(b);
   std::free(a);
+}
+
+TEST(MallocCounterTest, CountsBulletsBlocksApartAndInTheTotal) {
+  MallocCounter::WatchThisThread();
+  const uint64_t watched = MallocCounter::watched();
+  const uint64_t bullet = MallocCounter::watchedBullet();
+  void* block = Keep(btAlignedAlloc(100, 64));
+  void* other = Keep(std::malloc(16));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+  EXPECT_EQ(MallocCounter::watchedBullet() - bullet, 1u);
+  EXPECT_EQ(MallocCounter::watched() - watched, 2u);
+  std::free(other);
+  btAlignedFree(block);
 }
 
 TEST(MallocCounterTest, CountsAnotherThreadOnlyInTheTotal) {
@@ -70,6 +86,24 @@ TEST_P(SteadyFrameTest, AllocatesNothing) {
   EXPECT_EQ(f.frames, 600);
   EXPECT_EQ(f.allocations, 0u) << f.allocatingFrames << " of " << f.frames << " steady frames in \"" << f.scene
                                << "\" allocated, the first at frame " << f.firstAllocating;
+}
+
+// The level driven: the autopilot takes the car along its waypoints, hazards
+// and traffic moving, for 15 s (short of the countdown's end). A frame in
+// which the game reports something (a save point passed, an effect played)
+// may create objects; in the others only Bullet may allocate, as two compound
+// shapes first touch.
+TEST(DrivenLevelTest, AllocatesOnlyInFramesWhereSomethingHappens) {
+  int level = 0;
+  while (GameBuildList()[static_cast<size_t>(level)].name != "Zantorel") ++level;
+  SteadyFrames game(level);
+  ASSERT_EQ(game.engine().activeScene().name, "Zantorel");
+  LevelAutopilot& pilot = game.engine().System<LevelAutopilot>();
+  const FrameAllocations f = game.Count(900);
+  EXPECT_EQ(f.frames, 900);
+  EXPECT_GE(pilot.nextWaypoint(), 2) << "the car hardly moved: the drive proves nothing";
+  EXPECT_LT(f.eventFrames, f.frames / 4) << "hardly a quiet frame: the drive proves nothing";
+  EXPECT_EQ(f.ownInQuietFrames, 0u) << "frames in which nothing was reported allocated outside Bullet";
 }
 
 // Every scene after boot; boot itself never stays (it loads the menu).

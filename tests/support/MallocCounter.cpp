@@ -5,6 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <LinearMath/btAlignedAllocator.h>
+
 #include <atomic>
 
 // The C library's allocator under its own names, which stay reachable when
@@ -22,14 +24,32 @@ namespace {
 std::atomic<uint64_t> g_all{0};
 std::atomic<uint64_t> g_watched{0};
 std::atomic<bool> g_watching{false};
+std::atomic<uint64_t> g_watchedBullet{0};
 pthread_t g_thread;
+
+inline bool OnWatchedThread() {
+  return g_watching.load(std::memory_order_acquire) && pthread_equal(pthread_self(), g_thread);
+}
 
 inline void Count() {
   g_all.fetch_add(1, std::memory_order_relaxed);
-  if (g_watching.load(std::memory_order_acquire) && pthread_equal(pthread_self(), g_thread)) {
-    g_watched.fetch_add(1, std::memory_order_relaxed);
-  }
+  if (OnWatchedThread()) g_watched.fetch_add(1, std::memory_order_relaxed);
 }
+
+// Counted in the totals as well: a Bullet block is an allocation like any other.
+void* BulletAlloc(size_t size, int alignment) {
+  Count();
+  if (OnWatchedThread()) g_watchedBullet.fetch_add(1, std::memory_order_relaxed);
+  return __libc_memalign(alignment < 16 ? 16 : static_cast<size_t>(alignment), size ? size : 1);
+}
+
+void BulletFree(void* p) { __libc_free(p); }
+
+// Before main, so no block Bullet's default allocator made ever reaches BulletFree.
+const bool g_bulletHooked = [] {
+  btAlignedAllocSetCustomAligned(BulletAlloc, BulletFree);
+  return true;
+}();
 
 }  // namespace
 
@@ -89,5 +109,7 @@ void MallocCounter::WatchThisThread() {
 uint64_t MallocCounter::watched() { return g_watched.load(std::memory_order_relaxed); }
 
 uint64_t MallocCounter::all() { return g_all.load(std::memory_order_relaxed); }
+
+uint64_t MallocCounter::watchedBullet() { return g_watchedBullet.load(std::memory_order_relaxed); }
 
 }  // namespace pc::testing

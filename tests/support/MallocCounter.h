@@ -3,7 +3,8 @@
 // reallocarray and the aligned forms), which every allocation of the process
 // goes through: operator new, the C library, SQLite and Bullet alike. Linked
 // into a program, it replaces those functions with counting forwarders to the
-// C library's own allocator.
+// C library's own allocator, and hooks Bullet's allocator so that what the
+// physics library asks for can be told apart from the rest.
 
 #include <cstdint>
 
@@ -17,6 +18,8 @@ class MallocCounter {
   static uint64_t watched();
   // Calls made by every thread.
   static uint64_t all();
+  // The watched thread's calls that came through Bullet's allocator (part of watched()).
+  static uint64_t watchedBullet();
 };
 
 }  // namespace pc::testing

@@ -26,6 +26,11 @@ struct FrameAllocations {
   int64_t allocatingFrames = 0;
   int64_t firstAllocating = -1;  // frame number of the first that allocated
   uint64_t otherThreads = 0;   // calls of every other thread meanwhile
+  // Frames in which the game reported something (a trace line), which may create objects.
+  int64_t eventFrames = 0;
+  // Calls in the other frames that did not come through Bullet, and those that did.
+  uint64_t ownInQuietFrames = 0;
+  uint64_t bulletInQuietFrames = 0;
 };
 
 class SteadyFrames {
@@ -64,9 +69,18 @@ class SteadyFrames {
     for (int64_t i = 0; i < frames && !m_session->quit(); ++i) {
       const int64_t frame = engine().time().frameCount;
       const uint64_t before = MallocCounter::watched();
+      const uint64_t bulletBefore = MallocCounter::watchedBullet();
+      const uint64_t events = engine().trace().emitted();
       m_session->Step();
       const uint64_t made = MallocCounter::watched() - before;
+      const uint64_t bullet = MallocCounter::watchedBullet() - bulletBefore;
       ++out.frames;
+      if (engine().trace().emitted() != events) {
+        ++out.eventFrames;
+      } else {
+        out.ownInQuietFrames += made - bullet;
+        out.bulletInQuietFrames += bullet;
+      }
       if (made == 0) continue;
       out.allocations += made;
       if (out.allocatingFrames++ == 0) out.firstAllocating = frame;

@@ -76,6 +76,10 @@ Engine::Engine(EngineOptions options)
       m_dataDir(std::move(options.dataDir)),
       m_contentDir(std::move(options.contentDir)),
       m_previous(g_current) {
+  // Room for the objects a busy frame destroys, so the first such frame allocates no more than the rest.
+  m_destroyQueue.reserve(64);
+  m_destroying.reserve(64);
+  m_destroyTree.reserve(64);
   g_current = this;
   Log::SetFrameSource([] { return g_current ? g_current->m_time.frameCount : 0; });
   m_trace->SetClock([this] { return m_time.frameCount; }, [this] { return m_time.unscaledTime; });
@@ -261,7 +265,8 @@ void Engine::Destroy(Object* object) {
 void Engine::DestroyPending() {
   // OnDestroy may destroy more: those go in the same frame.
   for (int round = 0; round < 16 && !m_destroyQueue.empty(); ++round) {
-    std::vector<std::shared_ptr<Object::Cell>> cells;
+    // The two lists trade places, so both keep their capacity from frame to frame.
+    std::vector<std::shared_ptr<Object::Cell>>& cells = m_destroying;
     cells.swap(m_destroyQueue);
     for (auto& cell : cells) {
       Object* o = cell->object;
@@ -272,11 +277,17 @@ void Engine::DestroyPending() {
         DestroyComponentNow(c);
       }
     }
+    cells.clear();
   }
 }
 
 void Engine::DestroyNow(GameObject* go) {
-  std::vector<GameObject*> tree;
+  // A kept list, unless an OnDestroy below destroys at once in turn.
+  std::vector<GameObject*> own;
+  std::vector<GameObject*>& tree = m_destroyTreeBusy ? own : m_destroyTree;
+  const bool outermost = !m_destroyTreeBusy;
+  m_destroyTreeBusy = true;
+  tree.clear();
   VisitTree(go, [&](GameObject* g) {
     tree.push_back(g);
     return false;
@@ -314,6 +325,8 @@ void Engine::DestroyNow(GameObject* go) {
     }
     m_objects.pop_back();
   }
+  tree.clear();
+  if (outermost) m_destroyTreeBusy = false;
 }
 
 void Engine::Unqueue(Behaviour* b) {

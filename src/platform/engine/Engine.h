@@ -234,6 +234,9 @@ class Engine {
   std::vector<Behaviour*> m_startQueue;
   std::vector<Behaviour*> m_startBatch;
   std::vector<std::shared_ptr<Object::Cell>> m_destroyQueue;  // weak: a load may free them first
+  std::vector<std::shared_ptr<Object::Cell>> m_destroying;  // the queue being served
+  std::vector<GameObject*> m_destroyTree;  // the tree DestroyNow takes down
+  bool m_destroyTreeBusy = false;
   bool m_liveDirty = false;
   int m_buildDepth = 0;
   int m_buildingScene = 1;

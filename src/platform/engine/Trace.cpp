@@ -55,6 +55,7 @@ std::string TraceEvent::FieldText(std::string_view key) const {
 
 void Trace::Emit(std::string kind, std::vector<TraceField> fields) {
   TraceEvent e{m_frame ? m_frame() : 0, m_time ? m_time() : 0, std::move(kind), std::move(fields)};
+  ++m_emitted;
   for (auto& [id, sink] : m_sinks) sink(e);
   if (m_events.size() >= kCapacity) m_events.erase(m_events.begin(), m_events.begin() + kCapacity / 10);
   m_events.push_back(std::move(e));

@@ -46,6 +46,8 @@ class Trace {
   // The most recent events (at most kCapacity), oldest first.
   const std::vector<TraceEvent>& events() const { return m_events; }
   int Count(std::string_view kind) const;
+  // Events emitted since the start, dropped ones included.
+  uint64_t emitted() const { return m_emitted; }
   void SetClock(std::function<int64_t()> frame, std::function<double()> time);
 
   static std::string ToJson(const TraceEvent& e);
@@ -60,6 +62,7 @@ class Trace {
   std::vector<TraceEvent> m_events;
   std::map<int, Sink> m_sinks;
   int m_nextSink = 1;
+  uint64_t m_emitted = 0;
   std::function<int64_t()> m_frame;
   std::function<double()> m_time;
 };
