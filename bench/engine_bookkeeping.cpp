@@ -1,5 +1,6 @@
 // The engine's bookkeeping at 200, 2,000 and 20,000 objects: destroying a
-// tenth of them in one frame, resuming a routine on each in one frame,
+// tenth of them in one frame (plain, and each owning a routine and a delayed
+// call), resuming a routine on each in one frame,
 // reading the world position of each (below parents that stand still, and
 // after the root moved), and finding the last one by name. Each reports the
 // cost per object, which must stay flat as the count grows; exits 1 when a
@@ -54,6 +55,50 @@ void BM_DestroyTenth(benchmark::State& state) {
   if (engine.objectCount() != static_cast<size_t>(2 * n)) state.SkipWithError("objects went missing or stayed");
 }
 BENCHMARK(BM_DestroyTenth)->ArgName("objects")->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Waits on a routine and a delayed call of its own, both far off.
+class Waiting final : public Behaviour {
+ public:
+  void Start() override {
+    StartRoutine(Wait());
+    Invoke("delayWake", 1e6f, [] {});
+  }
+  Routine Wait() { co_await WaitForSeconds(1e6f); }
+};
+
+// The same, with every behaviour owning a routine and a delayed call: what it
+// owns leaves with it, and no one else's is looked at.
+void BM_DestroyTenthOwningWaits(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  Engine engine;
+  std::vector<GameObject*> objects;
+  auto make = [](int i) {
+    GameObject* go = GameObject::Create("Object" + std::to_string(i));
+    go->AddComponent<Waiting>();
+    return go;
+  };
+  for (int i = 0; i < n; ++i) objects.push_back(make(i));
+  engine.Step();
+  for (auto _ : state) {
+    for (int i = 0; i < n; i += 10) Destroy(objects[static_cast<size_t>(i)]);
+    const auto start = Clock::now();
+    engine.Step();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    for (int i = 0; i < n; i += 10) objects[static_cast<size_t>(i)] = make(i);
+    engine.Step();
+  }
+  PerObject(state, n / 10.0);
+  if (engine.routineCount() != static_cast<size_t>(n) || engine.scheduler().pending() != static_cast<size_t>(n)) {
+    state.SkipWithError("routines or delayed calls went missing or stayed");
+  }
+}
+BENCHMARK(BM_DestroyTenthOwningWaits)
+    ->ArgName("objects")
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 class Looping final : public Behaviour {
  public:
@@ -155,7 +200,8 @@ int main(int argc, char** argv) {
     const char* name;
     double ceilingSeconds;
   };
-  for (Flat f : {Flat{"BM_DestroyTenth", 2e-6}, Flat{"BM_ResumeRoutines", 100e-9}, Flat{"BM_WorldPositionStill", 15e-9},
+  for (Flat f : {Flat{"BM_DestroyTenth", 2e-6}, Flat{"BM_DestroyTenthOwningWaits", 3e-6},
+                 Flat{"BM_ResumeRoutines", 100e-9}, Flat{"BM_WorldPositionStill", 15e-9},
                  Flat{"BM_WorldPositionRootMoved", 100e-9}, Flat{"BM_FindLast", 50e-9}}) {
     const std::string at200 = std::string(f.name) + "/objects:200";
     const std::string at2000 = std::string(f.name) + "/objects:2000";

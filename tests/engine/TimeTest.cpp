@@ -110,6 +110,53 @@ TEST_F(Scheduling, RoutinesStopOnDeactivationButNotOnDisable) {
   EXPECT_EQ(engine.routineCount(), 0u);
 }
 
+// Each behaviour stops only what it owns, though slots are reused and its
+// lists keep calls and routines that already ended.
+TEST_F(Scheduling, StoppingOnesOwnLeavesAnothersInReusedSlots) {
+  Host* other = GameObject::Create("Other")->AddComponent<Host>();
+  int mine = 0, theirs = 0;
+  // Many of the host's calls and routines run out, so their slots go to the other.
+  for (int i = 0; i < 20; ++i) {
+    host->Invoke("delayOnce", 0, [&] { ++mine; });
+    host->StartRoutine([]() -> Routine { co_await NextFrame(); }());
+    engine.Step(1.0 / 60);
+  }
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(mine, 20);
+  int ticks = 0;
+  // Named: a routine's captures live in its lambda, which must outlast it.
+  auto ticking = [&]() -> Routine {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame();
+    }
+  };
+  other->InvokeRepeating("tick", 0, 0.01f, [&] { ++theirs; });
+  other->StartRoutine(ticking());
+  host->Invoke("delayLate", 5, [&] { ++mine; });
+  host->StartRoutine([]() -> Routine { co_await WaitForSeconds(5); }());
+
+  host->CancelInvoke();
+  host->StopAllRoutines();
+  engine.Step(1.0 / 60);
+  EXPECT_FALSE(host->IsInvoking());
+  EXPECT_TRUE(other->IsInvoking("tick"));
+  EXPECT_EQ(engine.routineCount(), 1u);
+
+  Destroy(host->gameObject());
+  for (int i = 0; i < 10; ++i) engine.Step(1.0 / 60);
+  EXPECT_EQ(mine, 20);
+  EXPECT_GE(theirs, 10);
+  EXPECT_GE(ticks, 12);
+  other->CancelInvoke("tick");
+  EXPECT_FALSE(other->IsInvoking());
+  Destroy(other->gameObject());
+  engine.Step(1.0 / 60);
+  engine.Step(1.0 / 60);  // its ended routine leaves the list at the next sweep
+  EXPECT_EQ(engine.routineCount(), 0u);
+  EXPECT_EQ(engine.scheduler().pending(), 0u);
+}
+
 TEST_F(Scheduling, RoutineWaitsForAnotherAndForACondition) {
   std::vector<std::string> order;
   bool gate = false;

@@ -2,6 +2,7 @@
 // A component with the engine's lifecycle hooks, delayed calls by name,
 // routines, and messages by method name (used by tween callbacks).
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -84,6 +85,14 @@ class Behaviour : public Component {
   size_t m_startIndex = 0;  // its place in the start queue while queued
   int m_routineCount = 0;   // routines it owns that have not ended
   std::vector<std::pair<std::string, int>> m_invokeNames;  // pending delayed calls by name
+  // What it owns in the scheduler and the routine list, so stopping them walks
+  // its own and no one else's; ended ones linger until the list is pruned.
+  struct InvokeRef {
+    uint32_t slot;
+    uint64_t id;
+  };
+  std::vector<InvokeRef> m_invokeRefs;
+  std::vector<uint64_t> m_routineIds;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

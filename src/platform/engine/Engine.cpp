@@ -684,7 +684,15 @@ RoutineHandle Engine::StartRoutine(Behaviour* owner, Routine routine) {
   }
   uint64_t id = m_nextRoutine++;
   m_routines.push_back({id, owner, owner ? owner->cell() : nullptr, h});
-  if (owner) ++owner->m_routineCount;
+  if (owner) {
+    // Pruned once half of it has ended: the list stays within twice the routines running.
+    auto& ids = owner->m_routineIds;
+    if (ids.size() >= 8 && ids.size() > 2 * static_cast<size_t>(owner->m_routineCount)) {
+      std::erase_if(ids, [this](uint64_t r) { return !RoutineAlive(r); });
+    }
+    ids.push_back(id);
+    ++owner->m_routineCount;
+  }
   Resume(m_routines.size() - 1);
   return {id};
 }
@@ -739,8 +747,23 @@ void Engine::StopRoutine(uint64_t id) {
 }
 
 void Engine::StopRoutines(Behaviour* owner) {
-  // Most behaviours own none: destroying them costs no walk of the routines.
-  if (owner && owner->m_routineCount == 0) return;
+  if (owner) {
+    // Its own routines, each found by id: no walk of everyone else's.
+    auto& ids = owner->m_routineIds;
+    const size_t n = owner->m_routineCount > 0 ? ids.size() : 0;
+    for (size_t i = 0; i < n; ++i) {
+      RoutineSlot* s = FindRoutine(ids[i]);
+      if (!s || !s->handle) continue;
+      if (s->running) {
+        s->stop = true;
+      } else {
+        EndRoutine(*s);
+      }
+    }
+    ids.erase(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(std::min(n, ids.size())));
+    if (owner->m_routineCount == 0) ids.clear();
+    return;
+  }
   for (RoutineSlot& s : m_routines) {
     if (s.owner != owner || !s.handle) continue;
     if (s.running) {

@@ -28,6 +28,7 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
   e.rate = rate;
   e.cancelled = false;
   e.used = true;
+  e.id = m_seq;
   if (owner) {
     auto& names = owner->m_invokeNames;
     auto it = std::find_if(names.begin(), names.end(), [&](const auto& p) { return p.first == e.name; });
@@ -36,6 +37,16 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
     } else {
       it->second++;
     }
+    // Pruned once half of it has run or been cancelled: the list stays within twice what is pending.
+    auto& refs = owner->m_invokeRefs;
+    if (refs.size() >= 8) {
+      int pending = 0;
+      for (const auto& p : names) pending += p.second;
+      if (refs.size() > 2 * static_cast<size_t>(pending)) {
+        std::erase_if(refs, [this](const Behaviour::InvokeRef& r) { return !Holds(r); });
+      }
+    }
+    refs.push_back({slot, e.id});
   }
   m_heap.push_back({due, m_seq++, slot});
   std::push_heap(m_heap.begin(), m_heap.end(), Later);
@@ -54,18 +65,25 @@ void Scheduler::Uncount(Entry& e) {
   }
 }
 
+bool Scheduler::Holds(const Behaviour::InvokeRef& ref) const {
+  const Entry& e = m_slots[ref.slot];
+  return e.used && !e.cancelled && e.id == ref.id;
+}
+
 void Scheduler::Cancel(Behaviour* owner, std::string_view name) {
   if (!owner->IsInvoking(name)) return;
-  for (Entry& e : m_slots) {
-    if (e.used && !e.cancelled && e.ownerRaw == owner && e.name == name) Uncount(e);
+  for (const Behaviour::InvokeRef& r : owner->m_invokeRefs) {
+    if (Holds(r) && m_slots[r.slot].name == name) Uncount(m_slots[r.slot]);
   }
 }
 
 void Scheduler::CancelAll(Behaviour* owner) {
-  if (!owner->IsInvoking()) return;
-  for (Entry& e : m_slots) {
-    if (e.used && !e.cancelled && e.ownerRaw == owner) Uncount(e);
+  if (owner->IsInvoking()) {
+    for (const Behaviour::InvokeRef& r : owner->m_invokeRefs) {
+      if (Holds(r)) Uncount(m_slots[r.slot]);
+    }
   }
+  owner->m_invokeRefs.clear();
 }
 
 void Scheduler::Release(uint32_t slot) {

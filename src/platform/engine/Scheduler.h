@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Behaviour.h"
 #include "platform/engine/Object.h"
 
 namespace pc {
-
-class Behaviour;
 
 class Scheduler {
  public:
@@ -36,9 +35,11 @@ class Scheduler {
     std::shared_ptr<Object::Cell> owner;  // null for engine-owned calls
     Behaviour* ownerRaw = nullptr;
     double rate = -1;  // < 0: once
+    uint64_t id = 0;  // tells a reused slot from the call its owner scheduled
     bool cancelled = false;
     bool used = false;
   };
+  bool Holds(const Behaviour::InvokeRef& ref) const;
   struct HeapItem {
     double due;
     uint64_t seq;
