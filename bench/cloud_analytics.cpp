@@ -1,7 +1,9 @@
 // Cost of logging analytics events on the game thread, with Flush() once per
-// frame of N events. The reported time per iteration is one event including
-// its share of the frame's commit; the counters give the median and 99th
-// percentile of the LogEvent call alone, and the mean cost of one Flush.
+// frame of N events, the commit in the frame (writer:0) or on the queue's
+// writer thread (writer:1, as the game runs it). The reported time per
+// iteration is one event including its share of the frame's Flush; the
+// counters give the median and 99th percentile of the LogEvent call alone,
+// and the mean cost of one Flush on the game thread.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "Targets.h"
@@ -48,6 +51,7 @@ void BM_AnalyticsLogEvent(benchmark::State& state) {
   ScratchFolder folder;
   pc::AnalyticsSettings settings;
   settings.dataFolder = folder.path();
+  settings.writerThread = state.range(1) != 0;
   pc::SqliteAnalytics analytics(settings);
 
   std::vector<double> logNs;
@@ -77,14 +81,21 @@ void BM_AnalyticsLogEvent(benchmark::State& state) {
   state.counters["breaches"] = static_cast<double>(analytics.stats().breaches);
 }
 
-BENCHMARK(BM_AnalyticsLogEvent)->ArgName("events_per_frame")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->MinTime(1.0);
+BENCHMARK(BM_AnalyticsLogEvent)
+    ->ArgNames({"events_per_frame", "writer"})
+    ->ArgsProduct({{1, 4, 16, 64}, {0, 1}})
+    ->MinTime(1.0);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<pc::bench::Target> targets;
   for (int n : {1, 4, 16, 64}) {
-    targets.push_back({"BM_AnalyticsLogEvent/events_per_frame:" + std::to_string(n), "log_median_ns", 2000});
+    const std::string run = "BM_AnalyticsLogEvent/events_per_frame:" + std::to_string(n);
+    targets.push_back({run + "/writer:0", "log_median_ns", 2000});
+    targets.push_back({run + "/writer:1", "log_median_ns", 2000});
+    // Handing a frame over costs the game thread no disk write.
+    targets.push_back({run + "/writer:1", "flush_mean_us", 20});
   }
   return pc::bench::RunWithTargets(argc, argv, targets);
 }

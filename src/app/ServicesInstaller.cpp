@@ -196,6 +196,7 @@ void Install(GameHost& host) {
     AnalyticsSettings as;
     as.dataFolder = o.dataDir;
     as.collectorUrl = host.Setting("analytics-collector").value_or("");
+    as.writerThread = true;  // the frame never waits on the queue's disk
     system->analytics = std::make_unique<SqliteAnalytics>(as);
     system->notifications = std::make_unique<SqliteNotifications>(o.dataDir);
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <thread>
 
 #include "cloud/CloudTestSupport.h"
 #include "platform/engine/Log.h"
@@ -294,6 +295,66 @@ TEST_F(AnalyticsTest, SizeCapDropsTheOldestAndSaysSo) {
   for (std::size_t k = 0; k < records.size(); ++k) {
     EXPECT_EQ(records[k].parameters[0], AnalyticsParameter("i", static_cast<int>(60 - records.size() + k)));
   }
+}
+
+// With the writer thread, as the game runs it: frames reach the queue and the
+// log file in order, and closing waits for the last of them.
+TEST_F(AnalyticsTest, OnTheWriterThreadFramesReachTheQueueInOrderAndClosingWaits) {
+  {
+    AnalyticsSettings settings = Settings();
+    settings.writerThread = true;
+    SqliteAnalytics analytics(settings);
+    for (int frame = 0; frame < 200; ++frame) {
+      for (int k = 0; k < 3; ++k) analytics.LogEvent("e", {{"i", frame * 3 + k}});
+      analytics.Flush();
+    }
+    analytics.LogEvent("last");  // after the last frame: closing commits it
+  }
+  SqliteAnalytics reopened(Settings());
+  const auto records = reopened.List();
+  ASSERT_EQ(records.size(), 601u);
+  for (int i = 0; i < 600; ++i) EXPECT_EQ(records[static_cast<size_t>(i)].parameters, (Params{{"i", i}})) << i;
+  EXPECT_EQ(records.back().name, "last");
+  std::ifstream in(folder.path() / SqliteAnalytics::kLogFile);
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines) {
+    EXPECT_EQ(nlohmann::json::parse(line)["id"], records[static_cast<size_t>(lines)].uid);
+  }
+  EXPECT_EQ(lines, 601);
+}
+
+// The queue held by another process: the frames go on handing over, the
+// writer's refusal is logged from the game thread, and nothing is lost.
+TEST_F(AnalyticsTest, OnTheWriterThreadALockedQueueIsReportedFromTheGameThreadAndLosesNothing) {
+  AnalyticsSettings settings = Settings();
+  settings.writerThread = true;
+  SqliteAnalytics analytics(settings);
+  analytics.LogEvent("before");
+  ASSERT_EQ(Names(analytics.List()), std::vector<std::string>{"before"});
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.path() / SqliteAnalytics::kDatabaseFile).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const auto gameThread = std::this_thread::get_id();
+  std::vector<std::thread::id> loggedFrom;
+  const int sink = Log::AddSink([&](const LogLine&) { loggedFrom.push_back(std::this_thread::get_id()); });
+  int frame = 0;
+  for (; frame < 1000 && !Log::Contains("queue write failed"); ++frame) {
+    analytics.LogEvent("held", {{"frame", frame}});
+    analytics.Flush();  // hands over and returns, though the queue cannot be written
+    EXPECT_EQ(analytics.pending(), 0u);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(Log::Contains("queue write failed")) << "the refusal was never reported";
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  const auto records = analytics.List();
+  Log::RemoveSink(sink);
+  ASSERT_EQ(records.size(), static_cast<size_t>(frame) + 1);
+  for (int f = 0; f < frame; ++f) EXPECT_EQ(records[static_cast<size_t>(f) + 1].parameters, (Params{{"frame", f}}));
+  ASSERT_FALSE(loggedFrom.empty());
+  for (const auto& id : loggedFrom) EXPECT_EQ(id, gameThread) << "a log line came from the writer thread";
 }
 
 // A collector on the local server whose first answers are scripted.

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <type_traits>
 
 #include "platform/cloud/DataFiles.h"
@@ -227,6 +231,27 @@ struct SqliteAnalytics::Impl {
 
   AnalyticsSettings settings;
   std::unique_ptr<SqliteDb> db;
+  // With the writer thread the game thread logs into `incoming` and hands it
+  // over at Flush; the writer owns `pending`, the queue and the upload.
+  bool threaded = false;
+  std::thread writer;
+  std::mutex handMutex;  // guards the hand-over fields below
+  std::condition_variable wake;
+  std::condition_variable idle;
+  std::vector<Pending> incoming;
+  std::size_t incomingBytes = 0;
+  std::vector<Pending> handed;
+  std::size_t handedBytes = 0;
+  uint64_t handedFrames = 0;
+  uint64_t doneFrames = 0;
+  bool stop = false;
+  std::vector<std::pair<LogLevel, std::string>> messages;  // the writer's log lines, for the game thread
+  std::vector<std::pair<LogLevel, std::string>> shownMessages;
+  AnalyticsStats queueStats;      // the writer's counters (drops from the queue, uploads)
+  AnalyticsStats publishedStats;  // their copy for the game thread
+  std::size_t publishedQueued = 0;
+  mutable AnalyticsStats shownStats;
+  std::mutex workMutex;  // held by the writer while it works on the queue
   SqliteStatement insert;
   std::string installId;
   std::FILE* logFile = nullptr;
@@ -235,7 +260,7 @@ struct SqliteAnalytics::Impl {
   std::size_t pendingBytes = 0;
   AnalyticsStats stats;
   std::function<void(const AnalyticsRecord&)> observer;
-  bool commitFailing = false;
+  std::atomic<bool> commitFailing{false};  // also read by the writer's wait
   int64_t unloggedDrops = 0;
   Clock::time_point lastDropLog{};
 
@@ -250,6 +275,20 @@ struct SqliteAnalytics::Impl {
   std::size_t batchLimit = 0;  // settings.batchSize, less while a refused batch is split
   Clock::time_point nextUpload{};
   std::chrono::milliseconds retryDelay{0};
+
+  bool OnWriter() const { return threaded && std::this_thread::get_id() == writer.get_id(); }
+
+  // The writer's lines wait for the game thread, which logs them in frame order.
+  void Say(LogLevel level, std::string text) {
+    if (!OnWriter()) {
+      Log::Write(level, text);
+      return;
+    }
+    std::lock_guard lock(handMutex);
+    messages.emplace_back(level, std::move(text));
+  }
+
+  AnalyticsStats& QueueStats() { return threaded ? queueStats : stats; }
 
   void Breach(AnalyticsLimit limit, const std::string& text) {
     ++stats.breaches;
@@ -272,20 +311,105 @@ struct SqliteAnalytics::Impl {
       r.parameters = parameters;
       observer(r);
     }
-    pending.push_back(Pending{WallMs(), kind, std::string(name), std::move(parameters), bytes});
-    pendingBytes += bytes;
-    if (pendingBytes > settings.maxQueueBytes) DropPendingForSpace();
+    std::vector<Pending>& into = threaded ? incoming : pending;
+    std::size_t& intoBytes = threaded ? incomingBytes : pendingBytes;
+    into.push_back(Pending{WallMs(), kind, std::string(name), std::move(parameters), bytes});
+    intoBytes += bytes;
+    if (intoBytes > settings.maxQueueBytes) DropPendingForSpace(into, intoBytes, stats);
   }
 
   // Only reached when Flush() is not called or the store keeps failing.
-  void DropPendingForSpace() {
+  void DropPendingForSpace(std::vector<Pending>& records, std::size_t& bytes, AnalyticsStats& counts) {
     std::size_t drop = 0;
-    while (drop < pending.size() && pendingBytes > settings.maxQueueBytes) pendingBytes -= pending[drop++].bytes;
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(drop));
-    stats.droppedForSpace += static_cast<int64_t>(drop);
-    Log::Error("analytics: " + std::to_string(drop) + " oldest uncommitted records dropped, over " +
-               std::to_string(settings.maxQueueBytes) + " bytes (" + std::to_string(stats.droppedForSpace) +
-               " dropped in all)");
+    while (drop < records.size() && bytes > settings.maxQueueBytes) bytes -= records[drop++].bytes;
+    records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
+    counts.droppedForSpace += static_cast<int64_t>(drop);
+    Say(LogLevel::Error, "analytics: " + std::to_string(drop) + " oldest uncommitted records dropped, over " +
+                             std::to_string(settings.maxQueueBytes) + " bytes (" +
+                             std::to_string(counts.droppedForSpace) + " dropped in all)");
+  }
+
+  // Game thread: this frame's records to the writer, and the writer's news back.
+  void HandOver() {
+    {
+      std::lock_guard lock(handMutex);
+      if (!incoming.empty()) {
+        for (Pending& p : incoming) handed.push_back(std::move(p));
+        handedBytes += incomingBytes;
+        ++handedFrames;
+      }
+      shownMessages.swap(messages);
+    }
+    if (!incoming.empty()) {
+      incoming.clear();
+      incomingBytes = 0;
+      wake.notify_one();
+    }
+    for (auto& [level, text] : shownMessages) Log::Write(level, text);
+    shownMessages.clear();
+  }
+
+  // Game thread: until the writer has taken and tried everything handed over.
+  void Drain() {
+    std::unique_lock lock(handMutex);
+    const uint64_t want = handedFrames;
+    idle.wait(lock, [&] { return doneFrames >= want; });
+  }
+
+  void RunWriter() {
+    std::unique_lock lock(handMutex);
+    for (;;) {
+      auto ready = [&] { return stop || !handed.empty(); };
+      // An upload or a failed commit moves on by itself; otherwise only new records wake the writer.
+      if (settings.collectorUrl.empty() && !commitFailing) {
+        wake.wait(lock, ready);
+      } else {
+        wake.wait_for(lock, std::chrono::milliseconds(20), ready);
+      }
+      for (Pending& p : handed) pending.push_back(std::move(p));
+      pendingBytes += handedBytes;
+      handed.clear();
+      handedBytes = 0;
+      const uint64_t frames = handedFrames;
+      const bool stopping = stop;
+      lock.unlock();
+      {
+        std::lock_guard work(workMutex);
+        if (pendingBytes > settings.maxQueueBytes) DropPendingForSpace(pending, pendingBytes, queueStats);
+        Commit();
+        if (!stopping) PumpUpload();
+      }
+      lock.lock();
+      doneFrames = frames;
+      publishedStats = queueStats;
+      publishedQueued = queuedRows;
+      idle.notify_all();
+      if (stopping) return;
+    }
+  }
+
+  void StartWriter() {
+    threaded = true;
+    incoming.reserve(64);
+    writer = std::thread([this] { RunWriter(); });
+  }
+
+  void StopWriter() {
+    if (!threaded) return;
+    HandOver();
+    {
+      std::lock_guard lock(handMutex);
+      stop = true;
+    }
+    wake.notify_one();
+    writer.join();
+    threaded = false;  // the writer's state is the game thread's again
+    stats.droppedForSpace += queueStats.droppedForSpace;
+    stats.uploaded += queueStats.uploaded;
+    stats.uploadFailures += queueStats.uploadFailures;
+    stats.rejected += queueStats.rejected;
+    for (auto& [level, text] : messages) Log::Write(level, text);
+    messages.clear();
   }
 
   void Open() {
@@ -335,7 +459,7 @@ struct SqliteAnalytics::Impl {
       if (!logFile) ::close(fd);
     }
     if (!logFile) {
-      Log::Error("analytics: cannot open " + path.string());
+      Say(LogLevel::Error, "analytics: cannot open " + path.string());
       return;
     }
     std::error_code ec;
@@ -401,7 +525,7 @@ struct SqliteAnalytics::Impl {
       if (!ok) why = db->LastError();
     }
     if (!ok) {
-      if (!commitFailing) Log::Error("analytics: queue write failed (" + why + "); records kept for the next frame");
+      if (!commitFailing) Say(LogLevel::Error, "analytics: queue write failed (" + why + "); records kept for the next frame");
       commitFailing = true;
       return;
     }
@@ -443,7 +567,7 @@ struct SqliteAnalytics::Impl {
   void DropQueuedForSpace() {
     const int64_t dropped = TrimOldest(0, queuedBytes, settings.maxQueueBytes, &queuedRows);
     if (dropped == 0) return;
-    stats.droppedForSpace += dropped;
+    QueueStats().droppedForSpace += dropped;
     unloggedDrops += dropped;
     // At the cap every frame drops a few; one line a minute says how many.
     const auto now = Clock::now();
@@ -452,9 +576,9 @@ struct SqliteAnalytics::Impl {
 
   void LogDrops(Clock::time_point now) {
     if (unloggedDrops == 0) return;
-    Log::Error("analytics: queue over " + std::to_string(settings.maxQueueBytes) + " bytes; " +
-               std::to_string(unloggedDrops) + " oldest unsent records dropped (" +
-               std::to_string(stats.droppedForSpace) + " dropped in all)");
+    Say(LogLevel::Error, "analytics: queue over " + std::to_string(settings.maxQueueBytes) + " bytes; " +
+                             std::to_string(unloggedDrops) + " oldest unsent records dropped (" +
+                             std::to_string(QueueStats().droppedForSpace) + " dropped in all)");
     unloggedDrops = 0;
     lastDropLog = now;
   }
@@ -476,29 +600,29 @@ struct SqliteAnalytics::Impl {
     const HttpRequest& r = *upload;
     if (r.ok()) {
       db->Prepare("UPDATE events SET state = 2, sent_ms = ?1 WHERE state = 1").Bind(1, WallMs()).Run();
-      stats.uploaded += static_cast<int64_t>(uploadRows);
+      QueueStats().uploaded += static_cast<int64_t>(uploadRows);
       retryDelay = std::chrono::milliseconds(0);
       // After a split, batches grow back towards their full size.
       batchLimit = std::min(batchLimit * 2, settings.batchSize);
     } else if (Retryable(r)) {
       Requeue();
-      ++stats.uploadFailures;
+      ++QueueStats().uploadFailures;
       retryDelay = retryDelay.count() == 0 ? settings.firstRetryDelay : std::min(retryDelay * 2, settings.maxRetryDelay);
       nextUpload = Clock::now() + retryDelay;
-      Log::Warning("analytics: upload failed (" + r.error() + "); " + std::to_string(uploadRows) +
-                   " records stay queued, next try in " + std::to_string(retryDelay.count()) + " ms");
+      Say(LogLevel::Warning, "analytics: upload failed (" + r.error() + "); " + std::to_string(uploadRows) +
+                                 " records stay queued, next try in " + std::to_string(retryDelay.count()) + " ms");
     } else if (uploadRows > 1) {
       // Too large, or one bad record in it: halves until the collector takes them or names the one.
       Requeue();
       batchLimit = std::max<std::size_t>(1, uploadRows / 2);
-      Log::Warning("analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" +
-                   r.error() + "); sending them in batches of " + std::to_string(batchLimit));
+      Say(LogLevel::Warning, "analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" +
+                                 r.error() + "); sending them in batches of " + std::to_string(batchLimit));
     } else {
       db->Exec("UPDATE events SET state = 3 WHERE state = 1");
-      stats.rejected += static_cast<int64_t>(uploadRows);
+      QueueStats().rejected += static_cast<int64_t>(uploadRows);
       retryDelay = std::chrono::milliseconds(0);
-      Log::Error("analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" + r.error() +
-                 ")");
+      Say(LogLevel::Error,
+          "analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" + r.error() + ")");
     }
     upload.reset();
     Recount();
@@ -549,9 +673,11 @@ SqliteAnalytics::SqliteAnalytics(AnalyticsSettings settings) : m_impl(std::make_
   m_impl->batchLimit = m_impl->settings.batchSize;
   m_impl->pending.reserve(64);
   m_impl->Open();
+  if (m_impl->settings.writerThread) m_impl->StartWriter();
 }
 
 SqliteAnalytics::~SqliteAnalytics() {
+  m_impl->StopWriter();  // its last commit first
   m_impl->Commit();
   m_impl->LogDrops(Clock::now());
   if (m_impl->upload) {
@@ -632,19 +758,49 @@ void SqliteAnalytics::SetUserProperty(std::string_view name, std::string_view va
 }
 
 void SqliteAnalytics::Flush() {
+  if (m_impl->threaded) {
+    m_impl->HandOver();
+    return;
+  }
   m_impl->Commit();
   m_impl->PumpUpload();
 }
 
 std::vector<AnalyticsRecord> SqliteAnalytics::List(const AnalyticsQuery& query) {
+  if (m_impl->threaded) {
+    m_impl->HandOver();
+    m_impl->Drain();
+    std::lock_guard work(m_impl->workMutex);
+    m_impl->Commit();  // a try for what a failed commit kept
+    if (!m_impl->db) return {};
+    return Query(*m_impl->db, m_impl->installId, query);
+  }
   m_impl->Commit();
   if (!m_impl->db) return {};
   return Query(*m_impl->db, m_impl->installId, query);
 }
 
-const AnalyticsStats& SqliteAnalytics::stats() const { return m_impl->stats; }
-std::size_t SqliteAnalytics::pending() const { return m_impl->pending.size(); }
-std::size_t SqliteAnalytics::queued() const { return m_impl->queuedRows; }
+const AnalyticsStats& SqliteAnalytics::stats() const {
+  Impl& impl = *m_impl;
+  if (!impl.threaded) return impl.stats;
+  impl.shownStats = impl.stats;
+  std::lock_guard lock(impl.handMutex);
+  impl.shownStats.droppedForSpace += impl.publishedStats.droppedForSpace;
+  impl.shownStats.uploaded += impl.publishedStats.uploaded;
+  impl.shownStats.uploadFailures += impl.publishedStats.uploadFailures;
+  impl.shownStats.rejected += impl.publishedStats.rejected;
+  return impl.shownStats;
+}
+
+std::size_t SqliteAnalytics::pending() const {
+  return m_impl->threaded ? m_impl->incoming.size() : m_impl->pending.size();
+}
+
+std::size_t SqliteAnalytics::queued() const {
+  if (!m_impl->threaded) return m_impl->queuedRows;
+  std::lock_guard lock(m_impl->handMutex);
+  return m_impl->publishedQueued;
+}
 
 void SqliteAnalytics::SetObserver(std::function<void(const AnalyticsRecord&)> observer) {
   m_impl->observer = std::move(observer);

@@ -10,7 +10,10 @@
 //
 // Main loop only. Logging appends to memory; Flush(), once per frame, commits
 // the frame's records to the durable queue in one transaction and moves the
-// upload to the collector on.
+// upload to the collector on: in the frame itself, or (with a writer thread,
+// as the game runs) on a thread of the queue's own, which takes the frames in
+// order while the game goes on and whose log lines come out on the game
+// thread at a later Flush.
 
 #include <chrono>
 #include <cstddef>
@@ -150,6 +153,8 @@ struct AnalyticsSettings {
   HttpOptions http;
   // Normal survives a crash of the game; Full also a loss of power, at a sync per frame.
   bool syncEveryCommit = false;
+  // Commits and uploads on a thread of their own; List() and closing wait for it.
+  bool writerThread = false;
 };
 
 // Our stand-in: a durable SQLite queue (WAL), a JSON-lines mirror, and an
