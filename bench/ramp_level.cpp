@@ -5,6 +5,9 @@
 // - one steady frame of that level (the car driving, hazards, bystanders and
 //   both traffic cars moving; one physics step a frame) against Bullet's own
 //   step of the same world in the same run (target: at most 1.3 times);
+//   The same ratio inside the steady frames themselves, timing Bullet's step
+//   by its own profile zone: the world it steps is exactly the frame's, and a
+//   busy machine slows both sides of it alike;
 // - heap allocations per steady frame (a frame the game reports nothing in;
 //   the malloc family on the game thread, all of the game), ours apart from
 //   Bullet's own; ours must be 0 (the program exits 1 when not).
@@ -12,6 +15,9 @@
 //   build/release/ramp_level --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include <LinearMath/btQuickprof.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -144,8 +150,61 @@ void BM_BareBulletStep(benchmark::State& state) {
 }
 BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
+// Bullet's step inside a frame: from the last step listener, which runs just
+// before the world steps, to the end of Bullet's outermost profile zone, its
+// single step (what follows it in the step, clearing forces, is not counted).
+struct BulletStepClock final : PhysicsStepListener {
+  static inline int depth = 0;
+  static inline bool inStep = false;
+  static inline std::chrono::steady_clock::time_point start;
+  static inline double seconds = 0;
+
+  void BeforeStep(float) override {
+    inStep = true;
+    start = std::chrono::steady_clock::now();
+  }
+  static void Enter(const char*) { ++depth; }
+  static void Leave() {
+    if (--depth == 0 && inStep) {
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      inStep = false;
+    }
+  }
+};
+
+// The steady frame against Bullet's step inside it: frame_over_bullet is the
+// frame's wall time divided by the step's.
+void BM_SteadyFrameOverItsBulletStep(benchmark::State& state) {
+  auto e = LevelScene(LongestLevel());
+  const double dt = e->time().fixedDeltaTime;
+  for (int i = 0; i < 150; ++i) e->Step(dt);
+  BulletStepClock clock;
+  PhysicsWorld::Get().AddListener(&clock);
+  btEnterProfileZoneFunc* enter = btGetCurrentEnterProfileZoneFunc();
+  btLeaveProfileZoneFunc* leave = btGetCurrentLeaveProfileZoneFunc();
+  btSetCustomEnterProfileZoneFunc(&BulletStepClock::Enter);
+  btSetCustomLeaveProfileZoneFunc(&BulletStepClock::Leave);
+  BulletStepClock::seconds = 0;
+  double frames = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    e->Step(dt);
+    frames += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  btSetCustomEnterProfileZoneFunc(enter);
+  btSetCustomLeaveProfileZoneFunc(leave);
+  PhysicsWorld::Get().RemoveListener(&clock);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["frame_us"] = frames / n * 1e6;
+  state.counters["bullet_us"] = BulletStepClock::seconds / n * 1e6;
+  state.counters["frame_over_bullet"] = BulletStepClock::seconds > 0 ? frames / BulletStepClock::seconds : 0;
+  if (BulletStepClock::seconds <= 0) state.SkipWithError("Bullet's step was never timed: its profile zones are off");
+}
+BENCHMARK(BM_SteadyFrameOverItsBulletStep)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pc::bench::RunWithTargets(argc, argv, {{"BM_SteadyFrame", "allocs_ours", 0}});
+  return pc::bench::RunWithTargets(argc, argv, {{"BM_SteadyFrame", "allocs_ours", 0},
+                                                {"BM_SteadyFrameOverItsBulletStep", "frame_over_bullet", 1.3}});
 }

@@ -39,9 +39,11 @@ class Behaviour : public Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The per-frame hooks a behaviour does not override mark themselves at their
+  // first call, and the engine calls them no more.
+  virtual void FixedUpdate() { m_idleHooks |= kIdleFixedUpdate; }
+  virtual void Update() { m_idleHooks |= kIdleUpdate; }
+  virtual void LateUpdate() { m_idleHooks |= kIdleLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -76,6 +78,8 @@ class Behaviour : public Component {
   friend class Engine;
   friend class GameObject;
   friend class Scheduler;
+  enum : unsigned char { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4 };
+  unsigned char m_idleHooks = 0;
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_live = false;      // OnEnable ran and OnDisable has not since

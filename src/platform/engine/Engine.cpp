@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "platform/engine/Audio.h"
@@ -145,11 +146,7 @@ void Engine::Step(double realDt) {
   while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0 &&
          fixedSteps++ < t.maximumFixedSteps) {
     t.inFixedStep = true;
-    size_t n = m_live.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = m_live[i];
-      if (b && b->m_started) Guard("FixedUpdate", [b] { b->FixedUpdate(); });
-    }
+    RunHookPass(Behaviour::kIdleFixedUpdate, "FixedUpdate", &Behaviour::FixedUpdate);
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(t.fixedDeltaTime);
     t.fixedTime += t.fixedDeltaTime;
     t.fixedAccumulator -= t.fixedDeltaTime;
@@ -157,25 +154,13 @@ void Engine::Step(double realDt) {
   }
   DropFixedBacklog();
 
-  {
-    size_t n = m_live.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = m_live[i];
-      if (b && b->m_started) Guard("Update", [b] { b->Update(); });
-    }
-  }
+  RunHookPass(Behaviour::kIdleUpdate, "Update", &Behaviour::Update);
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Update();
 
   m_scheduler.RunDue(t.time);
   ResumeRoutines(false);
 
-  {
-    size_t n = m_live.size();
-    for (size_t i = 0; i < n; ++i) {
-      Behaviour* b = m_live[i];
-      if (b && b->m_started) Guard("LateUpdate", [b] { b->LateUpdate(); });
-    }
-  }
+  RunHookPass(Behaviour::kIdleLateUpdate, "LateUpdate", &Behaviour::LateUpdate);
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateUpdate();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
   m_render->frames++;
@@ -184,8 +169,16 @@ void Engine::Step(double realDt) {
   DestroyPending();
 
   if (m_liveDirty) {
-    std::erase(m_live, nullptr);
-    for (size_t i = 0; i < m_live.size(); ++i) m_live[i]->m_liveIndex = static_cast<int>(i);
+    size_t kept = 0;
+    for (size_t i = 0; i < m_live.size(); ++i) {
+      if (!m_live[i]) continue;
+      m_live[kept] = m_live[i];
+      m_liveSkip[kept] = m_liveSkip[i];
+      m_live[kept]->m_liveIndex = static_cast<int>(kept);
+      ++kept;
+    }
+    m_live.resize(kept);
+    m_liveSkip.resize(kept);
     m_liveDirty = false;
   }
   m_prefs->CommitFrameEnd();
@@ -196,6 +189,27 @@ void Engine::Step(double realDt) {
   t.unscaledTime += realDt;
   t.frameCount++;
   t.inFrame = false;
+}
+
+void Engine::RunHookPass(unsigned char hook, const char* what, void (Behaviour::*fn)()) {
+  const size_t n = m_live.size();
+  const uint64_t idleEight = 0x0101010101010101ull * hook;
+  for (size_t i = 0; i < n; ++i) {
+    // Most slots are idle: step over eight at a time while all of them are.
+    if (i % 8 == 0 && i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, m_liveSkip.data() + i, sizeof eight);
+      if ((eight & idleEight) == idleEight) {
+        i += 7;
+        continue;
+      }
+    }
+    if (m_liveSkip[i] & hook) continue;
+    Behaviour* b = m_live[i];
+    if (!b) continue;
+    Guard(what, [b, fn] { (b->*fn)(); });
+    if (m_live[i] == b) m_liveSkip[i] = b->m_idleHooks;
+  }
 }
 
 void Engine::DropFixedBacklog() {
@@ -516,6 +530,7 @@ void Engine::EnableBehaviour(Behaviour* b) {
   b->m_live = true;
   b->m_liveIndex = static_cast<int>(m_live.size());
   m_live.push_back(b);
+  m_liveSkip.push_back(b->m_started ? b->m_idleHooks : kSkipAllHooks);
   Guard("OnEnable", [b] { b->OnEnable(); });
   if (b->m_live && !b->m_started && !b->m_startQueued) {
     b->m_startQueued = true;
@@ -530,6 +545,7 @@ void Engine::DisableBehaviour(Behaviour* b) {
   if (b->m_liveIndex >= 0 && static_cast<size_t>(b->m_liveIndex) < m_live.size() &&
       m_live[static_cast<size_t>(b->m_liveIndex)] == b) {
     m_live[static_cast<size_t>(b->m_liveIndex)] = nullptr;
+    m_liveSkip[static_cast<size_t>(b->m_liveIndex)] = kSkipAllHooks;
     m_liveDirty = true;
   }
   b->m_liveIndex = -1;
@@ -547,6 +563,7 @@ void Engine::RunStartPhase() {
     Behaviour* b = m_startBatch[i];
     if (!b || !b->m_live || b->m_started) continue;
     b->m_started = true;
+    if (b->m_liveIndex >= 0) m_liveSkip[static_cast<size_t>(b->m_liveIndex)] = b->m_idleHooks;
     Guard("Start", [b] { b->Start(); });
   }
   m_startBatch.clear();

@@ -231,6 +231,13 @@ class Engine {
   GameObject* m_firstRoot = nullptr;
   GameObject* m_lastRoot = nullptr;
   std::vector<Behaviour*> m_live;    // OnEnable ran; null where removed
+  // Beside each slot of m_live, the per-frame hooks not to call there: all of
+  // them before Start and where removed, else those the behaviour leaves idle.
+  // A pass reads this array, not every behaviour.
+  std::vector<unsigned char> m_liveSkip;
+  static constexpr unsigned char kSkipAllHooks = 0xff;
+  // One pass of a per-frame hook over the live behaviours; what a call adds runs from the next pass.
+  void RunHookPass(unsigned char hook, const char* what, void (Behaviour::*fn)());
   std::vector<Behaviour*> m_startQueue;
   std::vector<Behaviour*> m_startBatch;
   std::vector<std::shared_ptr<Object::Cell>> m_destroyQueue;  // weak: a load may free them first

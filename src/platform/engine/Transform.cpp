@@ -126,6 +126,7 @@ const Transform::WorldCache& Transform::World() const {
   }
   w.inverseMade = false;
   m_worldDirty = false;
+  ++m_worldVersion;
   return w;
 }
 

@@ -66,6 +66,13 @@ class Transform final : public Component {
   void Rotate(Vector3 eulerDegrees, bool world = false);
   void LookAt(Vector3 worldTarget);
 
+  // Grows each time the world pose is recomputed after a change here or above:
+  // a reader that saw the same value may skip its copy of the pose.
+  unsigned worldVersion() const {
+    World();
+    return m_worldVersion;
+  }
+
  private:
   friend class GameObject;
   friend class Engine;
@@ -95,6 +102,7 @@ class Transform final : public Component {
   mutable WorldCache m_world;
   // Dirty implies every descendant dirty: marking stops where it finds one.
   mutable bool m_worldDirty = true;
+  mutable unsigned m_worldVersion = 0;
 };
 
 }  // namespace pc

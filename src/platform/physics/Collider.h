@@ -54,6 +54,8 @@ class Collider : public Behaviour {
   Vector3 m_offset;                              // shape origin relative to the body frame
   Quaternion m_offsetRotation;
   bool m_registered = false;
+  bool m_poseSynced = false;    // m_object holds the pose of transform version m_syncedVersion
+  unsigned m_syncedVersion = 0;
 };
 
 class BoxCollider final : public Collider {

@@ -268,6 +268,7 @@ void PhysicsWorld::BuildStatic(Collider* c) {
   obj->setCollisionFlags(flags);
   m_impl->world.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
   c->m_object = std::move(obj);
+  c->m_poseSynced = false;
 }
 
 void PhysicsWorld::Rebuild(Rigidbody* b) {
@@ -314,9 +315,10 @@ void PhysicsWorld::Rebuild(Rigidbody* b) {
   btVector3 half = (hi - lo) * 0.5f;
   b->m_sweepRadius = std::max(0.05f, std::min({half.x(), half.y(), half.z()}));
   b->ApplyMassProperties();
-  m_impl->world.addRigidBody(&body);
+  if (b->inBulletWorld()) m_impl->world.addRigidBody(&body);
   b->m_writtenPosition = bt.position();
   b->m_writtenRotation = bt.rotation();
+  b->m_poseSynced = false;
   b->m_previousCom = FromBt(body.getWorldTransform().getOrigin());
 }
 
@@ -329,19 +331,30 @@ void PhysicsWorld::StepBulletOnly(float dt) { m_impl->world.stepSimulation(dt, 0
 void PhysicsWorld::FixedStep(float dt) {
   Flush();
   float linear = 0;
+  // A pose is copied only when the transform changed since the body and it last
+  // agreed: most kinematic bodies and carried triggers stand still.
   for (Rigidbody* b : m_bodies) {
+    if (!b->inBulletWorld()) continue;  // it takes its pose when it joins
     btRigidBody& body = *b->m_body;
     Transform& t = b->transform();
-    Vector3 pos = t.position();
-    Quaternion rot = t.rotation();
+    const unsigned version = t.worldVersion();
+    const bool moved = !b->m_poseSynced || version != b->m_syncedVersion;
     if (b->m_kinematic) {
-      body.setWorldTransform(btTransform(ToBt(rot), ToBt(pos + rot * b->m_centerOfMass)));
+      if (moved) {
+        const Quaternion rot = t.rotation();
+        body.setWorldTransform(btTransform(ToBt(rot), ToBt(t.position() + rot * b->m_centerOfMass)));
+        b->m_syncedVersion = version;
+        b->m_poseSynced = true;
+      }
     } else {
-      if (!(pos == b->m_writtenPosition) || !(rot == b->m_writtenRotation)) {
+      // Unchanged since the last step wrote it, the transform still holds that pose.
+      const Vector3 pos = moved ? t.position() : b->m_writtenPosition;
+      const Quaternion rot = moved ? t.rotation() : b->m_writtenRotation;
+      if (moved && (!(pos == b->m_writtenPosition) || !(rot == b->m_writtenRotation))) {
         // Game code moved the object: the body goes there.
-        btTransform moved(ToBt(rot), ToBt(pos + rot * b->m_centerOfMass));
-        body.setWorldTransform(moved);
-        body.setInterpolationWorldTransform(moved);
+        btTransform placed(ToBt(rot), ToBt(pos + rot * b->m_centerOfMass));
+        body.setWorldTransform(placed);
+        body.setInterpolationWorldTransform(placed);
       }
       b->m_stepFromPosition = pos;
       b->m_stepFromRotation = rot;
@@ -356,8 +369,12 @@ void PhysicsWorld::FixedStep(float dt) {
     if (!c->m_object || !c->m_body) continue;
     // A trigger carried by a body follows it.
     Transform& t = c->transform();
+    const unsigned version = t.worldVersion();
+    if (c->m_poseSynced && version == c->m_syncedVersion) continue;
     Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center, t.lossyScale());
     c->m_object->setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(origin)));
+    c->m_syncedVersion = version;
+    c->m_poseSynced = true;
   }
 
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->BeforeStep(dt);
@@ -374,6 +391,8 @@ void PhysicsWorld::FixedStep(float dt) {
     // Read back: the transform may round what it was given.
     b->m_writtenPosition = t.position();
     b->m_writtenRotation = t.rotation();
+    b->m_syncedVersion = t.worldVersion();
+    b->m_poseSynced = true;
   }
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->AfterStep(dt);
   CollectPairs();

@@ -51,12 +51,13 @@ void Rigidbody::setCenterOfMass(Vector3 local) {
 void Rigidbody::setIsKinematic(bool on) {
   if (on == m_kinematic) return;
   m_kinematic = on;
+  m_poseSynced = false;
   if (!m_body) return;
   btDiscreteDynamicsWorld& w = PhysicsWorld::Get().bullet();
   // Bullet sorts bodies into static and moving ones when they are added.
   w.removeRigidBody(m_body.get());
   ApplyMassProperties();
-  w.addRigidBody(m_body.get());
+  if (inBulletWorld()) w.addRigidBody(m_body.get());
 }
 
 void Rigidbody::setUseGravity(bool on) {

@@ -79,6 +79,11 @@ class Rigidbody final : public Behaviour {
   std::vector<Collider*> m_shapes;  // compound child i is m_shapes[i]
   Vector3 m_writtenPosition;  // the pose last written to the transform
   Quaternion m_writtenRotation;
+  // A kinematic body without colliders touches nothing and nothing moves it:
+  // it stays out of Bullet's world, which would otherwise track it as it moves.
+  bool inBulletWorld() const { return !m_kinematic || !m_shapes.empty(); }
+  bool m_poseSynced = false;    // body and transform agreed at transform version m_syncedVersion
+  unsigned m_syncedVersion = 0;
   Vector3 m_previousCom;      // centre of mass before this step (sweeps)
   Vector3 m_stepFromPosition;  // the pose the last step started from
   Quaternion m_stepFromRotation;
