@@ -180,7 +180,7 @@ void RegisterVerbs() {
                   return Compare(a, 0, car->speed(), "speed");
                 }});
   ScenarioCommands::RegisterExpectation(
-      "position", {"position PATH ==|!= X,Y,Z [TOLERANCE]",
+      "position", {"position PATH|player ==|!= X,Y,Z [TOLERANCE]",
                    [](const Args& a) -> std::string {
                      if (a.size() != 3 && a.size() != 4) return "takes a path, == or !=, x,y,z and an optional tolerance";
                      if (a[1] != "==" && a[1] != "!=") return "compares with == or !=, not '" + a[1] + "'";
@@ -189,8 +189,11 @@ void RegisterVerbs() {
                      return {};
                    },
                    [](ScenarioContext& ctx, const Args& a) {
-                     GameObject* go = ctx.engine().FindPath(a[0]);
+                     // "player" is the car taking input, wherever it was placed.
+                     VehicleController* player = a[0] == "player" ? VehicleController::Player() : nullptr;
+                     GameObject* go = a[0] == "player" ? (player ? player->gameObject() : nullptr) : ctx.engine().FindPath(a[0]);
                      std::string expected = a[0] + " at " + a[1] + " " + a[2];
+                     if (!go && a[0] == "player") return StepResult::Fail(expected, "no player vehicle");
                      if (!go) return StepResult::Fail(expected, DescribeMissingPath(ctx.engine(), a[0]));
                      Vector3 want = *ParseTriple(a[2]);
                      float tolerance = a.size() == 4 ? static_cast<float>(*ParseNumber(a[3])) : 0.5f;

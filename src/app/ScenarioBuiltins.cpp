@@ -3,6 +3,7 @@
 // analytics events, the trace and the log.
 
 #include <ostream>
+#include <string_view>
 
 #include "app/GameHost.h"
 #include "app/ScenarioCommands.h"
@@ -16,6 +17,24 @@ namespace pc {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// The optional FIELD=VALUE after the kind of `expect trace KIND ...`.
+struct TraceFilter {
+  std::string field, value;
+  size_t next = 1;  // where the comparison starts
+
+  static TraceFilter Of(const Args& a) {
+    TraceFilter f;
+    if (a.size() < 2) return f;
+    const size_t eq = a[1].find('=');
+    // An operator (==, !=, <=, >=) starts with its sign; a filter with a field name.
+    if (eq == std::string::npos || eq == 0 || std::string_view("=!<>").find(a[1].front()) != std::string_view::npos) return f;
+    f.field = a[1].substr(0, eq);
+    f.value = a[1].substr(eq + 1);
+    f.next = 2;
+    return f;
+  }
+};
 
 std::string Count(const Args& a, size_t n) {
   if (a.size() == n) return {};
@@ -316,21 +335,23 @@ void RegisterExpectations() {
                 }});
 
   ScenarioCommands::RegisterExpectation(
-      "trace", {"trace KIND OP COUNT (trace events of a kind in the whole scenario)",
+      "trace", {"trace KIND [FIELD=VALUE] OP COUNT (trace events of a kind, with that field if given, in the whole scenario)",
                 [](const Args& a) -> std::string {
                   if (a.empty()) return "needs a kind";
                   Comparison c;
-                  if (auto e = ParseComparison(a, 1, c); !e.empty()) return e;
+                  if (auto e = ParseComparison(a, TraceFilter::Of(a).next, c); !e.empty()) return e;
                   if (c.op == "contains" || c.op == "!contains" || !ParseInteger(c.value)) return "compares a count";
                   return {};
                 },
                 [](ScenarioContext& ctx, const Args& a) {
+                  const TraceFilter f = TraceFilter::Of(a);
                   Comparison c;
-                  ParseComparison(a, 1, c);
+                  ParseComparison(a, f.next, c);
                   int n = 0;
-                  for (const TraceEvent& e : ctx.events()) n += e.kind == a[0];
+                  for (const TraceEvent& e : ctx.events()) n += e.kind == a[0] && (f.field.empty() || e.FieldText(f.field) == f.value);
+                  const std::string what = a[0] + (f.field.empty() ? "" : " " + f.field + "=" + f.value) + " events";
                   if (c.Holds(std::to_string(n))) return StepResult::Pass();
-                  return StepResult::Fail(a[0] + " events " + c.Describe(), std::to_string(n) + " " + a[0] + " events");
+                  return StepResult::Fail(what + " " + c.Describe(), std::to_string(n) + " " + what);
                 }});
 
   for (auto [subject, level] : {std::pair{"errors", LogLevel::Error}, std::pair{"warnings", LogLevel::Warning}}) {
