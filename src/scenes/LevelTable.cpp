@@ -182,6 +182,7 @@ LevelData Read(const json& root, int number) {
     d.launch = LevelLaunch{Box(Need(l, "launch", "object"), "launch.object"),
                            Box(Need(l, "launch", "stop"), "launch.stop")};
   }
+  if (auto it = root.find("shareTarget"); it != root.end()) d.shareTarget = Box(*it, "shareTarget");
   const json& hazards = ListOr(root, top, "hazards");
   for (size_t i = 0; i < hazards.size(); ++i) d.hazards.push_back(Hazard(hazards[i], Index("hazards", i)));
   d.bystanders = Points(ListOr(root, top, "bystanders"), "bystanders");

@@ -61,6 +61,7 @@ struct LevelData {
   std::vector<Vector3> stars;
   std::optional<LevelGlassTarget> glassTarget;
   std::optional<LevelLaunch> launch;
+  std::optional<LevelBox> shareTarget;  // the target marker with its floating buttons
   std::vector<LevelHazard> hazards;
   std::vector<Vector3> bystanders;
   std::vector<Vector3> placements;  // where knocked-over bystanders come back

@@ -12,6 +12,7 @@
 #include "levels/RagDollAndCharacter_kx.h"
 #include "levels/SavePointEffect.h"
 #include "levels/SavePoints.h"
+#include "levels/Target_Point_ForShare.h"
 #include "levels/Ufo.h"
 #include "levels/GroundPlaneDetection.h"
 #include "levels/carStoppingTriggers_kx.h"
@@ -22,6 +23,7 @@
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
 
 namespace pc {
 
@@ -220,6 +222,29 @@ void Build(GameObject& root, const LevelData& d) {
     GameObject* stop = Zone(d.launch->stop, "stopZone", ramp);
     stop->setLayer(LevelLayers::kZones);
     stop->AddComponent<carStoppingTriggers_kx>();
+  }
+
+  if (d.shareTarget) {
+    // The marker's drawn box is its scaled unit box; its buttons float above it,
+    // beside it in the tree so that turning them to the camera keeps them square.
+    const LevelBox& b = *d.shareTarget;
+    GameObject* marker = Place("Target_Point_ForShare", &root, b.position, b.rotation);
+    marker->transform().setLocalScale(b.size);
+    Draw(marker, "share_target");
+    auto* target = marker->AddComponent<Target_Point_ForShare>();
+    Ref<Target_Point_ForShare> targetRef = target;
+    GameObject* buttons = Place("ShareTargetButtons", &root, b.position + Vector3(0, b.size.y / 2 + 1.5f, 0));
+    target->ButtonsContainer = buttons;
+    const std::pair<const char*, void (Target_Point_ForShare::*)()> clicks[] = {
+        {"WatchVideo", &Target_Point_ForShare::ClickedWatchVideo}, {"Share", &Target_Point_ForShare::ClickedShare}};
+    for (size_t i = 0; i < 2; ++i) {
+      GameObject* button = GameObject::Create(clicks[i].first, buttons);
+      button->transform().setLocalPosition({i == 0 ? -1.2f : 1.2f, 0, 0});
+      Draw(button, "share_button");
+      button->AddComponent<Button>()->onClick.AddListener([targetRef, fn = clicks[i].second] {
+        if (targetRef) (targetRef.get()->*fn)();
+      });
+    }
   }
 
   GameObject* hazards = GameObject::Create("Hazards", &root);

@@ -29,7 +29,7 @@ TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
   ASSERT_GE(table.count(), 10);
   EXPECT_EQ(LevelTable::CountFiles(ShippedContent()), table.count());
   std::set<LevelHazard::Kind> kinds;
-  bool water = false, launch = false;
+  bool water = false, launch = false, shareTarget = false;
   float previousPace = 0;
   for (int n = 1; n <= table.count(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
@@ -56,10 +56,12 @@ TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
     for (const LevelHazard& h : level->hazards) kinds.insert(h.kind);
     water = water || !level->water.empty();
     launch = launch || level->launch.has_value();
+    shareTarget = shareTarget || level->shareTarget.has_value();
   }
   EXPECT_EQ(kinds.size(), 8u) << "every kind of hazard appears in some level";
   EXPECT_TRUE(water);
   EXPECT_TRUE(launch);
+  EXPECT_TRUE(shareTarget) << "some level places the target marker";
 }
 
 TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
@@ -119,6 +121,7 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("stars", "{}"), "lv.json: stars must be an array"},
       {with("autopilot", "[[0, 0, 0]]"), "lv.json: autopilot needs at least 2 waypoints"},
       {with("finish", "7"), "lv.json: finish must be an object"},
+      {with("shareTarget", "{\"size\": [2, 4, 1]}"), "lv.json: shareTarget.position is missing"},
       {std::string(20, '[') + std::string(20, ']'), "lv.json: nested deeper than 16"},
   };
   for (const Case& c : cases) {
