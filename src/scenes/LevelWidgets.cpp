@@ -3,6 +3,7 @@
 #include "foundation/SoundManager.h"
 #include "menus/LevelCompleteUI.h"
 #include "platform/engine/Audio.h"
+#include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
 
 namespace pc {
@@ -28,6 +29,24 @@ void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std:
   auto* entrance = page->AddComponent<LevelCompleteUI>();
   for (GameObject* piece : moving) entrance->MoveButtons.emplace_back(piece);
   for (GameObject* button : growing) entrance->Scalebuttons.emplace_back(button);
+}
+
+GameObject* LevelPedal(GameObject* parent, const char* name, Control control) {
+  const char* label = control == Control::Gas ? "GAS" : control == Control::Brake ? "BRAKE" : control == Control::Left ? "<" : ">";
+  const Color tint = control == Control::Gas     ? Color(0.2f, 0.8f, 0.3f, 0.55f)
+                     : control == Control::Brake ? Color(0.9f, 0.2f, 0.15f, 0.55f)
+                                                 : Color(0.95f, 0.95f, 1.0f, 0.35f);
+  GameObject* go = CreateScreenObject(name, parent);
+  go->AddComponent<Image>()->color = tint;
+  go->AddComponent<DriveButton>()->control = control;
+  LevelLabel(go, "Label", label, 34);
+  return go;
+}
+
+GameObject* LevelPage(GameObject* parent, const char* name) {
+  GameObject* go = CreateScreenObject(name, parent);
+  go->AddComponent<Image>();
+  return go;
 }
 
 void AddLevelSounds(GameObject* root) {

@@ -1,12 +1,13 @@
 #pragma once
-// Small builders shared by the two driving scenes: labels, buttons and the
-// scene's sound table.
+// Small builders shared by the two driving scenes: labels, buttons, pedals,
+// pages and the scene's sound table.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Input.h"
 #include "platform/ui/Widgets.h"
 
 namespace pc {
@@ -16,6 +17,11 @@ Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, 
 Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick);
 // The level-complete page's entrance: four pieces slide in, then the buttons grow in.
 void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing);
+// A driving pedal the finger holds down, tinted and labelled by its control
+// (gas green, brake red, steering light) so the world shows through.
+GameObject* LevelPedal(GameObject* parent, const char* name, Control control);
+// A page drawn as a panel over the world; its elements are its children.
+GameObject* LevelPage(GameObject* parent, const char* name);
 // The sound table of a driving scene; the "bg" clips loop.
 void AddLevelSounds(GameObject* root);
 

@@ -5,18 +5,11 @@
 
 #include "platform/engine/Transform.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/ScreenLayout.h"
 
 namespace pc {
 namespace {
 
-struct Placement {
-  const char* path;  // below the canvas
-  Vector2 at;
-  Vector2 size;
-  Vector2 anchor{0.5f, 0.5f};
-};
-
-constexpr Vector2 kTopLeft{0, 1}, kTopRight{1, 1}, kBottomLeft{0, 0}, kBottomRight{1, 0}, kTop{0.5f, 1};
 constexpr Vector2 kButton{220, 70};
 
 const Placement kPlacements[] = {
@@ -82,25 +75,11 @@ const Placement kPlacements[] = {
     {"LevelSelection/Levels", {0, 5}, {1100, 400}},
 };
 
-void Place(Transform& t, Vector2 at, Vector2 size, Vector2 anchor) {
-  auto* rt = t.gameObject()->GetComponent<RectTransform>();
-  if (!rt) return;
-  rt->setAnchoredPosition(at);
-  rt->sizeDelta = size;
-  rt->anchorMin = rt->anchorMax = anchor;
-  // A button's label fills the button.
-  if (Transform* label = t.Find("Text")) {
-    if (auto* lr = label->gameObject()->GetComponent<RectTransform>()) lr->sizeDelta = size;
-  }
-}
-
 }  // namespace
 
 void LayOutMainMenu(GameObject& canvas) {
   Transform& root = canvas.transform();
-  for (const Placement& p : kPlacements) {
-    if (Transform* t = root.Find(p.path)) Place(*t, p.at, p.size, p.anchor);
-  }
+  LayOut(root, kPlacements);
   if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) {
     coins->gameObject()->GetComponent<RectTransform>()->sizeDelta = {200, 56};
   }

@@ -21,9 +21,9 @@
 #include "platform/physics/Collider.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
-#include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
 #include "scenes/CarJumpLayout.h"
+#include "scenes/DrivingScreensLayout.h"
 #include "scenes/EngagementWidgets.h"
 #include "scenes/LevelWidgets.h"
 #include "scenes/PlayerCars.h"
@@ -227,13 +227,12 @@ void BuildZantorelCarJumpScene() {
   const std::pair<const char*, Control> pedals[] = {
       {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
   for (const auto& [name, control] : pedals) {
-    GameObject* pedal = CreateScreenObject(name, controls);
-    pedal->AddComponent<Image>();
-    pedal->AddComponent<DriveButton>()->control = control;
+    GameObject* pedal = LevelPedal(controls, name, control);
     if (control == Control::Gas) m->GasButton = pedal;
   }
   GameObject* fill = CreateScreenObject("BoostFill", canvas);
   m->boostFillingImage = fill->AddComponent<Image>();
+  m->boostFillingImage->color = Color(1.0f, 0.55f, 0.1f, 0.9f);
   GameObject* rays = CreateScreenObject("RaysForSpeed", canvas);
   // Speed lines rushing past the camera while it is shown.
   auto* lines = rays->AddComponent<ParticleSystem>();
@@ -253,7 +252,7 @@ void BuildZantorelCarJumpScene() {
   m->SecondLevelUnlockText = unlock->gameObject();
 
   // Ramp picker.
-  GameObject* pickerObject = CreateScreenObject("LevelSelection", canvas);
+  GameObject* pickerObject = LevelPage(canvas, "LevelSelection");
   auto* picker = pickerObject->AddComponent<LevelSelection>();
   Ref<LevelSelection> pickerRef = picker;
   picker->levels = rampObjects;
@@ -276,13 +275,14 @@ void BuildZantorelCarJumpScene() {
   Ref<GameOverController> result = go;
   m->gameOver = go;
   go->driveControlsCanvas = controls;
-  GameObject* complete = CreateScreenObject("LevelCompletedPage", over);
+  GameObject* complete = LevelPage(over, "LevelCompletedPage");
   go->LevelCompletedPage = complete;
   go->RewardsText = LevelLabel(complete, "Rewards", "1000");
   go->DistanceText = LevelLabel(complete, "Distance", "0m");
   GameObject* bar = CreateScreenObject("DistanceBar", complete);
   go->DistanceCalculationImage = bar->AddComponent<Image>();
   go->DistanceCalculationImage->fillAmount = 0;
+  go->DistanceCalculationImage->color = Color(0.3f, 0.85f, 0.35f, 1);
   Button* next = LevelButton(complete, "Next", "Next", [result] {
     if (result) result->NextButtonClick();
   });
@@ -299,7 +299,7 @@ void BuildZantorelCarJumpScene() {
                       {next->gameObject(), retry->gameObject(), menu->gameObject()});
   engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
   complete->SetActive(false);
-  GameObject* failed = CreateScreenObject("LevelFailPage", over);
+  GameObject* failed = LevelPage(over, "LevelFailPage");
   go->LevelFailPage = failed;
   LevelButton(failed, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
@@ -310,6 +310,7 @@ void BuildZantorelCarJumpScene() {
   engagement_widgets::AddHouseVideoPlacement(failed, {0, -220});
   failed->SetActive(false);
 
+  LayOutCarJumpScreens(*canvas);
   BuildQualityHud();
 }
 

@@ -16,8 +16,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
-#include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
+#include "scenes/DrivingScreensLayout.h"
 #include "scenes/EngagementWidgets.h"
 #include "scenes/LevelTable.h"
 #include "scenes/LevelTemplate.h"
@@ -113,15 +113,10 @@ void BuildZantorelScene() {
   GameObject* controls = CreateScreenObject("Controls", canvas);
   const std::pair<const char*, Control> pedals[] = {
       {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
-  for (const auto& [name, control] : pedals) {
-    GameObject* pedal = CreateScreenObject(name, canvas);
-    pedal->AddComponent<Image>();
-    pedal->AddComponent<DriveButton>()->control = control;
-    m->controlButtons.emplace_back(pedal);
-  }
+  for (const auto& [name, control] : pedals) m->controlButtons.emplace_back(LevelPedal(canvas, name, control));
   m->controlButtons.emplace_back(controls);
   GameObject* boost = CreateScreenObject("BoostButton", canvas);
-  boost->AddComponent<Image>();
+  boost->AddComponent<Image>()->color = Color(1.0f, 0.55f, 0.1f, 0.6f);
   m->boostButton = boost;
 
   LevelButton(canvas, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
@@ -143,7 +138,7 @@ void BuildZantorelScene() {
   starAnim->SetActive(false);
   m->starAnimObject = starAnim;
 
-  GameObject* pause = CreateScreenObject("PausePage", canvas);
+  GameObject* pause = LevelPage(canvas, "PausePage");
   LevelButton(pause, "Resume", "Resume", call(&M_GameManager::OnResumeButton));
   LevelButton(pause, "Restart", "Restart", call(&M_GameManager::RestartButtonInPause));
   LevelButton(pause, "MainMenu", "Main Menu", call(&M_GameManager::MainMenuButtonInPause));
@@ -156,13 +151,14 @@ void BuildZantorelScene() {
   m->fakeLoadingObj = cover;
 
   // The pre-fail page.
-  GameObject* pre = CreateScreenObject("PreLevelFail", canvas);
+  GameObject* pre = LevelPage(canvas, "PreLevelFail");
   auto* preFail = pre->AddComponent<PreLevelFail>();
   Ref<PreLevelFail> preRef = preFail;
   m->preLevel = preFail;
   LevelLabel(pre, "Title", "Continue?", 40);
   GameObject* ring = CreateScreenObject("Ring", pre);
   preFail->img = ring->AddComponent<Image>();
+  preFail->img->color = Color(1.0f, 0.6f, 0.1f, 1);
   LevelButton(pre, "Continue", "Continue", [preRef] {
     if (preRef) preRef->saveButton();
   });
@@ -184,11 +180,12 @@ void BuildZantorelScene() {
     auto* go = object->AddComponent<GameOverController>();
     Ref<GameOverController> result = go;
     go->driveControlsCanvas = controls;
-    GameObject* complete = CreateScreenObject("LevelCompletedPage", object);
+    GameObject* complete = LevelPage(object, "LevelCompletedPage");
     go->LevelCompletedPage = complete;
     go->RewardsText = LevelLabel(complete, "Rewards", "1000");
     go->DistanceText = LevelLabel(complete, "Distance", "0m");
     go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
+    go->DistanceCalculationImage->color = Color(0.3f, 0.85f, 0.35f, 1);
     Button* next = LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
     });
@@ -203,7 +200,7 @@ void BuildZantorelScene() {
                         {next->gameObject(), menu->gameObject()});
     engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
     complete->SetActive(false);
-    GameObject* failed = CreateScreenObject("LevelFailPage", object);
+    GameObject* failed = LevelPage(object, "LevelFailPage");
     go->LevelFailPage = failed;
     LevelLabel(failed, "Title", "Level Failed", 40);
     LevelButton(failed, "Menu", "Menu", [result] {
@@ -221,6 +218,7 @@ void BuildZantorelScene() {
   m->LevelFailObj = screen("LevelFailed");
   m->GameOverPage = m->LevelFailObj->LevelFailPage;
 
+  LayOutLevelScreens(*canvas);
   BuildQualityHud();
 }
 

@@ -118,18 +118,38 @@ class PlayWindowTest : public ::testing::Test {
 
   // Plays the script in the window and loads the screenshot taken at `seconds`.
   void PlayAndShoot(const char* script, double seconds, int width = 1280, int height = 720) {
-    const fs::path png = dir.path() / "shot.png";
+    Shoot(script, seconds, shot, width, height);
+  }
+  void Shoot(const char* script, double seconds, Shot& into, int width = 1280, int height = 720) {
+    const fs::path png = dir.path() / ("shot-" + std::to_string(seconds) + ".png");
     Outcome r = Command(InDisplay("--script " + Quote(Scenario(script)) + " --screenshot-after " + std::to_string(seconds) +
                                   " " + Quote(png.string()) + " --width " + std::to_string(width) + " --height " +
                                   std::to_string(height),
                               width, height),
                     dir.path());
     ASSERT_EQ(r.exit, 0) << r.output;
-    ASSERT_TRUE(shot.Load(png)) << "no readable screenshot; output:\n" << r.output;
-    ASSERT_EQ(shot.width, width);
-    ASSERT_EQ(shot.height, height);
+    ASSERT_TRUE(into.Load(png)) << "no readable screenshot; output:\n" << r.output;
+    ASSERT_EQ(into.width, width);
+    ASSERT_EQ(into.height, height);
   }
 };
+
+// Mean difference of two pictures of one size over a region, 0..255 a channel.
+double Change(const Shot& a, const Shot& b, int x0, int y0, int w, int h) {
+  double sum = 0;
+  size_t n = 0;
+  for (int y = y0; y < y0 + h; ++y) {
+    for (int x = x0; x < x0 + w; ++x) {
+      const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(a.rgb[i + c]) - int(b.rgb[i + c]));
+      ++n;
+    }
+  }
+  return n ? sum / (3.0 * static_cast<double>(n)) : 0;
+}
+
+// The middle of the screen, where the driving scenes keep the road in view.
+constexpr int kWorldX = 380, kWorldY = 150, kWorldW = 520, kWorldH = 330;
 
 TEST_F(PlayWindowTest, TheMenuShowsTheWelcomePageWithItsTextAndButton) {
   PlayAndShoot("window_menu.scn", 1.2);
@@ -179,6 +199,53 @@ TEST_F(PlayWindowTest, AShownAdCoversTheWindowWithItsNetworkAndCountdown) {
   Region countdown = shot.Measure(shot.width - 120, 20, 100, 100);
   EXPECT_GT(countdown.bright, 0.05) << "no countdown";
   EXPECT_GT(Distance(countdown, corner), 30);
+}
+
+// A ramp level: the world fills the window under the HUD, which sits at its
+// anchors (countdown at the top, pedals in the bottom corners), and the world
+// moves on as the car drives.
+TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
+  Shot early;
+  Shoot("window_level.scn", 4.0, early);
+  PlayAndShoot("window_level.scn", 7.5);
+  EXPECT_GT(Change(early, shot, kWorldX, kWorldY, kWorldW, kWorldH), 6) << "the world stands still or is covered";
+
+  const auto& timer = shot.rects.at("Canvas/TimeText");
+  EXPECT_NEAR(shot.CentreX("Canvas/TimeText"), 640, 2);
+  EXPECT_LT(static_cast<double>(timer[1]), 60) << "the countdown sits at the top";
+  Region time = shot.Of("Canvas/TimeText");
+  EXPECT_GT(time.bright, 0.02) << "no countdown digits";
+  EXPECT_GT(time.lumaSpread, 12);
+
+  Region gas = shot.Of("Canvas/Gas", 4), brake = shot.Of("Canvas/Brake", 4);
+  EXPECT_GT(gas.g, gas.r + 20) << "the gas pedal is not drawn green";
+  EXPECT_GT(brake.r, brake.g + 20) << "the brake pedal is not drawn red";
+  const auto& g = shot.rects.at("Canvas/Gas");
+  EXPECT_NEAR(static_cast<double>(g[0]) + static_cast<double>(g[2]), 1260, 2) << "gas is in the bottom-right corner";
+  EXPECT_NEAR(static_cast<double>(g[1]) + static_cast<double>(g[3]), 700, 2);
+  EXPECT_GT(shot.Of("Canvas/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
+}
+
+// The car jump in flight (the scenario checks the launch's slowed time): the
+// world seen from the chase camera changed from the start, the pedals and the
+// coin counter are drawn over it and the start button has gone.
+TEST_F(PlayWindowTest, TheCarJumpInFlightDrawsTheWorldUnderTheControls) {
+  Shot start;
+  Shoot("window_carjump.scn", 2.5, start);
+  PlayAndShoot("window_carjump.scn", 13.4);
+  EXPECT_GT(Change(start, shot, kWorldX, kWorldY, kWorldW, kWorldH), 6);
+  EXPECT_TRUE(start.rects.contains("Canvas/TapToPlay"));
+  EXPECT_FALSE(shot.rects.contains("Canvas/TapToPlay")) << "the start button is still drawn in flight";
+  Region tap = start.Of("Canvas/TapToPlay", 8);
+  EXPECT_GT(tap.r, tap.b + 80) << "the start button is not drawn in its warm colour";
+
+  Region sky = shot.Measure(kWorldX, 140, kWorldW, 60);
+  EXPECT_GT(sky.b, sky.r + 40) << "no sky above the road in flight";
+  Region gas = shot.Of("Canvas/Controls/Gas", 4);
+  EXPECT_GT(gas.g, gas.r + 20);
+  Region coins = shot.Of("Canvas/Coins");
+  EXPECT_GT(coins.bright, 0.01) << "no coin count";
+  EXPECT_LT(static_cast<double>(shot.rects.at("Canvas/Coins")[0]), 100) << "the coins sit top-left";
 }
 
 TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {

@@ -99,25 +99,40 @@ EventSystem* EventSystem::current() { return EventSystems().empty() ? nullptr : 
 void EventSystem::OnEnable() { EventSystems().push_back(this); }
 void EventSystem::OnDisable() { std::erase(EventSystems(), this); }
 
-TapResult Tap(GameObject& target) {
-  if (!target.activeInHierarchy()) return TapResult::Inactive;
+namespace {
+
+void SendPointer(GameObject& target, void (Behaviour::*handler)(const PointerEventData&), const char* what) {
   PointerEventData e{};
   Vector3 p = target.transform().position();
   e.position = {p.x, p.y};
+  for (Behaviour* b : target.GetComponents<Behaviour>()) {
+    if (b->isActiveAndEnabled()) Engine::current().Guard(what, [&] { (b->*handler)(e); });
+  }
+}
+
+}  // namespace
+
+TapResult FingerDown(GameObject& target) {
+  if (!target.activeInHierarchy()) return TapResult::Inactive;
   Button* button = target.GetComponent<Button>();
   // A switched-off button takes no press either; saying "pressed" would hide it.
   if (button && (!button->interactable || !button->enabled())) return TapResult::NotInteractable;
-  auto behaviours = target.GetComponents<Behaviour>();
-  for (Behaviour* b : behaviours) {
-    if (b->isActiveAndEnabled()) Engine::current().Guard("OnPointerDown", [&] { b->OnPointerDown(e); });
-  }
-  behaviours = target.GetComponents<Behaviour>();
-  for (Behaviour* b : behaviours) {
-    if (b->isActiveAndEnabled()) Engine::current().Guard("OnPointerUp", [&] { b->OnPointerUp(e); });
-  }
+  SendPointer(target, &Behaviour::OnPointerDown, "OnPointerDown");
+  return button ? TapResult::Pressed : TapResult::NoButton;
+}
+
+TapResult FingerUp(GameObject& target, bool click) {
+  SendPointer(target, &Behaviour::OnPointerUp, "OnPointerUp");
+  Button* button = target.GetComponent<Button>();
   if (!button) return TapResult::NoButton;
-  Engine::current().Guard("onClick", [&] { button->Press(); });
+  if (click) Engine::current().Guard("onClick", [&] { button->Press(); });
   return TapResult::Pressed;
+}
+
+TapResult Tap(GameObject& target) {
+  const TapResult down = FingerDown(target);
+  if (down == TapResult::Inactive || down == TapResult::NotInteractable) return down;
+  return FingerUp(target, true);
 }
 
 const char* ToString(TapResult r) {

@@ -176,6 +176,11 @@ class GameObject;
 // happened, for scenario errors.
 enum class TapResult { Pressed, Inactive, NotInteractable, NoButton };
 TapResult Tap(GameObject& target);
+// A press held over time, as a window's pointer makes it: the finger goes down
+// (the pointer-down handlers), then lifts (the pointer-up handlers, and the
+// button's click when it lifted on the same object). Tap is both at once.
+TapResult FingerDown(GameObject& target);
+TapResult FingerUp(GameObject& target, bool click);
 const char* ToString(TapResult r);
 
 }  // namespace pc

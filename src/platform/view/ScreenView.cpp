@@ -320,10 +320,15 @@ bool ScreenView::PointerDown(float x, float y) {
   }
   m_openDropdown = nullptr;
   m_pressed = go;
+  m_fingerDown = false;
   if (!go) return false;
   if (auto* slider = go->GetComponent<Slider>(); slider && slider->interactable && slider->isActiveAndEnabled()) {
     m_dragging = go;
     PointerMove(x, y);
+  } else if (!go->GetComponent<Dropdown>()) {
+    // Held down until the pointer lifts: a pedal drives as long as it is held.
+    const TapResult r = FingerDown(*go);
+    m_fingerDown = r == TapResult::Pressed || r == TapResult::NoButton;
   }
   return true;
 }
@@ -347,12 +352,13 @@ void ScreenView::PointerUp(float x, float y) {
   }
   if (!pressed) return;
   int option = -1;
-  if (Target(x, y, option) != pressed) return;  // slid off before letting go: no press
+  const bool over = Target(x, y, option) == pressed;  // slid off before letting go: no click
   if (auto* drop = pressed->GetComponent<Dropdown>()) {
-    if (drop->interactable && drop->isActiveAndEnabled()) m_openDropdown = pressed;
+    if (over && drop->interactable && drop->isActiveAndEnabled()) m_openDropdown = pressed;
     return;
   }
-  Tap(*pressed);
+  if (m_fingerDown) FingerUp(*pressed, over);
+  m_fingerDown = false;
 }
 
 }  // namespace pc

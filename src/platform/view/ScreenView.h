@@ -74,6 +74,7 @@ class ScreenView {
   };
   std::vector<Drawn> m_drawn;
   Ref<GameObject> m_pressed;
+  bool m_fingerDown = false;  // the pressed object heard its pointer go down
   Ref<GameObject> m_dragging;   // a slider held down
   Ref<GameObject> m_openDropdown;
   struct Toast {

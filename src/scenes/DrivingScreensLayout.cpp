@@ -1,0 +1,123 @@
+#include "scenes/DrivingScreensLayout.h"
+
+#include "platform/engine/GameObject.h"
+#include "scenes/ScreenLayout.h"
+
+namespace pc {
+namespace {
+
+constexpr Vector2 kPedal{150, 150};
+constexpr Vector2 kPageButton{220, 70};
+constexpr Vector2 kCorner{160, 60};
+
+// Steering under the left thumb, brake and gas under the right.
+const Placement kPedals[] = {
+    {"Left", {-545, -265}, kPedal, kBottomLeft},
+    {"Right", {-375, -265}, kPedal, kBottomLeft},
+    {"Brake", {375, -265}, kPedal, kBottomRight},
+    {"Gas", {545, -265}, kPedal, kBottomRight},
+};
+
+const Placement kLevel[] = {
+    {"TimeText", {0, 305}, {320, 80}, kTop},
+    {"PauseButton", {-540, 310}, kCorner, kTopLeft},
+    {"GiveUpButton", {-540, 240}, kCorner, kTopLeft},
+    {"FogButton", {540, 250}, kCorner, kTopRight},
+    {"Stars", {-330, 310}, {180, 60}, kTopLeft},
+    {"Stars/Star0", {-60, 0}, {50, 50}},
+    {"Stars/Star1", {0, 0}, {50, 50}},
+    {"Stars/Star2", {60, 0}, {50, 50}},
+    {"BoostButton", {545, -95}, {130, 130}, kBottomRight},
+    {"PausePage", {0, 0}, {460, 400}},
+    {"PausePage/Resume", {0, 110}, kPageButton},
+    {"PausePage/Restart", {0, 0}, kPageButton},
+    {"PausePage/MainMenu", {0, -110}, kPageButton},
+    {"PreLevelFail", {0, 0}, {640, 480}},
+    {"PreLevelFail/Title", {0, 180}, {560, 64}},
+    {"PreLevelFail/Ring", {0, 80}, {320, 26}},
+    {"PreLevelFail/Continue", {-140, -20}, kPageButton},
+    {"PreLevelFail/NoThanks", {140, -20}, kPageButton},
+    {"PreLevelFail/WatchVideoToLC", {0, -150}, {600, 120}},
+    {"PreLevelFail/WatchVideoToLC/Message", {0, 35}, {580, 40}},
+    {"PreLevelFail/WatchVideoToLC/Count", {-200, -25}, {80, 50}},
+    {"PreLevelFail/WatchVideoToLC/WatchVideo", {60, -25}, {260, 64}},
+};
+
+// Both outcome screens of a level share one look.
+const Placement kLevelOutcome[] = {
+    {"LevelCompletedPage", {0, 0}, {640, 460}},
+    {"LevelCompletedPage/Rewards", {0, 150}, {420, 64}},
+    {"LevelCompletedPage/Distance", {0, 80}, {420, 50}},
+    {"LevelCompletedPage/DistanceBar", {0, 25}, {440, 26}},
+    {"LevelCompletedPage/Menu", {-165, -80}, kPageButton},
+    {"LevelCompletedPage/Next", {165, -80}, kPageButton},
+    {"LevelCompletedPage/DoubleCoins", {0, -170}, {300, 70}},
+    {"LevelFailPage", {0, 0}, {600, 360}},
+    {"LevelFailPage/Title", {0, 100}, {520, 64}},
+    {"LevelFailPage/Menu", {-140, -60}, kPageButton},
+    {"LevelFailPage/Retry", {140, -60}, kPageButton},
+};
+
+const Placement kCarJump[] = {
+    {"Coins", {-520, 310}, {200, 56}, kTopLeft},
+    {"Skip", {-540, 240}, kCorner, kTopLeft},
+    {"Distance", {0, 305}, {420, 70}, kTop},
+    {"BoostFill", {0, 250}, {420, 24}, kTop},
+    {"LevelsButton", {540, 250}, kCorner, kTopRight},
+    {"SecondLevelUnlockText", {0, 140}, {760, 70}},
+    {"TapToPlay", {0, 90}, {380, 96}},
+    // The upgrades in a row above the pedals, each with its video offer above it.
+    {"Upgrades", {0, -100}, {780, 170}, kBottom},
+    {"Upgrades/Bonus", {-250, 0}, {220, 150}},
+    {"Upgrades/Engine", {0, 0}, {220, 150}},
+    {"Upgrades/Boost", {250, 0}, {220, 150}},
+    {"Upgrades/BonusVideo", {-250, 115}, {220, 56}},
+    {"Upgrades/EngineVideo", {0, 115}, {220, 56}},
+    {"Upgrades/BoostVideo", {250, 115}, {220, 56}},
+    {"LevelSelection", {0, 0}, {640, 320}},
+    {"LevelSelection/Ramp0", {-150, 0}, {240, 180}},
+    {"LevelSelection/Ramp1", {150, 0}, {240, 180}},
+    {"GameOver/LevelCompletedPage", {0, 0}, {640, 460}},
+    {"GameOver/LevelCompletedPage/Rewards", {0, 150}, {420, 64}},
+    {"GameOver/LevelCompletedPage/Distance", {0, 85}, {420, 56}},
+    {"GameOver/LevelCompletedPage/DistanceBar", {0, 30}, {440, 26}},
+    {"GameOver/LevelCompletedPage/Menu", {-210, -70}, {180, 70}},
+    {"GameOver/LevelCompletedPage/Retry", {0, -70}, {180, 70}},
+    {"GameOver/LevelCompletedPage/Next", {210, -70}, {180, 70}},
+    {"GameOver/LevelCompletedPage/DoubleCoins", {0, -165}, {300, 70}},
+    {"GameOver/LevelFailPage", {0, 0}, {600, 300}},
+    {"GameOver/LevelFailPage/Menu", {-140, 0}, kPageButton},
+    {"GameOver/LevelFailPage/Retry", {140, 0}, kPageButton},
+};
+
+// An upgrade's name, level and price, one under the other.
+const Placement kUpgradeLines[] = {
+    {"Label", {0, 42}, {200, 44}},
+    {"Level", {0, -2}, {200, 36}},
+    {"Cost", {0, -44}, {200, 36}},
+};
+
+}  // namespace
+
+void LayOutLevelScreens(GameObject& canvas) {
+  Transform& root = canvas.transform();
+  LayOut(root, kLevel);
+  LayOut(root, kPedals);
+  for (const char* screen : {"LevelCompleted", "LevelFailed"}) {
+    if (Transform* t = root.Find(screen)) LayOut(*t, kLevelOutcome);
+  }
+}
+
+void LayOutCarJumpScreens(GameObject& canvas) {
+  Transform& root = canvas.transform();
+  LayOut(root, kCarJump);
+  if (Transform* controls = root.Find("Controls")) LayOut(*controls, kPedals);
+  for (const char* upgrade : {"Upgrades/Bonus", "Upgrades/Engine", "Upgrades/Boost"}) {
+    if (Transform* t = root.Find(upgrade)) LayOut(*t, kUpgradeLines);
+  }
+  for (const char* ramp : {"LevelSelection/Ramp0/Lock", "LevelSelection/Ramp1/Lock"}) {
+    if (Transform* t = root.Find(ramp)) Place(*t, {80, 55}, {48, 48});
+  }
+}
+
+}  // namespace pc

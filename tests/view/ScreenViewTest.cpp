@@ -1,0 +1,100 @@
+// The window's pointer on the screens: a pedal is held for as long as the
+// pointer is down on it, a button clicks once when the pointer lifts on it and
+// not when it slid off first, and elements sit at their anchors.
+
+#include <gtest/gtest.h>
+
+#include "imgui.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/ui/Widgets.h"
+#include "platform/vehicle/DriveButton.h"
+#include "platform/view/ScreenView.h"
+
+namespace pc {
+namespace {
+
+// An ImGui frame without a renderer: the view only fills draw lists.
+struct ScreenViewTest : ::testing::Test {
+  Engine engine;
+  ScreenView view;
+  ImGuiContext* gui = ImGui::CreateContext();
+
+  ScreenViewTest() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1280, 720);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  }
+  ~ScreenViewTest() override { ImGui::DestroyContext(gui); }
+
+  GameObject* Element(const char* name, GameObject* parent, Vector2 at, Vector2 size, Vector2 anchor = {0.5f, 0.5f}) {
+    GameObject* go = GameObject::Create(name, parent);
+    auto* rt = go->AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    rt->setAnchoredPosition(at);
+    rt->anchorMin = rt->anchorMax = anchor;
+    go->AddComponent<Image>();
+    return go;
+  }
+  void Draw(float w = 1280, float h = 720) {
+    engine.Step(1.0 / 60);
+    ImGui::GetIO().DisplaySize = ImVec2(w, h);
+    ImGui::NewFrame();
+    view.Draw(engine, w, h);
+    ImGui::EndFrame();
+  }
+  Rect RectOf(GameObject* go) {
+    Rect r{};
+    EXPECT_TRUE(view.RectOf(go, r)) << go->name() << " was not drawn";
+    return r;
+  }
+};
+
+TEST_F(ScreenViewTest, APedalDrivesWhileThePointerHoldsItAndStopsWhenItLifts) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  GameObject* gas = Element("Gas", canvas, {545, -265}, {150, 150}, {1, 0});
+  gas->AddComponent<DriveButton>()->control = Control::Gas;
+  Draw();
+  const Rect r = RectOf(gas);
+  EXPECT_NEAR(r.x + r.width / 2, 1280 - 95, 1) << "the pedal holds on to the bottom-right corner";
+
+  ASSERT_TRUE(view.PointerDown(r.x + 10, r.y + 10));
+  for (int i = 0; i < 3; ++i) {
+    Draw();
+    EXPECT_TRUE(engine.input().Held(Control::Gas)) << "frame " << i << " after the press";
+  }
+  view.PointerUp(r.x + 10, r.y + 10);
+  EXPECT_FALSE(engine.input().Held(Control::Gas));
+}
+
+TEST_F(ScreenViewTest, AButtonClicksOnceWhenThePointerLiftsOnItAndNotWhenItSlidOff) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  GameObject* go = Element("Pause", canvas, {-540, 310}, {160, 60}, {0, 1});
+  int clicks = 0;
+  go->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  Draw(1600, 720);
+  const Rect r = RectOf(go);
+  EXPECT_NEAR(r.x, 20, 1) << "a wider window keeps the corner element at its corner";
+  const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+
+  view.PointerDown(x, y);
+  EXPECT_EQ(clicks, 0) << "a button clicks when the finger lifts";
+  view.PointerUp(x, y);
+  EXPECT_EQ(clicks, 1);
+
+  view.PointerDown(x, y);
+  view.PointerUp(x + 400, y);
+  EXPECT_EQ(clicks, 1) << "slid off before letting go";
+
+  go->GetComponent<Button>()->interactable = false;
+  Draw(1600, 720);
+  view.PointerDown(x, y);
+  view.PointerUp(x, y);
+  EXPECT_EQ(clicks, 1) << "a button that is not interactable takes no press";
+}
+
+}  // namespace
+}  // namespace pc
