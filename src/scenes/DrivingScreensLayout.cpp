@@ -43,19 +43,21 @@ const Placement kLevel[] = {
     {"PreLevelFail/WatchVideoToLC/WatchVideo", {60, -25}, {260, 64}},
 };
 
-// Both outcome screens of a level share one look.
+// Both outcome screens of a level share one look, the house video at the foot.
 const Placement kLevelOutcome[] = {
-    {"LevelCompletedPage", {0, 0}, {640, 460}},
-    {"LevelCompletedPage/Rewards", {0, 150}, {420, 64}},
-    {"LevelCompletedPage/Distance", {0, 80}, {420, 50}},
-    {"LevelCompletedPage/DistanceBar", {0, 25}, {440, 26}},
-    {"LevelCompletedPage/Menu", {-165, -80}, kPageButton},
-    {"LevelCompletedPage/Next", {165, -80}, kPageButton},
-    {"LevelCompletedPage/DoubleCoins", {0, -170}, {300, 70}},
-    {"LevelFailPage", {0, 0}, {600, 360}},
-    {"LevelFailPage/Title", {0, 100}, {520, 64}},
-    {"LevelFailPage/Menu", {-140, -60}, kPageButton},
-    {"LevelFailPage/Retry", {140, -60}, kPageButton},
+    {"LevelCompletedPage", {0, 0}, {680, 690}},
+    {"LevelCompletedPage/Rewards", {0, 280}, {420, 64}},
+    {"LevelCompletedPage/Distance", {0, 220}, {420, 50}},
+    {"LevelCompletedPage/DistanceBar", {0, 170}, {440, 26}},
+    {"LevelCompletedPage/Menu", {-165, 90}, kPageButton},
+    {"LevelCompletedPage/Next", {165, 90}, kPageButton},
+    {"LevelCompletedPage/DoubleCoins", {0, 5}, {300, 70}},
+    {"LevelCompletedPage/ZVKVideoAd", {0, -200}, {320, 180}},
+    {"LevelFailPage", {0, 0}, {680, 690}},
+    {"LevelFailPage/Title", {0, 250}, {520, 64}},
+    {"LevelFailPage/Menu", {-140, 120}, kPageButton},
+    {"LevelFailPage/Retry", {140, 120}, kPageButton},
+    {"LevelFailPage/ZVKVideoAd", {0, -150}, {320, 180}},
 };
 
 const Placement kCarJump[] = {
@@ -77,17 +79,19 @@ const Placement kCarJump[] = {
     {"LevelSelection", {0, 0}, {640, 320}},
     {"LevelSelection/Ramp0", {-150, 0}, {240, 180}},
     {"LevelSelection/Ramp1", {150, 0}, {240, 180}},
-    {"GameOver/LevelCompletedPage", {0, 0}, {640, 460}},
-    {"GameOver/LevelCompletedPage/Rewards", {0, 150}, {420, 64}},
-    {"GameOver/LevelCompletedPage/Distance", {0, 85}, {420, 56}},
-    {"GameOver/LevelCompletedPage/DistanceBar", {0, 30}, {440, 26}},
-    {"GameOver/LevelCompletedPage/Menu", {-210, -70}, {180, 70}},
-    {"GameOver/LevelCompletedPage/Retry", {0, -70}, {180, 70}},
-    {"GameOver/LevelCompletedPage/Next", {210, -70}, {180, 70}},
-    {"GameOver/LevelCompletedPage/DoubleCoins", {0, -165}, {300, 70}},
-    {"GameOver/LevelFailPage", {0, 0}, {600, 300}},
-    {"GameOver/LevelFailPage/Menu", {-140, 0}, kPageButton},
-    {"GameOver/LevelFailPage/Retry", {140, 0}, kPageButton},
+    {"GameOver/LevelCompletedPage", {0, 0}, {680, 690}},
+    {"GameOver/LevelCompletedPage/Rewards", {0, 280}, {420, 64}},
+    {"GameOver/LevelCompletedPage/Distance", {0, 220}, {420, 56}},
+    {"GameOver/LevelCompletedPage/DistanceBar", {0, 170}, {440, 26}},
+    {"GameOver/LevelCompletedPage/Menu", {-210, 90}, {180, 70}},
+    {"GameOver/LevelCompletedPage/Retry", {0, 90}, {180, 70}},
+    {"GameOver/LevelCompletedPage/Next", {210, 90}, {180, 70}},
+    {"GameOver/LevelCompletedPage/DoubleCoins", {0, 5}, {300, 70}},
+    {"GameOver/LevelCompletedPage/ZVKVideoAd", {0, -200}, {320, 180}},
+    {"GameOver/LevelFailPage", {0, 0}, {680, 690}},
+    {"GameOver/LevelFailPage/Menu", {-140, 200}, kPageButton},
+    {"GameOver/LevelFailPage/Retry", {140, 200}, kPageButton},
+    {"GameOver/LevelFailPage/ZVKVideoAd", {0, -100}, {320, 180}},
 };
 
 // An upgrade's name, level and price, one under the other.
