@@ -20,6 +20,9 @@
 #include "platform/engine/Trace.h"
 
 namespace pc {
+
+std::string SkipShowingAd();
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -78,6 +81,7 @@ void Install(GameHost& host) {
 }
 
 std::string CheckAdsLine(const Args& a) {
+  if (a.size() == 1 && a[0] == "skip") return {};
   if (a.size() == 3) {
     if (!ParseAdNetwork(a[0])) return "unknown network \"" + a[0] + "\" (mediation or second)";
     if (!ParseAdPlacement(a[1])) return "unknown placement \"" + a[1] + "\" (interstitial or rewarded)";
@@ -93,7 +97,7 @@ std::string CheckAdsLine(const Args& a) {
   if (a.size() == 2 && a[0] == "reward") {
     return ParseRewardOrder(a[1]) ? "" : "unknown reward order \"" + a[1] + "\" (before-close, after-close, missing or twice)";
   }
-  return "expects NETWORK PLACEMENT ready|empty, outcome finished|skipped|failed, reward ORDER or show PLACEMENT";
+  return "expects NETWORK PLACEMENT ready|empty, outcome finished|skipped|failed, reward ORDER, show PLACEMENT or skip";
 }
 
 // What the game does when a page asks for an ad: the rewarded video through the
@@ -112,6 +116,10 @@ StepResult ShowAd(const std::string& placement) {
 StepResult RunAdsLine(ScenarioContext& ctx, const Args& a) {
   if (!g_current) return StepResult::Fail("the ad networks", "none installed");
   if (a[0] == "show") return ShowAd(a[1]);
+  if (a[0] == "skip") {
+    if (std::string why = SkipShowingAd(); !why.empty()) return StepResult::Fail("the ad on screen skipped", why);
+    return StepResult::Pass();
+  }
   const std::string line = Joined(a);
   if (std::string error = g_current->sim->RunCommand(line); !error.empty()) return StepResult::Fail("ads " + line, error);
   if (a[0] != "outcome") Scripts(ctx.host().options().dataDir).push_back(line);
@@ -145,13 +153,18 @@ std::optional<ShowingAd> CurrentShowingAd() {
   return g_current->sim->showing();
 }
 
+std::string SkipShowingAd() {
+  if (!g_current) return "no ad networks installed";
+  return g_current->sim->Skip();
+}
+
 void RegisterAdsPlugin() {
   CommandRegistry::AddOption("ads", "PROFILE",
                              "how the ad networks behave: a profile name in content/ads/ or a file (default: default)");
   GameHost::AddInstaller("ads", Install);
   ScenarioCommands::Register(
       "ads", {"ads mediation|second interstitial|rewarded ready|empty, ads outcome finished|skipped|failed, "
-              "ads reward before-close|after-close|missing|twice, ads show rewarded|interstitial",
+              "ads reward before-close|after-close|missing|twice, ads show rewarded|interstitial, ads skip",
               CheckAdsLine, RunAdsLine});
   ScenarioCommands::RegisterExpectation(
       "ads", {"ads rewarded|interstitial OP none|1|3|13 (the networks with an ad ready)", CheckAvailabilityLine,

@@ -10,6 +10,7 @@
 #include "platform/ads/AdsSimulation.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
 #include "platform/view/AudioOutput.h"
 #include "platform/view/ScreenView.h"
@@ -20,6 +21,8 @@ namespace pc {
 
 // The ad on screen in this launch, from the ad-network stand-ins (AdsInstaller.cpp).
 std::optional<ShowingAd> CurrentShowingAd();
+// The player skips it; why not, if it cannot be skipped (AdsInstaller.cpp).
+std::string SkipShowingAd();
 
 namespace {
 
@@ -58,7 +61,12 @@ struct DesktopFront::Parts {
   AudioOutput audio;
 };
 
-DesktopFront::DesktopFront(DesktopOptions options) : m_options(std::move(options)), m(std::make_unique<Parts>()) {}
+DesktopFront::DesktopFront(DesktopOptions options) : m_options(std::move(options)), m(std::make_unique<Parts>()) {
+  // The same skip as a scenario's "ads skip".
+  m->screens.onAdSkip = [] {
+    if (std::string why = SkipShowingAd(); !why.empty()) Log::Warning("the ad was not skipped: " + why);
+  };
+}
 
 DesktopFront::~DesktopFront() {
   if (m_attached && Engine::exists() && &Engine::current() == m_attached) m_attached->trace().RemoveSink(m_sink);
@@ -95,8 +103,9 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   const Clock::time_point rendered = Clock::now();
   m->screens.Draw(engine, w, h);
   if (std::optional<ShowingAd> ad = CurrentShowingAd()) {
-    AdOnScreen shown{NetworkTitle(ad->network), ToString(ad->placement), ad->endsAt - engine.time().unscaledTime,
-                     ad->outcome == AdOutcome::Skipped};
+    const double now = engine.time().unscaledTime;
+    AdOnScreen shown{NetworkTitle(ad->network), ToString(ad->placement), ad->endsAt - now, ad->skippable,
+                     ad->skippableAt - now};
     m->screens.DrawAd(shown, w, h);
   }
   if (m_options.showFps) m->screens.DrawFps(m_shownFps, m_shownSim, m_shownRender, m_shownUi);

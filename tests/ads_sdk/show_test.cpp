@@ -130,6 +130,61 @@ TEST_P(EveryPlacement, SecondShowWhileOneIsOnScreenIsRefused) {
   EXPECT_EQ(rig.sim.showing()->network, p.network);
 }
 
+// The player's skip: refused while the profile forbids it or before its time,
+// then the ad ends at once as skipped, without its reward, closing once and
+// giving focus back; nothing of its own ending comes later.
+TEST_P(EveryPlacement, APlayerSkipEndsTheAdAtOnceAsSkippedWithoutItsReward) {
+  const Placement& p = GetParam();
+  {
+    Rig strict;  // the default profile plays every ad to its end
+    MakeReady(strict, p);
+    Show(strict, p);
+    strict.sim.Pump(strict.host.now);
+    ASSERT_TRUE(strict.sim.showing().has_value());
+    EXPECT_FALSE(strict.sim.showing()->skippable);
+    strict.Advance(strict.sim.profile().at(p.network).at(p.placement).skipAfter + 0.5);
+    ASSERT_TRUE(strict.sim.showing().has_value());
+    EXPECT_EQ(strict.sim.Skip(), "the profile does not let this ad be skipped");
+  }
+  AdsProfile profile = AdsProfile::Default();
+  PlacementProfile& pp = profile.at(p.network).at(p.placement);
+  pp.outcome = OutcomeWeights{1, 1, 0};
+  Rig rig(profile);
+  MakeReady(rig, p);
+  rig.heard.heard.clear();
+  rig.host.changes.clear();
+  rig.sim.SetNextOutcome(AdOutcome::Finished);  // the player, not the profile, decides to skip
+  const double shownAt = rig.host.now;
+  Show(rig, p);
+  rig.Advance(pp.skipAfter - 0.5);
+  ASSERT_TRUE(rig.sim.showing().has_value());
+  EXPECT_TRUE(rig.sim.showing()->skippable);
+  EXPECT_DOUBLE_EQ(rig.sim.showing()->skippableAt, shownAt + pp.skipAfter);
+  EXPECT_NE(rig.sim.Skip().find("can be skipped after"), std::string::npos);
+
+  rig.Advance(1);
+  const double skippedAt = rig.host.now;
+  EXPECT_EQ(rig.sim.Skip(), "");
+  EXPECT_EQ(rig.heard.Count(p.closing), 0) << "the skip's events wait for the next pump";
+  rig.Advance(kFrame);
+  EXPECT_FALSE(rig.sim.showing().has_value());
+  EXPECT_TRUE(rig.host.focused);
+  EXPECT_EQ(rig.host.changes, (Lines{"focus lost", "paused", "resumed", "focus back"}));
+  ASSERT_EQ(rig.heard.Count(p.closing), 1);
+  EXPECT_LE(rig.heard.Get(p.closing).time, skippedAt + kFrame + 1e-9);
+  if (p.network == AdNetwork::Second) {
+    EXPECT_NE(rig.heard.Get("OnAmbraAdsDidFinish").detail.find("skipped"), std::string::npos);
+  }
+  EXPECT_EQ(rig.heard.Count("RewardedVideoAdRewarded"), 0);
+  EXPECT_EQ(rig.heard.Count("RewardedVideoAdEnded"), 0);
+
+  rig.Advance(pp.showDuration + 1);  // past the end the ad would have had
+  EXPECT_EQ(rig.heard.Count(p.closing), 1) << "the skipped show's own ending still came";
+  EXPECT_EQ(rig.heard.Count("RewardedVideoAdRewarded"), 0);
+  EXPECT_EQ(rig.host.changes.size(), 4u);
+  EXPECT_EQ(rig.sim.Skip(), "no ad is showing");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Placements, EveryPlacement,
     ::testing::Values(Placement{AdNetwork::Mediation, AdPlacement::Interstitial, "InterstitialAdClosed", ""},

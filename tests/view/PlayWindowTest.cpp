@@ -107,6 +107,9 @@ struct Shot {
   }
 };
 
+// Where the placeholder puts its skip control, bottom-right.
+Region SkipControl(const Shot& s) { return s.Measure(s.width - 250, s.height - 100, 200, 50); }
+
 double Distance(const Region& a, const Region& b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
 }
@@ -199,6 +202,46 @@ TEST_F(PlayWindowTest, AShownAdCoversTheWindowWithItsNetworkAndCountdown) {
   Region countdown = shot.Measure(shot.width - 120, 20, 100, 100);
   EXPECT_GT(countdown.bright, 0.05) << "no countdown";
   EXPECT_GT(Distance(countdown, corner), 30);
+  EXPECT_LT(SkipControl(shot).bright, 0.002) << "the default profile lets no ad be skipped";
+}
+
+// A profile whose players may skip: the placeholder offers the skip once its
+// time has come, and the skip (the scenario's "ads skip", which the window's
+// control calls) closes the video at once without its reward.
+TEST_F(PlayWindowTest, AnAdThePlayerMaySkipShowsItsSkipControlAndTheSkipClosesIt) {
+  const fs::path profile = dir.path() / "skippable.json";
+  {
+    std::ifstream in(std::string(PC_SOURCE_DIR) + "/content/ads/default.json");
+    nlohmann::json p = nlohmann::json::parse(in);
+    for (const char* network : {"mediation", "second"}) {
+      for (const char* placement : {"interstitial", "rewarded"}) p[network][placement]["outcome"] = {{"finished", 1}, {"skipped", 1}};
+    }
+    std::ofstream(profile) << p.dump();
+  }
+  const std::string shown = "wait 6\nads outcome finished\nads show rewarded\nframes 2\n"
+                            "expect log contains \"RewardedVideoAdOpenedEvent\"\n";
+  const fs::path tooEarly = dir.path() / "early.scn", script = dir.path() / "skip.scn";
+  std::ofstream(tooEarly) << shown << "ads skip\n";
+  std::ofstream(script) << shown << "wait 5.5\nads skip\nframes 2\n"
+                        << "expect log contains \"RewardedVideoAdClosedEvent\"\nwait 20\n"
+                        << "expect log !contains \"RewardedVideoAdRewardedEvent\"\n";
+  const std::string game = std::string(PC_POLICECAR) + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") +
+                           " --ads " + Quote(profile.string());
+  Outcome early = Command(game + " scenario " + Quote(tooEarly.string()), dir.path());
+  EXPECT_EQ(early.exit, 1) << early.output;
+  EXPECT_NE(early.output.find("can be skipped after 5 s"), std::string::npos) << early.output;
+  Outcome skipped = Command(game + " scenario " + Quote(script.string()), dir.path());
+  EXPECT_EQ(skipped.exit, 0) << skipped.output;
+
+  const fs::path png = dir.path() / "skip.png";
+  Outcome r = Command("xvfb-run -a -s '-screen 0 1280x720x24' " + game + " play --script " + Quote(script.string()) +
+                          " --screenshot-after 11.3 " + Quote(png.string()),
+                      dir.path());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  ASSERT_TRUE(shot.Load(png)) << r.output;
+  Region skip = SkipControl(shot);
+  EXPECT_GT(skip.bright, 0.02) << "no skip control once the ad may be skipped";
+  EXPECT_GT(skip.lumaSpread, 30);
 }
 
 // A ramp level: the world fills the window under the HUD, which sits at its

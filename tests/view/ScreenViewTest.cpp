@@ -1,6 +1,7 @@
 // The window's pointer on the screens: a pedal is held for as long as the
 // pointer is down on it, a button clicks once when the pointer lifts on it and
-// not when it slid off first, and elements sit at their anchors.
+// not when it slid off first, elements sit at their anchors, and a shown ad
+// takes the pointer.
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,42 @@ TEST_F(ScreenViewTest, AButtonClicksOnceWhenThePointerLiftsOnItAndNotWhenItSlidO
   view.PointerDown(x, y);
   view.PointerUp(x, y);
   EXPECT_EQ(clicks, 1) << "a button that is not interactable takes no press";
+}
+
+// While an ad covers the window the game's screens take no pointer; its skip
+// control answers only once the ad may be skipped.
+TEST_F(ScreenViewTest, AnAdTakesThePointerAndOnlyItsReadySkipControlAnswers) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  GameObject* under = Element("Under", canvas, {500, -300}, {400, 200});
+  int clicks = 0, skips = 0;
+  under->AddComponent<Button>()->onClick.AddListener([&] { ++clicks; });
+  view.onAdSkip = [&] { ++skips; };
+  auto frame = [&](double skipIn) {
+    engine.Step(1.0 / 60);
+    ImGui::NewFrame();
+    view.Draw(engine, 1280, 720);
+    view.DrawAd({"Mediation Ads", "rewarded", 10, true, skipIn}, 1280, 720);
+    ImGui::EndFrame();
+  };
+  const float x = 1280 - 150, y = 720 - 75;  // the skip control, over the button under it
+  frame(2);
+  EXPECT_TRUE(view.PointerDown(x, y));
+  view.PointerUp(x, y);
+  EXPECT_EQ(skips, 0) << "skipped before its time";
+  frame(0);
+  view.PointerDown(x, y);
+  view.PointerUp(x, y);
+  EXPECT_EQ(skips, 1);
+  view.PointerDown(200, 200);
+  view.PointerUp(200, 200);
+  EXPECT_EQ(skips, 1);
+  EXPECT_EQ(clicks, 0) << "the game's button heard a press through the ad";
+
+  Draw();  // the ad has gone: the button answers again
+  Rect r = RectOf(under);
+  view.PointerDown(r.x + 10, r.y + 10);
+  view.PointerUp(r.x + 10, r.y + 10);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

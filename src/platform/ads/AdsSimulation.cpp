@@ -127,6 +127,8 @@ struct AdsSimulation::State {
   Timeline timelines[2];
   std::optional<AdOutcome> nextOutcome;
   std::optional<ShowingAd> showing;
+  uint64_t showSerial = 0;
+  uint64_t cancelledShow = 0;  // a skipped show whose own ending is void
   std::deque<AdsCall> calls;
   std::deque<AdsEventRecord> events;
   AdsObserver observer;
@@ -294,7 +296,8 @@ struct AdsSimulation::State {
   ShowingAd PutOnScreen(const Slot& slot, AdOutcome outcome, double now) {
     const PlacementProfile& p = ProfileOf(slot);
     const double length = outcome == AdOutcome::Skipped ? p.skipAfter : p.showDuration;
-    ShowingAd ad{slot.network, slot.placement, p.placementId, outcome, now, now + length};
+    ShowingAd ad{slot.network, slot.placement, p.placementId, outcome, now, now + length,
+                 p.outcome.skipped > 0, now + p.skipAfter, ++showSerial};
     showing = ad;
     timelines[Index(slot.network)].At(now, [this, ad](double due) { TakeFocus(due, ad); });
     return ad;
@@ -331,36 +334,98 @@ struct AdsSimulation::State {
     }
 
     const ShowingAd ad = PutOnScreen(slot, outcome, now);
-    const double end = ad.endsAt;
-    Timeline& t = timelines[0];
-    auto closing = [this, ad, &t, end] { t.At(end, [this, ad](double due) { GiveFocusBack(due, ad); }); };
     if (!rewarded) {
       QueueMediation(now, Event(K::InterstitialAdOpened), placement);
       QueueMediation(now, Event(K::InterstitialAdShowSucceeded), placement);
-      if (p.clicked) QueueMediation(now + (end - now) / 2, Event(K::InterstitialAdClicked), placement);
+      if (p.clicked) {
+        EndOf(ad, 0, now + (ad.endsAt - now) / 2, [this](double due) {
+          EmitMediation(due, Event(K::InterstitialAdClicked), AdPlacement::Interstitial);
+        });
+      }
+    } else {
+      QueueMediation(now, Event(K::RewardedVideoAdOpened), placement);
+      QueueMediation(now, Event(K::RewardedVideoAdStarted), placement);
+    }
+    EndMediation(slot, ad);
+  }
+
+  // Work at the end of a show, void once the player skipped that show.
+  void EndOf(const ShowingAd& ad, int timeline, double at, Timeline::Action action) {
+    timelines[timeline].At(at, [this, serial = ad.serial, action = std::move(action)](double due) {
+      if (cancelledShow != serial) action(due);
+    });
+  }
+
+  void EndMediation(Slot& slot, const ShowingAd& ad) {
+    using K = MediationEventKind;
+    const PlacementProfile& p = ProfileOf(slot);
+    const AdPlacement placement = ad.placement;
+    const double end = ad.endsAt;
+    auto emit = [this, placement](MediationEvent e) {
+      return [this, e = std::move(e), placement](double due) { EmitMediation(due, e, placement); };
+    };
+    auto closing = [this, ad, end] { EndOf(ad, 0, end, [this, ad](double due) { GiveFocusBack(due, ad); }); };
+    if (placement == AdPlacement::Interstitial) {
       closing();
-      QueueMediation(end, Event(K::InterstitialAdClosed), placement);
-      if (p.duplicateClose) QueueMediation(end, Event(K::InterstitialAdClosed), placement);
+      EndOf(ad, 0, end, emit(Event(K::InterstitialAdClosed)));
+      if (p.duplicateClose) EndOf(ad, 0, end, emit(Event(K::InterstitialAdClosed)));
       return;
     }
 
     MediationEvent reward = Event(K::RewardedVideoAdRewarded);
     reward.placement = RewardedPlacement{p.placementId, p.rewardName, p.rewardAmount};
-    const bool finished = outcome == AdOutcome::Finished;
-    QueueMediation(now, Event(K::RewardedVideoAdOpened), placement);
-    QueueMediation(now, Event(K::RewardedVideoAdStarted), placement);
+    const bool finished = ad.outcome == AdOutcome::Finished;
     if (finished) {
-      QueueMediation(end, Event(K::RewardedVideoAdEnded), placement);
-      if (p.rewardOrder == RewardOrder::BeforeClose || p.rewardOrder == RewardOrder::Twice) {
-        QueueMediation(end, reward, placement);
-      }
-      if (p.rewardOrder == RewardOrder::Twice) QueueMediation(end, reward, placement);
+      EndOf(ad, 0, end, emit(Event(K::RewardedVideoAdEnded)));
+      if (p.rewardOrder == RewardOrder::BeforeClose || p.rewardOrder == RewardOrder::Twice) EndOf(ad, 0, end, emit(reward));
+      if (p.rewardOrder == RewardOrder::Twice) EndOf(ad, 0, end, emit(reward));
     }
     closing();
-    QueueMediation(end, Event(K::RewardedVideoAdClosed), placement);
-    if (p.duplicateClose) QueueMediation(end, Event(K::RewardedVideoAdClosed), placement);
-    if (finished && p.rewardOrder == RewardOrder::AfterClose) QueueMediation(end, reward, placement);
-    t.At(end, [this, &slot](double due) { ReloadAfterShow(slot, due); });
+    EndOf(ad, 0, end, emit(Event(K::RewardedVideoAdClosed)));
+    if (p.duplicateClose) EndOf(ad, 0, end, emit(Event(K::RewardedVideoAdClosed)));
+    if (finished && p.rewardOrder == RewardOrder::AfterClose) EndOf(ad, 0, end, emit(reward));
+    EndOf(ad, 0, end, [this, &slot](double due) { ReloadAfterShow(slot, due); });
+  }
+
+  void EndSecond(Slot& slot, const ShowingAd& ad) {
+    const PlacementProfile& p = ProfileOf(slot);
+    const std::string tag = ToString(ad.placement);
+    const std::string id = ad.placementId;
+    const double end = ad.endsAt;
+    const ShowResult result = ad.outcome == AdOutcome::Finished ? ShowResult::Finished : ShowResult::Skipped;
+    auto finish = [this, id, tag, result](double due) {
+      EmitSecond(due, {AmbraAdsEventKind::DidFinish, id, "", result}, tag);
+    };
+    EndOf(ad, 1, end, [this, ad](double due) { GiveFocusBack(due, ad); });
+    EndOf(ad, 1, end, finish);
+    if (p.duplicateClose) EndOf(ad, 1, end, finish);
+    EndOf(ad, 1, end, [this, &slot](double due) { ReloadAfterShow(slot, due); });
+  }
+
+  std::string Skip() {
+    if (!showing) return "no ad is showing";
+    ShowingAd ad = *showing;
+    if (!ad.skippable) return "the profile does not let this ad be skipped";
+    const double now = Now();
+    if (now + 1e-9 < ad.skippableAt) {
+      std::ostringstream why;
+      why << "the ad can be skipped after " << ProfileOf(SlotOf(ad.network, ad.placement)).skipAfter << " s";
+      return why.str();
+    }
+    cancelledShow = ad.serial;
+    ad.serial = ++showSerial;
+    ad.outcome = AdOutcome::Skipped;
+    ad.endsAt = now;
+    showing = ad;
+    RecordEvent(now, ad.network, "PlayerSkip", ToString(ad.placement),
+                std::string("the player skipped the ad: ") + ToString(ad.network) + " " + ToString(ad.placement));
+    Slot& slot = SlotOf(ad.network, ad.placement);
+    if (ad.network == AdNetwork::Mediation) {
+      EndMediation(slot, ad);
+    } else {
+      EndSecond(slot, ad);
+    }
+    return {};
   }
 
   void ShowSecond(std::string_view placementId) {
@@ -391,13 +456,8 @@ struct AdsSimulation::State {
     }
 
     const ShowingAd ad = PutOnScreen(slot, outcome, now);
-    const double end = ad.endsAt;
-    const ShowResult result = outcome == AdOutcome::Finished ? ShowResult::Finished : ShowResult::Skipped;
     QueueSecond(now, {AmbraAdsEventKind::DidStart, id, "", ShowResult::Failed}, tag);
-    timelines[1].At(end, [this, ad](double due) { GiveFocusBack(due, ad); });
-    QueueSecond(end, {AmbraAdsEventKind::DidFinish, id, "", result}, tag);
-    if (p.duplicateClose) QueueSecond(end, {AmbraAdsEventKind::DidFinish, id, "", result}, tag);
-    timelines[1].At(end, [this, &slot](double due) { ReloadAfterShow(slot, due); });
+    EndSecond(slot, ad);
   }
 
   void SetFill(AdNetwork network, AdPlacement placement, bool ready) {
@@ -598,6 +658,7 @@ bool AdsSimulation::IsLoaded(AdNetwork network, AdPlacement placement) const {
 }
 
 const std::optional<ShowingAd>& AdsSimulation::showing() const { return m->showing; }
+std::string AdsSimulation::Skip() { return m->Skip(); }
 std::optional<AdOutcome> AdsSimulation::nextOutcome() const { return m->nextOutcome; }
 const std::deque<AdsCall>& AdsSimulation::calls() const { return m->calls; }
 const std::deque<AdsEventRecord>& AdsSimulation::events() const { return m->events; }

@@ -49,6 +49,10 @@ struct ShowingAd {
   AdOutcome outcome = AdOutcome::Finished;
   double startedAt = 0;
   double endsAt = 0;
+  // The profile lets the player skip this ad from `skippableAt` on.
+  bool skippable = false;
+  double skippableAt = 0;
+  uint64_t serial = 0;  // which show this is
 };
 
 struct AdsObserver {
@@ -75,6 +79,10 @@ class AdsSimulation {
   void SetNextOutcome(AdOutcome outcome);
   // For every later mediation rewarded video.
   void SetRewardOrder(RewardOrder order);
+  // The player skips the ad on screen: it ends now as skipped (no reward),
+  // if the profile lets this ad be skipped and its skip time has come.
+  // Returns why it cannot be skipped, or an empty text.
+  std::string Skip();
   // The words after "ads" in a scenario line: "mediation rewarded ready",
   // "second interstitial empty", "outcome skipped", "reward after-close".
   // Returns what is wrong with the line, or an empty text.

@@ -87,6 +87,8 @@ void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
   m_now = engine.time().unscaledTime;
   m_hits.clear();
   m_drawn.clear();
+  m_adShown = false;
+  m_adSkip = {};
   ImDrawList* dl = ImGui::GetBackgroundDrawList();
   const float s = Scale(widthPx, heightPx);
   Frame screen{widthPx / 2, heightPx / 2, widthPx, heightPx, s,
@@ -254,11 +256,22 @@ void ScreenView::DrawAd(const AdOnScreen& ad, float widthPx, float heightPx) {
   dl->AddCircle(c, 40 * s, Rgba(1, 1, 1, 0.9f), 32, 3 * s);
   DrawLabel(dl, ImVec2(c.x - 40 * s, c.y - 40 * s), ImVec2(c.x + 40 * s, c.y + 40 * s), count, 34 * s,
             Rgba(1, 1, 1, 1), 1);
+  m_adShown = true;
+  m_adSkip = {};
   if (ad.skippable) {
     ImVec2 a(widthPx - 260 * s, heightPx - 110 * s), b(widthPx - 40 * s, heightPx - 40 * s);
+    const bool ready = ad.skipIn <= 0;
+    const float k = ready ? 1.0f : 0.45f;
     dl->AddRectFilled(a, b, Rgba(0, 0, 0, 0.6f), 8 * s);
-    dl->AddRect(a, b, Rgba(1, 1, 1, 0.9f), 8 * s, 0, 2 * s);
-    DrawLabel(dl, a, b, "Skip  >|", 30 * s, Rgba(1, 1, 1, 1), 1);
+    dl->AddRect(a, b, Rgba(1, 1, 1, 0.9f * k), 8 * s, 0, 2 * s);
+    char label[32];
+    if (ready) {
+      std::snprintf(label, sizeof label, "Skip  >|");
+      m_adSkip = {a.x, a.y, b.x - a.x, b.y - a.y};
+    } else {
+      std::snprintf(label, sizeof label, "Skip in %d", static_cast<int>(std::ceil(ad.skipIn)));
+    }
+    DrawLabel(dl, a, b, label, 30 * s, Rgba(1, 1, 1, k), 1);
   }
 }
 
@@ -311,6 +324,10 @@ GameObject* ScreenView::Target(float x, float y, int& option) const {
 }
 
 bool ScreenView::PointerDown(float x, float y) {
+  if (m_adShown) {
+    m_adSkipPressed = m_adSkip.width > 0 && Inside(m_adSkip, x, y);
+    return true;
+  }
   int option = -1;
   GameObject* go = Target(x, y, option);
   if (GameObject* open = m_openDropdown.get(); open && go == open && option >= 0) {
@@ -344,6 +361,17 @@ void ScreenView::PointerMove(float x, float) {
 }
 
 void ScreenView::PointerUp(float x, float y) {
+  if (m_adShown) {
+    const bool skip = m_adSkipPressed && m_adSkip.width > 0 && Inside(m_adSkip, x, y);
+    m_adSkipPressed = false;
+    if (skip && onAdSkip) onAdSkip();
+    // A press that began on the game before the ad still lifts there, without a click.
+    if (GameObject* pressed = m_pressed.get(); pressed && m_fingerDown) FingerUp(*pressed, false);
+    m_pressed = nullptr;
+    m_fingerDown = false;
+    m_dragging = nullptr;
+    return;
+  }
   GameObject* pressed = m_pressed.get();
   m_pressed = nullptr;
   if (m_dragging.get()) {

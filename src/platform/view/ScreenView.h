@@ -7,6 +7,7 @@
 // (Tap), a slider drag or a drop-down choice; the view never changes a rule.
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ struct AdOnScreen {
   std::string placement;  // "interstitial", "rewarded"
   double secondsLeft = 0;
   bool skippable = false;  // the profile lets the player skip it
+  double skipIn = 0;       // seconds until it may be skipped
 };
 
 class ScreenView {
@@ -41,7 +43,11 @@ class ScreenView {
   void DrawFps(float fps, float simMs, float renderMs, float uiMs);
   void ShowToast(std::string text, double now);
 
+  // Pressed when the player taps the shown ad's skip control.
+  std::function<void()> onAdSkip;
+
   // Pointer in window pixels, y down. Down answers whether a screen element took it.
+  // While an ad covers the window only its skip control takes the pointer.
   bool PointerDown(float x, float y);
   void PointerMove(float x, float y);
   void PointerUp(float x, float y);
@@ -82,6 +88,9 @@ class ScreenView {
     double shownAt;
   };
   std::deque<Toast> m_toasts;
+  bool m_adShown = false;  // an ad covered the last drawing
+  Rect m_adSkip{};         // its skip control, when it can be pressed
+  bool m_adSkipPressed = false;
   double m_now = 0;
 };
 
