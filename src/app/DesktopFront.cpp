@@ -74,7 +74,11 @@ DesktopFront::~DesktopFront() {
 
 std::string DesktopFront::Open() {
   if (std::string why = m->window.Open(m_options.window); !why.empty()) return why;
-  if (std::string why = m->world.Init(); !why.empty()) return why;
+  if (std::string why = m->world.Init(); !why.empty()) {
+    // No window is left open over the headless run; the world's GL objects go first.
+    m = std::make_unique<Parts>();
+    return why;
+  }
   m_soundNote = m_options.sound ? m->audio.Open() : "sound is off";
   return {};
 }

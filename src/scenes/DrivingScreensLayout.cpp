@@ -43,21 +43,22 @@ const Placement kLevel[] = {
     {"PreLevelFail/WatchVideoToLC/WatchVideo", {60, -25}, {260, 64}},
 };
 
-// Both outcome screens of a level share one look, the house video at the foot.
+// Both outcome screens of a level share one look, the house video at the foot
+// (as large as the remote configuration makes it, up to 640 x 360).
 const Placement kLevelOutcome[] = {
-    {"LevelCompletedPage", {0, 0}, {680, 690}},
-    {"LevelCompletedPage/Rewards", {0, 280}, {420, 64}},
-    {"LevelCompletedPage/Distance", {0, 220}, {420, 50}},
-    {"LevelCompletedPage/DistanceBar", {0, 170}, {440, 26}},
-    {"LevelCompletedPage/Menu", {-165, 90}, kPageButton},
-    {"LevelCompletedPage/Next", {165, 90}, kPageButton},
-    {"LevelCompletedPage/DoubleCoins", {0, 5}, {300, 70}},
-    {"LevelCompletedPage/ZVKVideoAd", {0, -200}, {320, 180}},
-    {"LevelFailPage", {0, 0}, {680, 690}},
-    {"LevelFailPage/Title", {0, 250}, {520, 64}},
-    {"LevelFailPage/Menu", {-140, 120}, kPageButton},
-    {"LevelFailPage/Retry", {140, 120}, kPageButton},
-    {"LevelFailPage/ZVKVideoAd", {0, -150}, {320, 180}},
+    {"LevelCompletedPage", {0, 0}, {680, 700}},
+    {"LevelCompletedPage/Rewards", {0, 300}, {420, 56}},
+    {"LevelCompletedPage/Distance", {0, 252}, {420, 44}},
+    {"LevelCompletedPage/DistanceBar", {0, 210}, {440, 24}},
+    {"LevelCompletedPage/Menu", {-220, 135}, {180, 70}},
+    {"LevelCompletedPage/DoubleCoins", {0, 135}, {220, 70}},
+    {"LevelCompletedPage/Next", {220, 135}, {180, 70}},
+    {"LevelCompletedPage/ZVKVideoAd", {0, -175}, {320, 180}},
+    {"LevelFailPage", {0, 0}, {680, 700}},
+    {"LevelFailPage/Title", {0, 270}, {520, 64}},
+    {"LevelFailPage/Menu", {-140, 170}, kPageButton},
+    {"LevelFailPage/Retry", {140, 170}, kPageButton},
+    {"LevelFailPage/ZVKVideoAd", {0, -110}, {320, 180}},
 };
 
 const Placement kCarJump[] = {
@@ -79,19 +80,19 @@ const Placement kCarJump[] = {
     {"LevelSelection", {0, 0}, {640, 320}},
     {"LevelSelection/Ramp0", {-150, 0}, {240, 180}},
     {"LevelSelection/Ramp1", {150, 0}, {240, 180}},
-    {"GameOver/LevelCompletedPage", {0, 0}, {680, 690}},
-    {"GameOver/LevelCompletedPage/Rewards", {0, 280}, {420, 64}},
-    {"GameOver/LevelCompletedPage/Distance", {0, 220}, {420, 56}},
-    {"GameOver/LevelCompletedPage/DistanceBar", {0, 170}, {440, 26}},
-    {"GameOver/LevelCompletedPage/Menu", {-210, 90}, {180, 70}},
-    {"GameOver/LevelCompletedPage/Retry", {0, 90}, {180, 70}},
-    {"GameOver/LevelCompletedPage/Next", {210, 90}, {180, 70}},
-    {"GameOver/LevelCompletedPage/DoubleCoins", {0, 5}, {300, 70}},
-    {"GameOver/LevelCompletedPage/ZVKVideoAd", {0, -200}, {320, 180}},
-    {"GameOver/LevelFailPage", {0, 0}, {680, 690}},
+    {"GameOver/LevelCompletedPage", {0, 0}, {680, 700}},
+    {"GameOver/LevelCompletedPage/Rewards", {0, 310}, {420, 56}},
+    {"GameOver/LevelCompletedPage/Distance", {0, 262}, {420, 44}},
+    {"GameOver/LevelCompletedPage/DistanceBar", {0, 222}, {440, 24}},
+    {"GameOver/LevelCompletedPage/Menu", {-220, 160}, {180, 64}},
+    {"GameOver/LevelCompletedPage/Retry", {0, 160}, {180, 64}},
+    {"GameOver/LevelCompletedPage/Next", {220, 160}, {180, 64}},
+    {"GameOver/LevelCompletedPage/DoubleCoins", {0, 80}, {260, 64}},
+    {"GameOver/LevelCompletedPage/ZVKVideoAd", {0, -175}, {320, 180}},
+    {"GameOver/LevelFailPage", {0, 0}, {680, 700}},
     {"GameOver/LevelFailPage/Menu", {-140, 200}, kPageButton},
     {"GameOver/LevelFailPage/Retry", {140, 200}, kPageButton},
-    {"GameOver/LevelFailPage/ZVKVideoAd", {0, -100}, {320, 180}},
+    {"GameOver/LevelFailPage/ZVKVideoAd", {0, -110}, {320, 180}},
 };
 
 // An upgrade's name, level and price, one under the other.

@@ -291,6 +291,45 @@ TEST_F(PlayWindowTest, TheCarJumpInFlightDrawsTheWorldUnderTheControls) {
   EXPECT_LT(static_cast<double>(shot.rects.at("Canvas/Coins")[0]), 100) << "the coins sit top-left";
 }
 
+// The house video on a level's outcome screen: its decoded pictures fill the
+// placement (not the dark stand-in of a raw image without a picture) and move on.
+TEST_F(PlayWindowTest, TheHouseVideoPlaysItsPicturesInItsPlacement) {
+  const std::string placement = "Canvas/LevelCompleted/LevelCompletedPage/ZVKVideoAd";
+  Shot first;
+  Shoot("window_house_video.scn", 5.6, first);
+  PlayAndShoot("window_house_video.scn", 6.5);
+  Region video = shot.Of(placement, 4);
+  EXPECT_GT(video.lumaSpread, 40) << "no picture in the placement";
+  EXPECT_GT(video.bright, 0.1);
+  const auto& r = shot.rects.at(placement);
+  EXPECT_GT(Change(first, shot, static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
+                   static_cast<int>(r[3])),
+            1)
+      << "the video stands still";
+}
+
+// A display without OpenGL 3.3 (a context that cannot be made, or shaders
+// older than 3.30): a clear message and the headless run, never a crash.
+TEST_F(PlayWindowTest, WithoutOpenGl33ItSaysWhyAndRunsHeadless) {
+  struct Case {
+    const char* environment;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"MESA_GL_VERSION_OVERRIDE=3.0", "no OpenGL 3.3 core context"},
+      {"MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=130", "the game needs 3.30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment);
+    Outcome r = Command(std::string(c.environment) + " " + InDisplay("--script " + Quote(Scenario("window_menu.scn"))),
+                        dir.path());
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("running headless instead"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("passed"), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {
   std::ofstream(dir.path() / "wrong.scn") << "wait 1\nexpect scene == Nowhere\n";
   Outcome r = Command(InDisplay("--script " + Quote((dir.path() / "wrong.scn").string())), dir.path());

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "imgui.h"
@@ -59,6 +60,15 @@ std::string GlWindow::Open(const WindowOptions& options) {
   glGetIntegerv(GL_MINOR_VERSION, &minor);
   if (major * 10 + minor < 33) {
     std::string why = "the display offers OpenGL " + m_glVersion + ", the game needs 3.3";
+    Close();
+    return why;
+  }
+  // A context can claim 3.3 while its shading language is older (a driver's override).
+  const char* glsl = reinterpret_cast<const char*>(glGetString(GL_SHADING_LANGUAGE_VERSION));
+  int glslMajor = 0, glslMinor = 0;
+  if (!glsl || std::sscanf(glsl, "%d.%d", &glslMajor, &glslMinor) != 2 || glslMajor * 100 + glslMinor < 330) {
+    std::string why = std::string("the display offers OpenGL shaders of version ") + (glsl ? glsl : "unknown") +
+                      ", the game needs 3.30";
     Close();
     return why;
   }

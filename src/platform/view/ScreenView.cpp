@@ -7,8 +7,10 @@
 
 #include "imgui.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/VideoPlayer.h"
 #include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Widgets.h"
+#include "platform/view/Gl.h"
 
 namespace pc {
 namespace {
@@ -108,6 +110,60 @@ void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
     DrawLabel(dl, a, b, l.text, 22 * s, Rgba(l.color, 1), 1);
   }
   DrawToasts(dl, widthPx, heightPx, s);
+  DropUnseenVideos();
+}
+
+ScreenView::~ScreenView() {
+  for (auto& [name, v] : m_videos) glDeleteTextures(1, &v.id);
+}
+
+unsigned ScreenView::VideoTexture(const std::string& texture) {
+  const VideoPlayer* player = VideoPlayer::FromTexture(texture);
+  if (!player || !player->isPrepared()) return 0;
+  const VideoFrame& picture = player->picture();
+  const size_t bytes = static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4;
+  if (picture.width <= 0 || picture.height <= 0 || picture.rgba.size() < bytes) return 0;
+  Video& v = m_videos[texture];
+  v.seen = true;
+  if (!v.id) {
+    glGenTextures(1, &v.id);
+    glBindTexture(GL_TEXTURE_2D, v.id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+  if (v.frame == player->frame() && v.seconds == picture.seconds && v.width == picture.width &&
+      v.height == picture.height) {
+    return v.id;  // the picture already on the texture
+  }
+  glBindTexture(GL_TEXTURE_2D, v.id);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (v.width != picture.width || v.height != picture.height) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, picture.width, picture.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 picture.rgba.data());
+    v.width = picture.width;
+    v.height = picture.height;
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, picture.width, picture.height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    picture.rgba.data());
+  }
+  v.frame = player->frame();
+  v.seconds = picture.seconds;
+  return v.id;
+}
+
+// A video no longer drawn lets go of its texture.
+void ScreenView::DropUnseenVideos() {
+  for (auto it = m_videos.begin(); it != m_videos.end();) {
+    if (!it->second.seen) {
+      glDeleteTextures(1, &it->second.id);
+      it = m_videos.erase(it);
+    } else {
+      it->second.seen = false;
+      ++it;
+    }
+  }
 }
 
 void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent, float alpha) {
@@ -165,7 +221,14 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     hittable = image->raycastTarget;
   }
   if (auto* raw = go.GetComponent<RawImage>(); raw && raw->isActiveAndEnabled()) {
-    dl->AddRectFilled(a, b, Rgba(raw->color.r * 0.2f, raw->color.g * 0.2f, raw->color.b * 0.25f, raw->drawnAlpha() * alpha));
+    const unsigned video = raw->drawnAlpha() * alpha > 0.001f ? VideoTexture(raw->texture) : 0;
+    if (video) {
+      const Rect& uv = raw->uvRect;
+      dl->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(video)), a, b, ImVec2(uv.x, uv.y),
+                   ImVec2(uv.x + uv.width, uv.y + uv.height), Rgba(raw->color, alpha * raw->fadeAlpha()));
+    } else {
+      dl->AddRectFilled(a, b, Rgba(raw->color.r * 0.2f, raw->color.g * 0.2f, raw->color.b * 0.25f, raw->drawnAlpha() * alpha));
+    }
     hittable = hittable || raw->raycastTarget;
   }
   if (auto* slider = go.GetComponent<Slider>(); slider && slider->isActiveAndEnabled()) {

@@ -8,7 +8,9 @@
 
 #include <deque>
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,11 @@ struct AdOnScreen {
 
 class ScreenView {
  public:
+  ScreenView() = default;
+  ScreenView(const ScreenView&) = delete;
+  ScreenView& operator=(const ScreenView&) = delete;
+  ~ScreenView();
+
   static constexpr float kReferenceWidth = 1280;
   static constexpr float kReferenceHeight = 720;
   // Window pixels per reference unit.
@@ -72,6 +79,9 @@ class ScreenView {
   void DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent, float alpha);
   void DrawToasts(ImDrawList* dl, float widthPx, float heightPx, float scale);
   GameObject* Target(float x, float y, int& option) const;
+  // The GL texture holding the current picture of the video a raw image names; 0 when none.
+  unsigned VideoTexture(const std::string& texture);
+  void DropUnseenVideos();
 
   std::vector<Hit> m_hits;  // in draw order, the top one last
   struct Drawn {
@@ -88,6 +98,15 @@ class ScreenView {
     double shownAt;
   };
   std::deque<Toast> m_toasts;
+  // A texture per video shown, refreshed when its player moves to a new picture.
+  struct Video {
+    unsigned id = 0;
+    int width = 0, height = 0;
+    int64_t frame = -1;
+    double seconds = -1;
+    bool seen = false;
+  };
+  std::unordered_map<std::string, Video> m_videos;
   bool m_adShown = false;  // an ad covered the last drawing
   Rect m_adSkip{};         // its skip control, when it can be pressed
   bool m_adSkipPressed = false;
