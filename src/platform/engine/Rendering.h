@@ -20,21 +20,60 @@ class Light final : public Behaviour {
   float intensity = 1;
 };
 
-// Something drawn; `enabled` is the renderer's on/off switch.
+// An axis-aligned box in world space.
+struct Bounds {
+  Vector3 center;
+  Vector3 extents;  // half the size
+};
+
+// Something drawn; `enabled` is the renderer's on/off switch. Its shape is
+// the union of the object's enabled colliders, or `localBounds` when it has
+// none. Each frame, after LateUpdate, every behaviour of its object hears
+// OnBecameVisible when an enabled camera starts to see it and
+// OnBecameInvisible when none does any more (or the renderer is switched
+// off or its object deactivated).
 class Renderer : public Behaviour {
  public:
   const char* typeName() const override { return "Renderer"; }
   std::string material;
   Vector2 textureOffset;
-  bool isVisible = true;
+  // The model's box in the object's local frame, before its scale.
+  Vector3 localCenter;
+  Vector3 localSize{1, 1, 1};
+
+  Bounds bounds() const;
+  // Whether a camera saw it at the last visibility pass.
+  bool isVisible() const { return m_visible; }
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class Visibility;
+  bool m_visible = false;
+  int m_slot = -1;  // place in the visibility pass's list while enabled
 };
 
+// A view into the world; y up, looking along its object's +z. Every enabled
+// camera counts for visibility; the main camera is the one drawn.
 class Camera final : public Behaviour {
  public:
   const char* typeName() const override { return "Camera"; }
-  float fieldOfView = 60;
+  float fieldOfView = 60;  // vertical, degrees
+  float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
+  float aspect = 16.0f / 9.0f;  // width / height of the reference screen
   static Camera* main();
+
+  // Whether any part of the box is inside this camera's view.
+  bool Sees(const Bounds& box) const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class Visibility;
+  int m_slot = -1;
 };
 
 class RenderState {

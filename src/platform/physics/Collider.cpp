@@ -128,4 +128,37 @@ std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vector3 scale) {
 
 Transform& Collision::transform() const { return gameObject->transform(); }
 
+bool BoxCollider::LocalBounds(Vector3& c, Vector3& s) const {
+  c = center;
+  s = size;
+  return true;
+}
+
+bool SphereCollider::LocalBounds(Vector3& c, Vector3& s) const {
+  c = center;
+  s = Vector3::one() * (2 * radius);
+  return true;
+}
+
+bool CapsuleCollider::LocalBounds(Vector3& c, Vector3& s) const {
+  c = center;
+  s = Vector3::one() * (2 * radius);
+  if (direction >= 0 && direction <= 2) s[direction] = std::max(height, 2 * radius);
+  return true;
+}
+
+bool MeshCollider::LocalBounds(Vector3& c, Vector3& s) const {
+  if (vertices.empty()) return false;
+  Vector3 lo = vertices[0], hi = vertices[0];
+  for (const Vector3& v : vertices) {
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::min(lo[i], v[i]);
+      hi[i] = std::max(hi[i], v[i]);
+    }
+  }
+  c = (lo + hi) * 0.5f;
+  s = hi - lo;
+  return true;
+}
+
 }  // namespace pc

@@ -62,6 +62,7 @@ class BoxCollider final : public Collider {
  public:
   const char* typeName() const override { return "BoxCollider"; }
   Vector3 size{1, 1, 1};
+  bool LocalBounds(Vector3& center, Vector3& size) const override;
 
  protected:
   std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) override;
@@ -71,6 +72,7 @@ class SphereCollider final : public Collider {
  public:
   const char* typeName() const override { return "SphereCollider"; }
   float radius = 0.5f;
+  bool LocalBounds(Vector3& center, Vector3& size) const override;
 
  protected:
   std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) override;
@@ -83,6 +85,7 @@ class CapsuleCollider final : public Collider {
   float radius = 0.5f;
   float height = 2.0f;
   int direction = 1;
+  bool LocalBounds(Vector3& center, Vector3& size) const override;
 
  protected:
   std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) override;
@@ -98,6 +101,7 @@ class MeshCollider final : public Collider {
   std::vector<Vector3> vertices;
   std::vector<int> triangles;  // three vertex indices per triangle
   bool convex = true;
+  bool LocalBounds(Vector3& center, Vector3& size) const override;
 
  protected:
   std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) override;

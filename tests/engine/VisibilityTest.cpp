@@ -1,0 +1,248 @@
+// What the enabled cameras see: a box against one camera's view, a renderer's
+// box from its object's colliders, and OnBecameVisible / OnBecameInvisible
+// once per change as objects move, cameras switch and objects go away.
+#include <gtest/gtest.h>
+
+#include "engine/EngineProbe.h"
+#include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
+
+using namespace pc;
+using namespace pc::testing;
+
+namespace {
+
+// Hears what the visibility pass tells its object, after its own LateUpdate.
+class Watcher : public Behaviour {
+ public:
+  Watcher(Calls& calls, std::string tag) : m_calls(calls), m_tag(std::move(tag)) {}
+  void LateUpdate() override {
+    if (onLateUpdate) onLateUpdate();
+  }
+  void OnBecameVisible() override {
+    m_calls.push_back(m_tag + ".Visible");
+    if (onVisible) onVisible();
+  }
+  void OnBecameInvisible() override { m_calls.push_back(m_tag + ".Invisible"); }
+  std::function<void()> onLateUpdate, onVisible;
+
+ private:
+  Calls& m_calls;
+  std::string m_tag;
+};
+
+struct SeesCase {
+  const char* name;
+  Vector3 center;
+  Vector3 extents;
+  bool seen;
+};
+
+struct CameraSees : ::testing::TestWithParam<SeesCase> {};
+
+// A camera at the origin looking along +z: 60 degrees high, 16:9 wide, 0.3 to 1000 m.
+TEST_P(CameraSees, ABoxIsSeenWhenAnyPartIsInsideTheView) {
+  Engine engine;
+  auto* cam = GameObject::Create("Cam")->AddComponent<Camera>();
+  const SeesCase& c = GetParam();
+  EXPECT_EQ(cam->Sees({c.center, c.extents}), c.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, CameraSees,
+    ::testing::Values(SeesCase{"inFront", {0, 0, 10}, {0.5f, 0.5f, 0.5f}, true},
+                      SeesCase{"behind", {0, 0, -10}, {0.5f, 0.5f, 0.5f}, false},
+                      SeesCase{"nearerThanNearPlane", {0, 0, 0.1f}, {0.1f, 0.1f, 0.1f}, false},
+                      SeesCase{"aroundTheCamera", {0, 0, 0}, {5, 5, 5}, true},
+                      SeesCase{"beyondFarPlane", {0, 0, 1010}, {5, 5, 5}, false},
+                      SeesCase{"reachingBackFromBeyondFarPlane", {0, 0, 1010}, {5, 5, 20}, true},
+                      // tan 30 = 0.577 high, 1.026 wide at 16:9.
+                      SeesCase{"insideWidth", {9.5f, 0, 10}, {0.1f, 0.1f, 0.1f}, true},
+                      SeesCase{"outsideWidth", {11, 0, 10}, {0.1f, 0.1f, 0.1f}, false},
+                      SeesCase{"aboveTheHeight", {0, 7, 10}, {0.1f, 0.1f, 0.1f}, false},
+                      SeesCase{"belowTheHeight", {0, -7, 10}, {0.1f, 0.1f, 0.1f}, false},
+                      SeesCase{"straddlingTheLeftEdge", {-12, 0, 10}, {2, 0.1f, 0.1f}, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(CameraSeesTurned, TheViewFollowsTheCameraPose) {
+  Engine engine;
+  GameObject* go = GameObject::Create("Cam");
+  auto* cam = go->AddComponent<Camera>();
+  go->transform().setPosition({100, 0, 0});
+  go->transform().setEulerAngles({0, 90, 0});  // looking along +x
+  EXPECT_TRUE(cam->Sees({{110, 0, 0}, {0.5f, 0.5f, 0.5f}}));
+  EXPECT_FALSE(cam->Sees({{90, 0, 0}, {0.5f, 0.5f, 0.5f}}));
+  EXPECT_FALSE(cam->Sees({{0, 0, 10}, {0.5f, 0.5f, 0.5f}}));
+}
+
+TEST(RendererBounds, TheObjectsCollidersMakeTheBoxTurnedAndScaledWithIt) {
+  Engine engine;
+  GameObject* go = GameObject::Create("Road");
+  auto* r = go->AddComponent<Renderer>();
+  go->transform().setPosition({1, 2, 3});
+  go->transform().setEulerAngles({0, 90, 0});
+  go->transform().setLocalScale({2, 1, 1});
+  Bounds model = r->bounds();  // no collider: the unit model box
+  EXPECT_NEAR(model.extents.x, 0.5f, 1e-4f);
+  EXPECT_NEAR(model.extents.z, 1.0f, 1e-4f);
+
+  auto* box = go->AddComponent<BoxCollider>();
+  box->size = {1, 1, 10};
+  box->center = {0, 0, 5};
+  auto* ball = go->AddComponent<SphereCollider>();
+  ball->radius = 1;
+  Bounds b = r->bounds();
+  // Local x from -1 to 1 and z from -1 to 10; scaled x by 2, then turned onto world z and x.
+  EXPECT_NEAR(b.center.x, 1 + 4.5f, 1e-4f);
+  EXPECT_NEAR(b.center.z, 3, 1e-4f);
+  EXPECT_NEAR(b.extents.x, 5.5f, 1e-4f);
+  EXPECT_NEAR(b.extents.y, 1, 1e-4f);
+  EXPECT_NEAR(b.extents.z, 2, 1e-4f);
+
+  ball->setEnabled(false);  // a switched-off collider no longer counts
+  EXPECT_NEAR(r->bounds().extents.z, 1, 1e-4f);
+}
+
+struct VisibilityFixture : ::testing::Test {
+  Engine engine;
+  Calls calls;
+  GameObject* camObject = GameObject::Create("Cam");
+  Camera* cam = camObject->AddComponent<Camera>();
+  GameObject* target = GameObject::Create("Target");
+  Renderer* renderer = target->AddComponent<Renderer>();
+  Watcher* watcher = target->AddComponent<Watcher>(calls, "t");
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine.Step(0.02);
+  }
+  std::string Heard() { return Joined(Take(calls)); }
+};
+
+TEST_F(VisibilityFixture, EachChangeIsHeardOnceAsTheObjectMovesInAndOutOfView) {
+  target->transform().setPosition({0, 0, 10});
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+  EXPECT_TRUE(renderer->isVisible());
+  Frames(5);
+  EXPECT_EQ(Heard(), "");
+
+  target->transform().setPosition({0, 0, -10});
+  Frames(3);
+  EXPECT_EQ(Heard(), "t.Invisible");
+  EXPECT_FALSE(renderer->isVisible());
+
+  // Sliding out sideways, a step a frame: heard on the frame its last edge leaves.
+  target->transform().setPosition({0, 0, 10});
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+  int frame = 0;
+  while (renderer->isVisible() && frame < 100) {
+    target->transform().setPosition({static_cast<float>(++frame), 0, 10});
+    Frames(1);
+  }
+  // Its inner edge (x - 0.5) passes the view's edge at the box's far face, 1.026 x 10.5, at x = 11.28.
+  EXPECT_EQ(frame, 12);
+  EXPECT_EQ(Heard(), "t.Invisible");
+}
+
+TEST_F(VisibilityFixture, ACameraMovedInLateUpdateCountsTheSameFrame) {
+  target->transform().setPosition({0, 0, -10});
+  watcher->onLateUpdate = [this] { camObject->transform().setEulerAngles({0, 180, 0}); };
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+}
+
+TEST_F(VisibilityFixture, SwitchingCamerasReevaluatesAndAnyEnabledCameraCounts) {
+  target->transform().setPosition({0, 0, 10});
+  GameObject* back = GameObject::Create("BackCam");
+  back->AddComponent<Camera>();
+  back->transform().setEulerAngles({0, 180, 0});  // looking away from the target
+  back->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+
+  camObject->SetActive(false);
+  back->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Invisible");
+
+  // Both on: the front one sees it.
+  camObject->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+  cam->setEnabled(false);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Invisible");
+
+  // No camera at all: nothing is seen, and nothing more is heard.
+  back->SetActive(false);
+  Frames(2);
+  EXPECT_EQ(Heard(), "");
+  cam->setEnabled(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+}
+
+TEST_F(VisibilityFixture, ADeactivatedObjectOrSwitchedOffRendererIsNoLongerSeen) {
+  target->transform().setPosition({0, 0, 10});
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+
+  target->SetActive(false);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Invisible");  // heard although its behaviours are off
+  EXPECT_FALSE(renderer->isVisible());
+  Frames(2);
+  EXPECT_EQ(Heard(), "");
+  target->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+
+  renderer->setEnabled(false);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Invisible");
+  renderer->setEnabled(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+
+  // Off and on again within one frame: nothing changed at the pass.
+  target->SetActive(false);
+  target->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "");
+}
+
+TEST_F(VisibilityFixture, ADestroyedObjectHearsNothingAndItsNeighboursStillDo) {
+  GameObject* other = GameObject::Create("Other");
+  other->AddComponent<Renderer>();
+  other->AddComponent<Watcher>(calls, "o");
+  target->transform().setPosition({0, 0, 10});
+  other->transform().setPosition({0, 0, 20});
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible o.Visible");
+
+  Destroy(target);
+  Frames(2);
+  EXPECT_EQ(Heard(), "");
+  other->transform().setPosition({0, 0, -20});
+  Frames(1);
+  EXPECT_EQ(Heard(), "o.Invisible");
+}
+
+TEST_F(VisibilityFixture, ARendererSwitchedOffByAnotherListenerInThePassHearsNothing) {
+  GameObject* other = GameObject::Create("Other");
+  auto* otherRenderer = other->AddComponent<Renderer>();
+  other->AddComponent<Watcher>(calls, "o");
+  target->transform().setPosition({0, 0, 10});
+  other->transform().setPosition({0, 0, 20});
+  watcher->onVisible = [&] { other->SetActive(false); };
+  Frames(2);
+  // Both came into view in the same pass, but the other left before it was told.
+  EXPECT_EQ(Heard(), "t.Visible");
+  EXPECT_FALSE(otherRenderer->isVisible());
+  other->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(Heard(), "o.Visible");
+}
+
+}  // namespace
