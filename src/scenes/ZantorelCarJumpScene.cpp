@@ -14,11 +14,13 @@
 #include "levels/GroundPlaneDetection.h"
 #include "levels/LevelWiseRamp.h"
 #include "levels/carStoppingTriggers_kx.h"
+#include "levels/startEndTrigger_kx.h"
 #include "menus/LevelSelection.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "scenes/BootScene.h"
@@ -124,6 +126,17 @@ void BuildZantorelCarJumpScene() {
 
   GameObject* tower = GameObject::Create("FinishTower", world);
   tower->SetActive(false);
+
+  // The start-end probe waits where a finished sweep leaves it, clear of every zone;
+  // its body is kinematic so that moving it by transform is seen by the physics world.
+  GameObject* probe = GameObject::Create("startEndTrigger", world);
+  probe->transform().setPosition({0, 5000, 0});
+  auto* probeShape = probe->AddComponent<SphereCollider>();
+  probeShape->isTrigger = true;
+  auto* probeBody = probe->AddComponent<Rigidbody>();
+  probeBody->setIsKinematic(true);
+  probeBody->setUseGravity(false);
+  probe->AddComponent<startEndTrigger_kx>();
 
   // ---- cameras
   GameObject* tps = GameObject::Create("TPSCamera");

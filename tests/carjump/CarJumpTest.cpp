@@ -322,6 +322,26 @@ TEST(CarJumpRules, TheProbeSweeps31StepsAndKeepsTheFirstAndFarthestContacts) {
   }
 }
 
+TEST_F(CarJumpScene, TheSceneCarriesTheProbeParkedAndASweepThereTouchesTheWorld) {
+  Load();
+  startEndTrigger_kx* p = startEndTrigger_kx::mee.get();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->gameObject()->path(), "World/startEndTrigger");
+  EXPECT_FLOAT_EQ(p->angleDelta, 0.2094395f);
+  Seconds(1);
+  EXPECT_EQ(p->startPoint, Vector3{}) << "parked, it touches nothing";
+  EXPECT_FALSE(p->IsInvoking("loopCircle")) << "nothing in the game starts a sweep";
+
+  // Swept at road level around the start, its trigger meets the road through the physics world.
+  startEndTrigger_kx::findStartAndEndNow({0, 0, 0});
+  Seconds(6);
+  EXPECT_EQ(p->steps, 31);
+  EXPECT_EQ(p->transform().position(), (Vector3{0, 5000, 0}));
+  EXPECT_EQ(p->startPoint, engine.FindPath("World/Road")->transform().position());
+  EXPECT_EQ(p->endPoint, Vector3{}) << "one overlap of one road: no farther contact";
+  EXPECT_FALSE(car().isStartPointTouched);
+}
+
 TEST(CarJumpLayoutTest, ABadFieldIsNamedAndKeepsItsDefault) {
   pc::testing::TempDir dir;
   std::filesystem::create_directories(dir.path() / "scenes");
