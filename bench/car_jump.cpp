@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "SteadyFrames.h"
 #include "Targets.h"
 #include "app/Autopilot.h"
 #include "levels/GameOverController.h"
@@ -25,7 +26,6 @@
 #include "platform/engine/Trace.h"
 #include "platform/physics/Physics.h"
 #include "scenes/BuildList.h"
-#include "support/MallocCounter.h"
 
 namespace {
 
@@ -81,31 +81,7 @@ void BM_SteadyFrame(benchmark::State& state) {
   auto e = CarJumpScene();
   const double dt = e->time().fixedDeltaTime;
   for (int i = 0; i < 200; ++i) e->Step(dt);  // settled on its wheels, pools warm
-  // A frame in which the game reports something (a save point passed, an
-  // effect played: a trace line) may create objects; the others must not
-  // allocate, but for Bullet's own blocks when two compound shapes first touch.
-  testing::MallocCounter::WatchThisThread();
-  uint64_t made = 0, bullet = 0, quiet = 0, eventful = 0, madeInEvents = 0;
-  for (auto _ : state) {
-    const uint64_t m0 = testing::MallocCounter::watched(), b0 = testing::MallocCounter::watchedBullet();
-    const uint64_t events = e->trace().emitted();
-    e->Step(dt);
-    const uint64_t m = testing::MallocCounter::watched() - m0;
-    if (e->trace().emitted() != events) {
-      ++eventful;
-      madeInEvents += m;
-      continue;
-    }
-    ++quiet;
-    made += m;
-    bullet += testing::MallocCounter::watchedBullet() - b0;
-  }
-  auto per = [](uint64_t n, uint64_t frames) { return frames ? static_cast<double>(n) / static_cast<double>(frames) : 0.0; };
-  state.counters["allocs_frame"] = per(made, quiet);
-  state.counters["allocs_ours"] = per(made - bullet, quiet);
-  state.counters["allocs_bullet"] = per(bullet, quiet);
-  state.counters["event_frames"] = static_cast<double>(eventful);
-  state.counters["allocs_event_frame"] = per(madeInEvents, eventful);
+  CountSteadyFrameAllocations(state, *e, dt);
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);
 

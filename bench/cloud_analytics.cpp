@@ -16,28 +16,11 @@
 
 #include "Targets.h"
 #include "platform/cloud/Analytics.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    static int counter = 0;
-    m_path = std::filesystem::temp_directory_path() /
-             ("pc-bench-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 double Percentile(std::vector<double>& samples, double fraction) {
   if (samples.empty()) return 0;
@@ -48,7 +31,7 @@ double Percentile(std::vector<double>& samples, double fraction) {
 
 void BM_AnalyticsLogEvent(benchmark::State& state) {
   const auto eventsPerFrame = static_cast<int>(state.range(0));
-  ScratchFolder folder;
+  pc::testing::TempDir folder("pc-bench-analytics");
   pc::AnalyticsSettings settings;
   settings.dataFolder = folder.path();
   settings.writerThread = state.range(1) != 0;

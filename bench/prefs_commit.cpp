@@ -19,29 +19,12 @@
 
 #include "Targets.h"
 #include "platform/engine/Engine.h"
+#include "support/TempDir.h"
 
 namespace {
 
 using namespace pc;
 using Clock = std::chrono::steady_clock;
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    static int counter = 0;
-    m_path = std::filesystem::temp_directory_path() /
-             ("pc-bench-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(m_path);
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  const std::filesystem::path& path() const { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 std::unique_ptr<Engine> StoreEngine(const std::filesystem::path& folder, bool writerThread) {
   EngineOptions o;
@@ -54,7 +37,7 @@ std::unique_ptr<Engine> StoreEngine(const std::filesystem::path& folder, bool wr
 void BM_FrameWithWrites(benchmark::State& state) {
   const bool writer = state.range(0) != 0;
   const auto keys = static_cast<int>(state.range(1));
-  ScratchFolder folder;
+  testing::TempDir folder("pc-bench-prefs");
   auto engine = StoreEngine(folder.path(), writer);
   int value = 0;
   for (auto _ : state) {
@@ -73,7 +56,7 @@ BENCHMARK(BM_FrameWithWrites)
 
 // Frames paced at 60 a second for two seconds per iteration.
 void BM_FramesLostOnKill(benchmark::State& state) {
-  ScratchFolder folder;
+  testing::TempDir folder("pc-bench-prefs");
   auto engine = StoreEngine(folder.path(), true);
   const auto frame = std::chrono::microseconds(16667);
   uint64_t handed = 0;

@@ -110,6 +110,8 @@ if(PC_BENCH AND NOT PC_SANITIZE)
     get_filename_component(bname ${src} NAME_WE)
     add_executable(${bname} ${src})
     target_link_libraries(${bname} PRIVATE pc_all benchmark::benchmark)
+    # The tests' header-only helpers (temporary folders) serve the benchmarks too.
+    target_include_directories(${bname} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     # Benchmarks that count allocations count the whole malloc family.
     if(bname IN_LIST PC_COUNTING_BENCHES)
       target_link_libraries(${bname} PRIVATE pc_malloc_counter)
