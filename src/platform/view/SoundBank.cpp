@@ -1,4 +1,5 @@
 #include "platform/view/SoundBank.h"
+#include "platform/view/NameWords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,18 +12,8 @@ namespace {
 
 constexpr float kTau = 6.2831853f;
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool Has(const std::string& name, std::initializer_list<const char*> words) {
-  for (const char* w : words) {
-    if (name.find(w) != std::string::npos) return true;
-  }
-  return false;
-}
+using view_names::Has;
+using view_names::Lower;
 
 // A small fixed noise source, so every run makes the same sounds.
 struct Noise {

@@ -19,23 +19,14 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
+#include "platform/view/NameWords.h"
 #include "platform/view/WorldView.h"
 
 namespace pc {
 namespace {
 
-std::string Lower(const std::string& s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool Has(const std::string& name, std::initializer_list<const char*> words) {
-  for (const char* w : words) {
-    if (name.find(w) != std::string::npos) return true;
-  }
-  return false;
-}
+using view_names::Has;
+using view_names::Lower;
 
 // The look of a surface from what the object is called (its material's name
 // first): the game's own palette, no textures.
