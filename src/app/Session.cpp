@@ -63,12 +63,14 @@ void Session::Observe(const TraceEvent& e) {
     m_totals.warnings += level == "warning";
     m_totals.errors += level == "error";
   } else if (e.kind == "outcome") {
-    char text[160];
+    std::string text = e.FieldText("result") + " " + e.FieldText("cause");
     const TraceValue* d = e.Field("distance");
-    double metres = d && std::holds_alternative<double>(*d) ? std::get<double>(*d) : 0;
-    std::snprintf(text, sizeof text, "%s %s %.0f m, %s coins", e.FieldText("result").c_str(),
-                  e.FieldText("cause").c_str(), metres, e.FieldText("coins").c_str());
-    m_totals.outcomes.emplace_back(text);
+    if (d && std::holds_alternative<double>(*d)) {
+      char metres[48];
+      std::snprintf(metres, sizeof metres, " %.0f m", std::get<double>(*d));
+      text += metres;
+    }
+    m_totals.outcomes.emplace_back(text + ", " + e.FieldText("coins") + " coins");
   }
   if (m_output.text) *m_output.text << Trace::ToText(e) << '\n';
   if (m_output.json) *m_output.json << Trace::ToJson(e) << '\n';

@@ -56,11 +56,15 @@ void GameOverController::LevelCompleted() {
   ZVK_VideoAd_kx::ZVKVideoAdNow(false);
   Firebase_Manager_kx::fireLCompleted(PrefsStore::GetInt(GameEnum::selectedCar, 0));
   alreadyDoubleXRewarded = false;
-  Trace::Record("outcome", {{"result", "complete"},
-                            {"cause", completionCause},
-                            {"distance", static_cast<double>(m_distance)},
-                            {"coins", 1000},
-                            {"balance", coins}});
+  if (jump) {
+    Trace::Record("outcome", {{"result", "complete"},
+                              {"cause", completionCause},
+                              {"distance", static_cast<double>(m_distance)},
+                              {"coins", 1000},
+                              {"balance", coins}});
+  } else {  // a ramp level measures no jump
+    Trace::Record("outcome", {{"result", "complete"}, {"cause", completionCause}, {"coins", 1000}, {"balance", coins}});
+  }
   // The unrounded distance decides: 349.6 m shows "350m" and opens nothing.
   if (m_distance >= 350 && PrefsStore::GetInt("2ndLevel", 0) == 0) {
     if (jump) jump->ShowSecondLevelUnlockText();
@@ -122,7 +126,6 @@ void GameOverController::LevelFailed() {
   Firebase_Manager_kx::fireLFail(PrefsStore::GetInt(GameEnum::selectedCar, 0), Firebase_Manager_kx::currentReason);
   Trace::Record("outcome", {{"result", "failed"},
                             {"cause", ToString(Firebase_Manager_kx::currentReason)},
-                            {"distance", 0.0},
                             {"coins", 0},
                             {"balance", PrefsStore::GetInt(GameEnum::InGameCoins, 0)}});
 }

@@ -26,7 +26,7 @@ class GameOverController : public Behaviour {
   bool levelisCompletedOnce = false;
   bool levelisFailedOnce = false;
   bool alreadyDoubleXRewarded = false;
-  // What ended the run, for the trace ("landed", or "water" from the car rules).
+  // What ended the run, for the trace ("landed", "water" from the car rules, "finish" in a ramp level).
   std::string completionCause = "landed";
 
   void LevelCompleted();

@@ -180,6 +180,7 @@ void BuildZantorelScene() {
     auto* go = object->AddComponent<GameOverController>();
     Ref<GameOverController> result = go;
     go->driveControlsCanvas = controls;
+    go->completionCause = "finish";
     GameObject* complete = LevelPage(object, "LevelCompletedPage");
     go->LevelCompletedPage = complete;
     go->RewardsText = LevelLabel(complete, "Rewards", "1000");
