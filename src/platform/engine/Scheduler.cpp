@@ -46,6 +46,9 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
         std::erase_if(refs, [this](const Behaviour::InvokeRef& r) { return !Holds(r); });
       }
     }
+    // Room, once, for the most the pruning lets it hold with a few calls pending, so a
+    // behaviour that keeps scheduling one call (a path restarted after each leg) stops growing it.
+    if (refs.capacity() < 8) refs.reserve(8);
     refs.push_back({slot, e.id});
   }
   m_heap.push_back({due, m_seq++, slot});
