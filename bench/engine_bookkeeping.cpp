@@ -30,17 +30,10 @@ void PerObject(benchmark::State& state, double objects) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// N roots with a behaviour and a child each; a frame destroys every tenth, the next builds them again.
-void BM_DestroyTenth(benchmark::State& state) {
-  const auto n = static_cast<int>(state.range(0));
-  Engine engine;
+// N objects from `make`; a timed frame destroys every tenth, the next builds them again.
+template <typename Make>
+void DestroyTenthEachFrame(benchmark::State& state, Engine& engine, int n, Make make) {
   std::vector<GameObject*> objects;
-  auto make = [](int i) {
-    GameObject* go = GameObject::Create("Object" + std::to_string(i));
-    go->AddComponent<Idle>();
-    GameObject::Create("Child", go);
-    return go;
-  };
   for (int i = 0; i < n; ++i) objects.push_back(make(i));
   engine.Step();
   for (auto _ : state) {
@@ -52,6 +45,18 @@ void BM_DestroyTenth(benchmark::State& state) {
     engine.Step();
   }
   PerObject(state, n / 10.0);
+}
+
+// N roots with a behaviour and a child each; a frame destroys every tenth, the next builds them again.
+void BM_DestroyTenth(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  Engine engine;
+  DestroyTenthEachFrame(state, engine, n, [](int i) {
+    GameObject* go = GameObject::Create("Object" + std::to_string(i));
+    go->AddComponent<Idle>();
+    GameObject::Create("Child", go);
+    return go;
+  });
   if (engine.objectCount() != static_cast<size_t>(2 * n)) state.SkipWithError("objects went missing or stayed");
 }
 BENCHMARK(BM_DestroyTenth)->ArgName("objects")->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -71,23 +76,11 @@ class Waiting final : public Behaviour {
 void BM_DestroyTenthOwningWaits(benchmark::State& state) {
   const auto n = static_cast<int>(state.range(0));
   Engine engine;
-  std::vector<GameObject*> objects;
-  auto make = [](int i) {
+  DestroyTenthEachFrame(state, engine, n, [](int i) {
     GameObject* go = GameObject::Create("Object" + std::to_string(i));
     go->AddComponent<Waiting>();
     return go;
-  };
-  for (int i = 0; i < n; ++i) objects.push_back(make(i));
-  engine.Step();
-  for (auto _ : state) {
-    for (int i = 0; i < n; i += 10) Destroy(objects[static_cast<size_t>(i)]);
-    const auto start = Clock::now();
-    engine.Step();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    for (int i = 0; i < n; i += 10) objects[static_cast<size_t>(i)] = make(i);
-    engine.Step();
-  }
-  PerObject(state, n / 10.0);
+  });
   if (engine.routineCount() != static_cast<size_t>(n) || engine.scheduler().pending() != static_cast<size_t>(n)) {
     state.SkipWithError("routines or delayed calls went missing or stayed");
   }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FoundationTestSupport.h"
+#include "LevelTestSupport.h"
 #include "levels/GameOverController.h"
 #include "levels/M_PlayerController.h"
 #include "levels/MissionController.h"
@@ -23,14 +23,8 @@ class GameManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine.reset();  // a case that starts over ends the launch before it
-    EngineOptions o;
-    o.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
-    engine = std::make_unique<Engine>(std::move(o));
-    engine->SetBuildList(GameBuildList());
-    engine->Boot();
-    ASSERT_TRUE(testing::StepUntilScene(*engine, "MainMenu"));
-    Level_selection_UI::SelectedLevelTemp = 1;
-    ASSERT_TRUE(testing::LoadAndWait(*engine, "Zantorel"));
+    engine = std::make_unique<Engine>(testing::ShippedContent());
+    ASSERT_TRUE(testing::OpenLevelFromMenu(*engine, 1));
     engine->Step();
     gm = M_GameManager::max.get();
     ASSERT_NE(gm, nullptr);

@@ -3,7 +3,7 @@
 #include "menus/Level_selection_UI.h"
 
 #include "app/LevelAutopilot.h"
-#include "foundation/FoundationTestSupport.h"
+#include "LevelTestSupport.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
 #include "levels/MissionController.h"
@@ -21,14 +21,8 @@ struct Played {
 };
 
 Played PlayLevel(int level) {
-  EngineOptions o;
-  o.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
-  Engine engine(std::move(o));
-  engine.SetBuildList(GameBuildList());
-  engine.Boot();
-  testing::StepUntilScene(engine, "MainMenu");
-  Level_selection_UI::SelectedLevelTemp = level;
-  testing::LoadAndWait(engine, "Zantorel");
+  Engine engine(testing::ShippedContent());
+  testing::OpenLevelFromMenu(engine, level);
   engine.System<LevelAutopilot>();
   Played p;
   const double start = engine.time().time;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/FoundationTestSupport.h"
+#include "LevelTestSupport.h"
 #include "levels/M_GameManager.h"
 #include "menus/Level_selection_UI.h"
 #include "platform/engine/Rendering.h"
@@ -18,14 +18,8 @@ namespace {
 class Target_Point_ForShareTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineOptions o;
-    o.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
-    engine = std::make_unique<Engine>(std::move(o));
-    engine->SetBuildList(GameBuildList());
-    engine->Boot();
-    ASSERT_TRUE(testing::StepUntilScene(*engine, "MainMenu"));
-    Level_selection_UI::SelectedLevelTemp = 3;
-    ASSERT_TRUE(testing::LoadAndWait(*engine, "Zantorel"));
+    engine = std::make_unique<Engine>(testing::ShippedContent());
+    ASSERT_TRUE(testing::OpenLevelFromMenu(*engine, 3));
     engine->Step();
     GameObject* marker = engine->FindPath("GameManager/Levels/Level3(Clone)/Target_Point_ForShare");
     ASSERT_NE(marker, nullptr);
