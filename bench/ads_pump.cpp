@@ -1,9 +1,13 @@
 // Cost of the ad stand-ins on the main loop: the Pump every frame makes while
-// nothing is due, and one whole rewarded show from request to reload.
-
+// nothing is due (its time and its heap allocations, the malloc family), and
+// one whole rewarded show from request to reload.
+//
+//   build/release/ads_pump --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
+#include "Targets.h"
 #include "platform/ads/AdsSimulation.h"
+#include "support/MallocCounter.h"
 
 namespace {
 
@@ -22,6 +26,22 @@ void InitAll(pc::AdsSimulation& sim) {
   sim.mediation().LoadInterstitial();
 }
 
+// Heap allocations per iteration of the loop that follows, on this thread.
+class AllocsPerIteration {
+ public:
+  AllocsPerIteration() {
+    pc::testing::MallocCounter::WatchThisThread();
+    m_before = pc::testing::MallocCounter::watched();
+  }
+  void Report(benchmark::State& state) const {
+    const auto calls = pc::testing::MallocCounter::watched() - m_before;
+    state.counters["allocs/pump"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+  }
+
+ private:
+  uint64_t m_before = 0;
+};
+
 // Every placement loaded, nothing due: what a frame pays when no ad runs.
 void BM_IdlePump(benchmark::State& state) {
   BenchHost host;
@@ -29,10 +49,12 @@ void BM_IdlePump(benchmark::State& state) {
   InitAll(sim);
   host.now = 10;
   sim.Pump(host.now);
+  AllocsPerIteration allocs;
   for (auto _ : state) {
     host.now += 1.0 / 60.0;
     sim.Pump(host.now);
   }
+  allocs.Report(state);
 }
 BENCHMARK(BM_IdlePump);
 
@@ -47,10 +69,12 @@ void BM_PumpWithRetriesPending(benchmark::State& state) {
   BenchHost host;
   pc::AdsSimulation sim(host, profile);
   InitAll(sim);
+  AllocsPerIteration allocs;
   for (auto _ : state) {
     host.now += 1.0 / 60.0;
     sim.Pump(host.now);
   }
+  allocs.Report(state);
 }
 BENCHMARK(BM_PumpWithRetriesPending);
 
@@ -78,4 +102,10 @@ BENCHMARK(BM_RewardedShowCycle);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return pc::bench::RunWithTargets(argc, argv,
+                                   {// A frame with no ad running pays next to nothing, and allocates nothing.
+                                    {"BM_IdlePump", "time", 1000},
+                                    {"BM_IdlePump", "allocs/pump", 0},
+                                    {"BM_PumpWithRetriesPending", "time", 1000}});
+}

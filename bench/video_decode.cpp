@@ -53,27 +53,41 @@ void BM_OpenToFirstPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenToFirstPicture)->Unit(benchmark::kMicrosecond);
 
-// Headless frames, each waiting at its end for the download as headless runs do.
-void BM_PlayerPrepareOverHttp(benchmark::State& state) {
+// The shipped video on a player of a running engine, over the local content
+// server; the headless frames wait at their end for the download, as headless runs do.
+struct HouseVideoOverHttp {
   ContentServer server;
-  if (!server.Start(kContent)) return state.SkipWithError(server.error().c_str());
   Engine engine;
-  WebRequests::SetSettle(std::chrono::milliseconds(2000));
-  auto* player = GameObject::Create("HouseVideo")->AddComponent<VideoPlayer>();
-  player->url = server.BaseUrl() + "video/house_video.mp4";
+  VideoPlayer* player = GameObject::Create("HouseVideo")->AddComponent<VideoPlayer>();
+
+  HouseVideoOverHttp() { WebRequests::SetSettle(std::chrono::milliseconds(2000)); }
+  ~HouseVideoOverHttp() { WebRequests::SetSettle(std::chrono::milliseconds(0)); }
+  bool Start() {
+    if (!server.Start(kContent)) return false;
+    player->url = server.BaseUrl() + "video/house_video.mp4";
+    return true;
+  }
+  // Steps frames until `done` holds or the player fails, at most 600; the frames stepped.
+  template <class Done>
+  int StepUntil(Done done) {
+    int n = 0;
+    for (; !done() && player->state() != VideoPlayer::State::Error && n < 600; ++n) engine.Step(1.0 / 60);
+    return n;
+  }
+};
+
+void BM_PlayerPrepareOverHttp(benchmark::State& state) {
+  HouseVideoOverHttp video;
+  if (!video.Start()) return state.SkipWithError(video.server.error().c_str());
+  VideoPlayer* player = video.player;
   int64_t frames = 0;
   for (auto _ : state) {
     player->Prepare();
-    int n = 0;
-    while (!player->isPrepared() && player->state() != VideoPlayer::State::Error && n < 600) {
-      engine.Step(1.0 / 60);
-      ++n;
-    }
+    const int n = video.StepUntil([&] { return player->isPrepared(); });
     if (!player->isPrepared()) return state.SkipWithError(player->lastError().c_str());
     frames += n;
     player->Stop();
   }
-  WebRequests::SetSettle(std::chrono::milliseconds(0));
   state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_PlayerPrepareOverHttp)->Unit(benchmark::kMicrosecond);
@@ -96,14 +110,12 @@ void BM_NextPicture(benchmark::State& state) {
 BENCHMARK(BM_NextPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayingFrame(benchmark::State& state) {
-  ContentServer server;
-  if (!server.Start(kContent)) return state.SkipWithError(server.error().c_str());
-  Engine engine;
-  WebRequests::SetSettle(std::chrono::milliseconds(2000));
-  auto* player = GameObject::Create("HouseVideo")->AddComponent<VideoPlayer>();
-  player->url = server.BaseUrl() + "video/house_video.mp4";
+  HouseVideoOverHttp video;
+  if (!video.Start()) return state.SkipWithError(video.server.error().c_str());
+  VideoPlayer* player = video.player;
+  Engine& engine = video.engine;
   player->Play();
-  for (int i = 0; i < 600 && !player->isPlaying(); ++i) engine.Step(1.0 / 60);
+  video.StepUntil([&] { return player->isPlaying(); });
   WebRequests::SetSettle(std::chrono::milliseconds(0));
   if (!player->isPlaying()) return state.SkipWithError(("not playing: " + player->lastError()).c_str());
   const int64_t first = player->frame();

@@ -104,7 +104,7 @@ endif()
 
 if(PC_BENCH AND NOT PC_SANITIZE)
   find_package(benchmark REQUIRED)
-  set(PC_COUNTING_BENCHES engine_frame game_frame tween_move video_decode car_jump ramp_level)
+  set(PC_COUNTING_BENCHES engine_frame game_frame tween_move video_decode car_jump ramp_level ads_pump)
   file(GLOB PC_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   foreach(src IN LISTS PC_BENCH_SOURCES)
     get_filename_component(bname ${src} NAME_WE)
