@@ -12,6 +12,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/Visibility.h"
 #include "platform/view/AudioOutput.h"
 #include "platform/view/ScreenView.h"
 #include "platform/view/WorldCollector.h"
@@ -128,6 +129,10 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   m->window.Present();
   HandleInput(engine);
   if (m_closed) go = false;
+  // The next frame's cameras see the window as it is now, resized or not.
+  if (m->window.height() > 0) {
+    Visibility::Get().SetScreenAspect(static_cast<float>(m->window.width()) / static_cast<float>(m->window.height()));
+  }
 
   const Clock::time_point end = Clock::now();
   const double render = Seconds(rendered - start), ui = Seconds(drawn - rendered);

@@ -3,8 +3,11 @@
 // once per change as objects move, cameras switch and objects go away.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/EngineProbe.h"
 #include "platform/engine/Rendering.h"
+#include "platform/engine/Visibility.h"
 #include "platform/physics/Collider.h"
 
 using namespace pc;
@@ -143,6 +146,27 @@ TEST_F(VisibilityFixture, EachChangeIsHeardOnceAsTheObjectMovesInAndOutOfView) {
   // Its inner edge (x - 0.5) passes the view's edge at the box's far face, 1.026 x 10.5, at x = 11.28.
   EXPECT_EQ(frame, 12);
   EXPECT_EQ(Heard(), "t.Invisible");
+}
+
+// The window gives the screen's shape: a wider screen sees further to the sides,
+// through the cameras enabled now and those enabled later.
+TEST_F(VisibilityFixture, CamerasTakeTheScreensAspect) {
+  target->transform().setPosition({13, 0, 10});  // past the edge of a 16:9 view (10.8 m at its far face)
+  Frames(1);
+  EXPECT_EQ(Heard(), "");
+  Visibility::Get().SetScreenAspect(21.0f / 9.0f);  // 14.1 m
+  EXPECT_FLOAT_EQ(cam->aspect, 21.0f / 9.0f);
+  Frames(1);
+  EXPECT_EQ(Heard(), "t.Visible");
+
+  for (float noShape : {0.0f, -1.0f, std::nanf("")}) Visibility::Get().SetScreenAspect(noShape);
+  EXPECT_FLOAT_EQ(cam->aspect, 21.0f / 9.0f) << "a size that is no shape changed the camera";
+  EXPECT_FLOAT_EQ(GameObject::Create("Later")->AddComponent<Camera>()->aspect, 21.0f / 9.0f);
+  cam->setEnabled(false);
+  Visibility::Get().SetScreenAspect(4.0f / 3.0f);
+  cam->setEnabled(true);
+  EXPECT_FLOAT_EQ(cam->aspect, 4.0f / 3.0f) << "a camera switched off while the screen changed";
+  EXPECT_FLOAT_EQ(engine.render().screenAspect, 4.0f / 3.0f);
 }
 
 TEST_F(VisibilityFixture, ACameraMovedInLateUpdateCountsTheSameFrame) {

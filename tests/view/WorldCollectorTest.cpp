@@ -87,10 +87,20 @@ TEST_F(WorldCollectorTest, ACarGetsItsWheelsAndTheRenderStateComesAlong) {
   engine.render().fog = true;
   engine.render().fogDensity = 0.02f;
 
-  auto shapes = Shapes();
-  int wheels = 0;
-  for (const WorldShape& s : shapes) wheels += s.kind == WorldShape::Kind::Cylinder;
-  EXPECT_EQ(wheels, VehicleController::kWheels);
+  for (int i = 0; i < 3; ++i) engine.Step(1.0 / 60);  // the physics steps build the vehicle's wheels
+  auto wheelsBelow = [&] {
+    std::vector<float> heights;
+    for (const WorldShape& s : Shapes()) {
+      if (s.kind == WorldShape::Kind::Cylinder) heights.push_back(Where(s).y);
+    }
+    EXPECT_EQ(heights.size(), static_cast<size_t>(VehicleController::kWheels));
+    for (float y : heights) EXPECT_LT(y, car->transform().position().y - 0.2f) << "a wheel is not under the body";
+  };
+  wheelsBelow();
+  // The car jump's launch switches the driving off; the car flies on its wheels.
+  car->GetComponent<VehicleController>()->setEnabled(false);
+  engine.Step(1.0 / 60);
+  wheelsBelow();
   EXPECT_EQ(scene.shadows, LightShadows::Hard);
   EXPECT_LT(scene.sunDirection.y, 0) << "the sun shines down along its object's forward";
   EXPECT_TRUE(scene.fog);

@@ -62,7 +62,7 @@ class Camera final : public Behaviour {
   float fieldOfView = 60;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
-  float aspect = 16.0f / 9.0f;  // width / height of the reference screen
+  float aspect = 16.0f / 9.0f;  // width / height: the screen's, set when the camera is enabled and as the screen changes
   static Camera* main();
 
   // Whether any part of the box is inside this camera's view.
@@ -86,6 +86,9 @@ class RenderState {
   float fogDensity = 0.01f;
   Color fogColor{0.5f, 0.5f, 0.5f, 1};
   int frames = 0;
+  // Width / height of what the game is shown on: the reference screen headless, the window's
+  // drawable size in the window (Visibility::SetScreenAspect).
+  float screenAspect = 16.0f / 9.0f;
 };
 
 struct QualitySettings {

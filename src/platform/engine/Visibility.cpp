@@ -103,6 +103,7 @@ void Visibility::Remove(Renderer* r) {
 
 void Visibility::Add(Camera* c) {
   if (c->m_slot >= 0) return;
+  c->aspect = Engine::current().render().screenAspect;
   c->m_slot = static_cast<int>(m_cameras.size());
   m_cameras.push_back(c);
 }
@@ -152,6 +153,12 @@ void Visibility::Tell(Renderer& r, bool visible) {
       Engine::current().Guard("OnBecameInvisible", [b] { b->OnBecameInvisible(); });
     }
   }
+}
+
+void Visibility::SetScreenAspect(float aspect) {
+  if (!(aspect > 0) || !std::isfinite(aspect)) return;
+  Engine::current().render().screenAspect = aspect;
+  for (Camera* c : m_cameras) c->aspect = aspect;
 }
 
 }  // namespace pc

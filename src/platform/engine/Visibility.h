@@ -18,6 +18,9 @@ class Renderer;
 class Visibility final : public EngineSystem {
  public:
   static Visibility& Get();
+  // The screen changed shape: every camera takes its aspect, the enabled ones now and the
+  // others when they are enabled. A size that is not a shape (0, negative, NaN) changes nothing.
+  void SetScreenAspect(float aspect);
 
   void Add(Renderer* r);
   void Remove(Renderer* r);

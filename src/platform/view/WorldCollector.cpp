@@ -301,7 +301,9 @@ void Walk(GameObject& go, Walker& w) {
     }
     bool hasBody = false;
     for (Collider* c : go.GetComponents<Collider>()) hasBody = hasBody || (c->isActiveAndEnabled() && !c->isTrigger);
-    if (auto* car = go.GetComponent<VehicleController>(); car && car->isActiveAndEnabled()) {
+    // A car whose driving is switched off (the car jump's launch hands it to its flight) still
+    // rolls on the vehicle's wheels.
+    if (auto* car = go.GetComponent<VehicleController>()) {
       AddCarParts(w, t, t.position(), bodySize, car);
     } else if (renderer && !hasBody && go.GetComponents<Collider>().empty()) {
       // A model without a collider: a block of its scale resting on its position (a
