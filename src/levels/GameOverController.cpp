@@ -46,6 +46,8 @@ void GameOverController::LevelCompleted() {
   levelisCompletedOnce = true;
   Play("Cheer");
   Play("levelcomplete");
+  // No car is driven any more: the pedals (and the car jump's skip) leave with the run, as on a failure.
+  if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
   if (LevelCompletedPage) LevelCompletedPage->SetActive(true);
   if (RewardsText) RewardsText->text = "1000";
   int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000;

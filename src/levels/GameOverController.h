@@ -1,9 +1,9 @@
 #pragma once
 // The result screens of a run: level complete (the last jump's distance,
 // 1000 coins, double coins for a rewarded video, the second ramp opened by a
-// jump of 350 m or more) and level failed. Each outcome runs at most once per
-// screen object. Every outcome is recorded in the trace (kind "outcome":
-// result, cause, distance, coins).
+// jump of 350 m or more) and level failed; both hide the driving controls.
+// Each outcome runs at most once per screen object. Every outcome is recorded
+// in the trace (kind "outcome": result, cause, distance, coins).
 
 #include <string>
 

@@ -63,7 +63,7 @@ const Placement kLevelOutcome[] = {
 
 const Placement kCarJump[] = {
     {"Coins", {-520, 310}, {200, 56}, kTopLeft},
-    {"Skip", {-540, 240}, kCorner, kTopLeft},
+    {"Controls/Skip", {-540, 240}, kCorner, kTopLeft},
     {"Distance", {0, 305}, {420, 70}, kTop},
     {"BoostFill", {0, 250}, {420, 24}, kTop},
     {"LevelsButton", {540, 250}, kCorner, kTopRight},
@@ -107,7 +107,7 @@ const Placement kUpgradeLines[] = {
 void LayOutLevelScreens(GameObject& canvas) {
   Transform& root = canvas.transform();
   LayOut(root, kLevel);
-  LayOut(root, kPedals);
+  if (Transform* controls = root.Find("Controls")) LayOut(*controls, kPedals);
   for (const char* screen : {"LevelCompleted", "LevelFailed"}) {
     if (Transform* t = root.Find(screen)) LayOut(*t, kLevelOutcome);
   }

@@ -36,14 +36,18 @@ inline Button* AddButton(GameObject* parent, const char* name, const char* label
 }
 
 // A house video placement: the video's raw image on a button, with the small
-// advertisement mark over it.
+// advertisement mark in its top-right corner at whatever size the remote
+// values give the placement.
 inline ZVKVideoAdButton* AddHouseVideoPlacement(GameObject* screen, Vector2 at = {}, Vector2 size = {320, 180}) {
   GameObject* video = CreateScreenObject("ZVKVideoAd", screen);
   Place(video, at, size);
+  video->GetComponent<RectTransform>()->layoutSize = size;
   video->AddComponent<RawImage>();
   video->AddComponent<Button>();
   GameObject* symbol = CreateScreenObject("adSymbol", video);
   Place(symbol, {size.x / 2 - 24, size.y / 2 - 24}, {48, 48});
+  auto* corner = symbol->GetComponent<RectTransform>();
+  corner->anchorMin = corner->anchorMax = {1, 1};
   symbol->AddComponent<Image>();
   auto* placement = video->AddComponent<ZVKVideoAdButton>();
   placement->adSymbol = symbol;

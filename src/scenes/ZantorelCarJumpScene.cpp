@@ -232,11 +232,11 @@ void BuildZantorelCarJumpScene() {
   m->levelsButton = LevelButton(canvas, "LevelsButton", "Ramps", [manager] {
     if (manager) manager->LevelSelectionButtonClick();
   })->gameObject();
-  LevelButton(canvas, "Skip", "Skip", [manager] {
+  // The driving controls and the way out go together: the result screen hides them.
+  GameObject* controls = CreateScreenObject("Controls", canvas);
+  LevelButton(controls, "Skip", "Skip", [manager] {
     if (manager) manager->SkipButtonClick();
   });
-
-  GameObject* controls = CreateScreenObject("Controls", canvas);
   const std::pair<const char*, Control> pedals[] = {
       {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
   for (const auto& [name, control] : pedals) {

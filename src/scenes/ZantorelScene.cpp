@@ -110,10 +110,11 @@ void BuildZantorelScene() {
   m->timeTextPulse = pulse;
   time->gameObject()->SetActive(false);
 
+  // The pedals sit in the group the outcome screens hide; the pop-ups hide each one as well.
   GameObject* controls = CreateScreenObject("Controls", canvas);
   const std::pair<const char*, Control> pedals[] = {
       {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
-  for (const auto& [name, control] : pedals) m->controlButtons.emplace_back(LevelPedal(canvas, name, control));
+  for (const auto& [name, control] : pedals) m->controlButtons.emplace_back(LevelPedal(controls, name, control));
   m->controlButtons.emplace_back(controls);
   GameObject* boost = CreateScreenObject("BoostButton", canvas);
   boost->AddComponent<Image>()->color = Color(1.0f, 0.55f, 0.1f, 0.6f);

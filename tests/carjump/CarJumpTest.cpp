@@ -201,6 +201,24 @@ TEST_F(CarJumpScene, TheCompletedPageSlidesItsPiecesInAndGrowsItsButtons) {
   EXPECT_FLOAT_EQ(next->transform().localScale().x, 1);
 }
 
+// The result screen takes the driving controls and the skip with it: none is
+// left over the page to be pressed.
+TEST_F(CarJumpScene, TheResultScreenHidesThePedalsAndSkip) {
+  Load();
+  jump().Tap_to_Start();
+  const char* controls[] = {"Canvas/Controls/Gas", "Canvas/Controls/Brake", "Canvas/Controls/Left",
+                            "Canvas/Controls/Right", "Canvas/Controls/Skip"};
+  for (const char* path : controls) {
+    GameObject* go = engine.FindPath(path);
+    ASSERT_NE(go, nullptr) << path;
+    EXPECT_TRUE(go->activeInHierarchy()) << path << " is not shown while driving";
+  }
+  jump().gameOver->LevelCompleted();
+  engine.Step(1.0 / 60);
+  EXPECT_TRUE(jump().gameOver->LevelCompletedPage->activeInHierarchy());
+  for (const char* path : controls) EXPECT_FALSE(engine.FindPath(path)->activeInHierarchy()) << path;
+}
+
 TEST_F(CarJumpScene, TheSecondRampOpensAt350MetresByTheUnroundedDistance) {
   struct Case {
     float distance;

@@ -203,6 +203,39 @@ TEST_F(GameManagerTest, TheClockStopsOnceTheLevelIsComplete) {
   EXPECT_TRUE(gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy());
 }
 
+// Whichever way the level ends, no pedal is left over its outcome page.
+TEST_F(GameManagerTest, NoPedalShowsOverAnOutcomePage) {
+  const struct {
+    const char* name;
+    void (*end)(M_GameManager&);
+  } cases[] = {
+      {"completed", [](M_GameManager& gm) { gm.LevelCompleted(); }},
+      {"given up", [](M_GameManager& gm) { gm.EscapeToLevelFailOrCarSelection(); }},
+      {"declined continue", [](M_GameManager& gm) {
+         gm.LevelFailed();
+         gm.preLevel->NothanksButton();
+       }},
+  };
+  const char* pedals[] = {"Canvas/Controls/Gas", "Canvas/Controls/Brake", "Canvas/Controls/Left",
+                          "Canvas/Controls/Right"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Seconds(2.5);
+    for (const char* path : pedals) {
+      GameObject* go = engine->FindPath(path);
+      ASSERT_NE(go, nullptr) << path;
+      EXPECT_TRUE(go->activeInHierarchy()) << path << " is not shown while driving";
+    }
+    c.end(*gm);
+    Seconds(1.5);
+    const bool outcome = gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy() ||
+                         gm->LevelFailObj->LevelFailPage->activeInHierarchy();
+    EXPECT_TRUE(outcome) << "no outcome page";
+    for (const char* path : pedals) EXPECT_FALSE(engine->FindPath(path)->activeInHierarchy()) << path;
+  }
+}
+
 TEST_F(GameManagerTest, FogSwitchFlipsAndColoursItsLabel) {
   Text label;
   gm->n = 1;

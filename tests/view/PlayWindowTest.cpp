@@ -260,10 +260,10 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   EXPECT_GT(time.bright, 0.02) << "no countdown digits";
   EXPECT_GT(time.lumaSpread, 12);
 
-  Region gas = shot.Of("Canvas/Gas", 4), brake = shot.Of("Canvas/Brake", 4);
+  Region gas = shot.Of("Canvas/Controls/Gas", 4), brake = shot.Of("Canvas/Controls/Brake", 4);
   EXPECT_GT(gas.g, gas.r + 20) << "the gas pedal is not drawn green";
   EXPECT_GT(brake.r, brake.g + 20) << "the brake pedal is not drawn red";
-  const auto& g = shot.rects.at("Canvas/Gas");
+  const auto& g = shot.rects.at("Canvas/Controls/Gas");
   EXPECT_NEAR(static_cast<double>(g[0]) + static_cast<double>(g[2]), 1260, 2) << "gas is in the bottom-right corner";
   EXPECT_NEAR(static_cast<double>(g[1]) + static_cast<double>(g[3]), 700, 2);
   EXPECT_GT(shot.Of("Canvas/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";

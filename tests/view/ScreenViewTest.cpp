@@ -1,7 +1,7 @@
 // The window's pointer on the screens: a pedal is held for as long as the
 // pointer is down on it, a button clicks once when the pointer lifts on it and
-// not when it slid off first, elements sit at their anchors, and a shown ad
-// takes the pointer.
+// not when it slid off first, elements sit at their anchors (also inside an
+// element the game resizes), and a shown ad takes the pointer.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/DriveButton.h"
 #include "platform/view/ScreenView.h"
+#include "scenes/EngagementWidgets.h"
 
 namespace pc {
 namespace {
@@ -131,6 +132,33 @@ TEST_F(ScreenViewTest, AnAdTakesThePointerAndOnlyItsReadySkipControlAnswers) {
   view.PointerDown(r.x + 10, r.y + 10);
   view.PointerUp(r.x + 10, r.y + 10);
   EXPECT_EQ(clicks, 1);
+}
+
+// The remote values may resize the house video's placement; its ad mark stays
+// in the placement's top-right corner at every size and window shape.
+TEST_F(ScreenViewTest, TheHouseVideoMarkKeepsToItsPlacementsCornerAtAnySize) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  GameObject* page = Element("Page", canvas, {}, {680, 700});
+  ZVKVideoAdButton* placement = engagement_widgets::AddHouseVideoPlacement(page, {0, -175});
+  // Shown whatever level the prefs hold: only where it is drawn matters here.
+  placement->setEnabled(false);
+  placement->gameObject()->SetActive(true);
+  auto* rect = placement->GetComponent<RectTransform>();
+  const struct {
+    Vector2 size;
+    float windowWidth;
+  } cases[] = {{{320, 180}, 1280}, {{640, 360}, 1280}, {{640, 360}, 1600}, {{200, 100}, 1280}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.x) + " x " + std::to_string(c.size.y) + " in " + std::to_string(c.windowWidth));
+    rect->sizeDelta = c.size;
+    placement->adSymbol->SetActive(true);
+    Draw(c.windowWidth, 720);
+    const Rect video = RectOf(placement->gameObject()), mark = RectOf(placement->adSymbol.get());
+    EXPECT_NEAR(video.width, c.size.x, 0.5f);
+    EXPECT_NEAR(mark.x + mark.width, video.x + video.width, 0.5f) << "the mark left the right edge";
+    EXPECT_NEAR(mark.y, video.y, 0.5f) << "the mark left the top edge";
+    EXPECT_NEAR(mark.width, 48, 0.5f);
+  }
 }
 
 }  // namespace

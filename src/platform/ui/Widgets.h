@@ -44,6 +44,9 @@ class RectTransform final : public Component {
   // min != max stretches the element with its parent.
   Vector2 anchorMin{0.5f, 0.5f};
   Vector2 anchorMax{0.5f, 0.5f};
+  // The size the children were placed against (zero: the size as it stands).
+  // Resized later, the element keeps its children at its edges by their anchors.
+  Vector2 layoutSize;
 };
 
 // Base of drawn widgets: a colour and whether pointer hits stop here. The

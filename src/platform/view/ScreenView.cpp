@@ -188,6 +188,7 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     f.w = size.x * parent.scale;
     f.h = size.y * parent.scale;
     f.grow = stretch;
+    if (rt->layoutSize.x > 0 && rt->layoutSize.y > 0) f.grow = f.grow + (rt->sizeDelta - rt->layoutSize);
   } else {
     f.cx = parent.cx + lp.x * parent.scale;
     f.cy = parent.cy - lp.y * parent.scale;
