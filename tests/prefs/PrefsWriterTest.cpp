@@ -4,6 +4,7 @@
 // once (from the game thread), retried with back-off and saved on recovery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -100,10 +101,10 @@ TEST_F(PrefsWriterThread, FramesGoOnWhileACommitWaitsAndReachTheStorageInOrder) 
   EXPECT_TRUE(Committed().empty());
   gate->Hold(false);
   EXPECT_TRUE(engine->prefs().Flush());
-  // The frame that waited commits alone; the three handed over meanwhile go in one transaction, in order.
+  // The frame that waited commits alone; the three handed over meanwhile go in one transaction, "frame" once.
   ASSERT_EQ(gate->Commits().size(), 2u);
   EXPECT_EQ(gate->Commits()[0], (std::vector<std::string>{"frame", "first"}));
-  EXPECT_EQ(gate->Commits()[1], (std::vector<std::string>{"frame", "f2", "frame", "f3", "frame", "f4"}));
+  EXPECT_EQ(gate->Commits()[1], (std::vector<std::string>{"frame", "f2", "f3", "f4"}));
   EXPECT_EQ(Committed(), (PrefMap{{"frame", 4}, {"first", 1}, {"f2", 2}, {"f3", 3}, {"f4", 4}}));
   EXPECT_EQ(engine->prefs().committedFrames(), 4u);
   EXPECT_FALSE(engine->prefs().dirty());
@@ -151,5 +152,63 @@ TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithBackOffAndSav
   EXPECT_EQ(LinesWith("could not be saved after"), 1);
   EXPECT_TRUE(Log::Contains("1 change to gate could not be saved"));
 }
+
+// A store that refuses for thousands of frames, then heals: what waits stays
+// one change per key (a clear among them) per set, however long it refuses
+// and however often a save tries, and the commit that finally goes through
+// leaves exactly the latest writes.
+class ARefusingStore : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ARefusingStore, HoldsOneChangePerKeyAndSavesTheLatestWritesWhenItHeals) {
+  Log::Clear();
+  SqliteStorage storage;
+  auto owned = std::make_unique<Gate>(storage.Open());
+  Gate& gate = *owned;
+  EngineOptions o;
+  o.prefs = std::move(owned);
+  o.prefsWriterThread = GetParam();
+  Engine engine(std::move(o));
+  gate.refuse = true;
+
+  constexpr int kSlots = 16;
+  auto slot = [](int n) { return "slot" + std::to_string(n % kSlots); };
+  PrefMap model;
+  std::size_t most = 0;
+  for (int f = 1; f <= 3000; ++f) {
+    if (f == 1200) {
+      PrefsStore::DeleteAll();
+      model.clear();
+    }
+    PrefsStore::SetInt("frame", f);
+    model["frame"] = f;
+    PrefsStore::SetString(slot(f), "frame " + std::to_string(f));
+    model[slot(f)] = "frame " + std::to_string(f);
+    if (f % 5 == 0) {
+      PrefsStore::DeleteKey(slot(f + 7));
+      model.erase(slot(f + 7));
+    }
+    if (f % 100 == 0) PrefsStore::Save();  // a try at once, which fails
+    engine.Step();
+    most = std::max(most, engine.prefs().pendingChanges());
+  }
+  EXPECT_GE(gate.attempts, 3);
+  EXPECT_TRUE(gate.Commits().empty());
+  const std::size_t perSet = kSlots + 2;  // the slots, "frame" and a clear
+  EXPECT_LE(most, GetParam() ? 2 * perSet : perSet) << "the waiting changes grew with the frames";
+
+  gate.refuse = false;
+  EXPECT_TRUE(engine.prefs().Flush());
+  EXPECT_EQ(Diff(ToMap(storage.Open()->LoadAll()), model), "");
+  EXPECT_EQ(Diff(PrefMap(engine.prefs().values().begin(), engine.prefs().values().end()), model), "");
+  ASSERT_FALSE(gate.Commits().empty());
+  EXPECT_LE(gate.Commits().back().size(), perSet);
+  EXPECT_EQ(engine.prefs().pendingChanges(), 0u);
+  std::vector<std::string> lines;
+  for (const LogLine& l : Log::Lines()) lines.push_back(l.text);
+  EXPECT_EQ(lines.size(), 2u) << "the refusal and the recovery, one line each: " << ::testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commits, ARefusingStore, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "OnWriterThread" : "InFrame"; });
 
 }  // namespace

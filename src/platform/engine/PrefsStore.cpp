@@ -67,7 +67,7 @@ std::string PrefsStore::GetStringValue(std::string_view key, std::string_view de
 void PrefsStore::Set(std::string_view key, PrefValue value) {
   m_values.insert_or_assign(std::string(key), value);
   TracePref(this, {{"op", "set"}, {"key", key}, {"value", PrefValueText(value)}, {"type", PrefTypeName(value)}});
-  m_pending.push_back(PrefChange{std::string(key), std::move(value)});
+  m_pending.Add(PrefChange{std::string(key), std::move(value)});
 }
 
 void PrefsStore::SetIntValue(std::string_view key, int value) { Set(key, value); }
@@ -83,14 +83,13 @@ void PrefsStore::DeleteKeyValue(std::string_view key) {
   if (it == m_values.end()) return;
   m_values.erase(it);
   TracePref(this, {{"op", "delete"}, {"key", key}});
-  m_pending.push_back(PrefChange{std::string(key), std::nullopt});
+  m_pending.Add(PrefChange{std::string(key), std::nullopt});
 }
 
 void PrefsStore::DeleteAllValues() {
   m_values.clear();
   TracePref(this, {{"op", "clear"}});
-  m_pending.clear();
-  m_pending.push_back(PrefChange{"", std::nullopt, true});
+  m_pending.Add(PrefChange{"", std::nullopt, true});
 }
 
 PrefsStore::~PrefsStore() {
@@ -119,7 +118,7 @@ bool PrefsStore::Flush() {
     return ok;
   }
   if (m_pending.empty()) return true;
-  if (!m_backend->Commit(m_pending)) {
+  if (!m_backend->Commit(m_pending.list())) {
     // Kept pending, so reads still see the values and a later commit saves them.
     m_lastError = m_backend->LastError();
     if (m_failures++ == 0) {
@@ -134,7 +133,7 @@ bool PrefsStore::Flush() {
   }
   m_failures = 0;
   m_framesToWait = 0;
-  m_pending.clear();
+  m_pending.Clear();
   return true;
 }
 
@@ -154,6 +153,10 @@ bool PrefsStore::dirty() const {
 int PrefsStore::failedCommits() const { return m_writer ? m_writer->status().failures : m_failures; }
 
 uint64_t PrefsStore::committedFrames() const { return m_writer ? m_writer->status().committed : 0; }
+
+std::size_t PrefsStore::pendingChanges() const {
+  return m_pending.size() + (m_writer ? m_writer->status().uncommitted : 0);
+}
 
 void PrefsStore::ReportWriter() {
   const PrefsWriter::Status s = m_writer->status();

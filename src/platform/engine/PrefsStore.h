@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/PrefChanges.h"
 #include "platform/engine/PrefsBackend.h"
 #include "platform/engine/PrefsWriter.h"
 
@@ -51,6 +52,9 @@ class PrefsStore {
   int failedCommits() const;
   // Frames committed by the writer thread so far (0 without one).
   uint64_t committedFrames() const;
+  // Changes not yet committed: one per key (and a clear) in the frame's set,
+  // and with a writer thread as many again at most in the commit it tries.
+  std::size_t pendingChanges() const;
   const std::map<std::string, PrefValue, std::less<>>& values() const { return m_values; }
   PrefsBackend& backend() { return *m_backend; }
 
@@ -73,7 +77,7 @@ class PrefsStore {
 
   std::unique_ptr<PrefsBackend> m_backend;
   std::map<std::string, PrefValue, std::less<>> m_values;
-  std::vector<PrefChange> m_pending;
+  PrefChanges m_pending;
   int m_failures = 0;
   int m_framesToWait = 0;
   std::string m_lastError;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <utility>
 
 namespace pc {
@@ -21,16 +20,15 @@ void PrefsWriter::Close() {
   m_thread.join();
 }
 
-void PrefsWriter::Hand(std::vector<PrefChange>& changes) {
+void PrefsWriter::Hand(PrefChanges& changes) {
   if (changes.empty()) return;
   {
     std::lock_guard lock(m_mutex);
-    m_queue.insert(m_queue.end(), std::make_move_iterator(changes.begin()), std::make_move_iterator(changes.end()));
+    m_queue.Append(changes);
     ++m_queuedFrames;
     ++m_handedFrames;
-    m_status.uncommitted += changes.size();
+    m_status.uncommitted = m_work.size() + m_queue.size();
   }
-  changes.clear();
   m_wake.notify_one();
 }
 
@@ -78,21 +76,21 @@ void PrefsWriter::Run() {
     }
     if (!m_stop && !m_kick && m_status.failures > 0 && Clock::now() < retryAt) continue;
     // What waits goes behind what a failed try kept, in the order handed over.
-    m_work.insert(m_work.end(), std::make_move_iterator(m_queue.begin()), std::make_move_iterator(m_queue.end()));
-    m_queue.clear();
+    m_work.Append(m_queue);
+    m_status.uncommitted = m_work.size();
     m_workFrames += std::exchange(m_queuedFrames, 0);
     m_kick = false;
     m_committing = true;
     lock.unlock();
-    const bool ok = m_backend.Commit(m_work);
+    const bool ok = m_backend.Commit(m_work.list());
     std::string error = ok ? std::string() : m_backend.LastError();
     lock.lock();
     m_committing = false;
     ++m_attempts;
     if (ok) {
       m_status.committed += std::exchange(m_workFrames, 0);
-      m_status.uncommitted -= std::min(m_status.uncommitted, m_work.size());
-      m_work.clear();
+      m_work.Clear();
+      m_status.uncommitted = m_queue.size();
       if (m_status.failures > 0) {
         m_status.recoveredAfter = m_status.failures;
         ++m_status.recoveries;

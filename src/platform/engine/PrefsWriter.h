@@ -2,7 +2,9 @@
 // Commits the prefs store's frames on a thread of its own, so the game thread
 // never waits on a disk sync. Frames go to the backend in the order they were
 // handed over: whatever is waiting when a commit begins goes in that one
-// transaction, behind what an earlier failed commit kept. A kill therefore
+// transaction, behind what an earlier failed commit kept, each key's latest
+// change only (PrefChanges), so a refusing store holds one set of changes in
+// the try and one waiting behind it, never more than two changes per key. A kill therefore
 // loses only frames not yet committed, never a part of one and never an
 // earlier frame while a later one stays. After a failed commit the writer
 // waits 1/60 s, then twice as long each time (at most 256/60 s), unless a
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/PrefChanges.h"
 #include "platform/engine/PrefsBackend.h"
 
 namespace pc {
@@ -28,7 +31,7 @@ class PrefsWriter {
     uint64_t recoveries = 0;   // times a commit succeeded after failures
     int recoveredAfter = 0;    // the failures before the last recovery
     uint64_t failureRuns = 0;  // times a commit failed after a success (or first)
-    std::size_t uncommitted = 0;  // changes handed over and not yet committed
+    std::size_t uncommitted = 0;  // changes handed over and not yet committed, one per key per set
   };
 
   explicit PrefsWriter(PrefsBackend& backend);
@@ -39,8 +42,8 @@ class PrefsWriter {
   // One last try for what is waiting, then the thread ends; status() still answers.
   void Close();
 
-  // Game thread: one frame's changes, moved out of `changes` (its capacity stays).
-  void Hand(std::vector<PrefChange>& changes);
+  // Game thread: one frame's changes, moved out of `changes`.
+  void Hand(PrefChanges& changes);
   // A try at once, even in the middle of a back-off.
   void Kick();
   // Waits until all that was handed over is committed, or a try begun after
@@ -56,9 +59,9 @@ class PrefsWriter {
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_done;
-  std::vector<PrefChange> m_queue;  // handed over, not yet taken
+  PrefChanges m_queue;  // handed over, not yet taken
   uint64_t m_queuedFrames = 0;
-  std::vector<PrefChange> m_work;   // taken: the writer's alone between lock holds
+  PrefChanges m_work;   // taken: changed only under the lock, read by the commit outside it
   uint64_t m_workFrames = 0;
   uint64_t m_handedFrames = 0;
   uint64_t m_attempts = 0;  // finished commit tries
