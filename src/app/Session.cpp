@@ -72,9 +72,19 @@ void Session::Observe(const TraceEvent& e) {
     }
     m_totals.outcomes.emplace_back(text + ", " + e.FieldText("coins") + " coins");
   }
-  if (m_output.text) *m_output.text << Trace::ToText(e) << '\n';
-  if (m_output.json) *m_output.json << Trace::ToJson(e) << '\n';
-  if (m_output.keepEvents) m_events.push_back(e);
+  if (m_output.text) {
+    m_line.clear();
+    Trace::AppendText(m_line, e);
+    m_line += '\n';
+    *m_output.text << m_line;
+  }
+  if (m_output.json) {
+    m_line.clear();
+    Trace::AppendJson(m_line, e);
+    m_line += '\n';
+    *m_output.json << m_line;
+  }
+  if (m_output.keepEvents) m_events.Add(e);
 }
 
 SessionSummary Session::Summary() const {

@@ -46,7 +46,7 @@ class Session {
   void Step();
   bool quit() const;
   void Relaunch();
-  const std::vector<TraceEvent>& events() const { return m_events; }
+  const std::vector<TraceEvent>& events() const { return m_events.events(); }
   void SetTextOutput(std::ostream* text) { m_output.text = text; }
   SessionSummary Summary() const;
   static std::string FormatSummary(const SessionSummary& s);
@@ -59,7 +59,8 @@ class Session {
   HostOptions m_options;
   SessionOutput m_output;
   std::unique_ptr<GameHost> m_host;
-  std::vector<TraceEvent> m_events;
+  TraceHistory m_events{{}};  // every event of every launch, when kept
+  std::string m_line;         // the output line being written, its room reused
   SessionSummary m_totals;  // of the launches that ended, plus the event counts
 };
 

@@ -23,7 +23,7 @@ void WelcomeGiftPage::Show(float tweenTime) {
     (void)Tween::MoveFrom(PopUp.get()).y(1000).local().time(tweenTime).ease(Ease::spring).Start();
   }
   Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", true},
-                         {"kind", forUnlockCar ? "newCar" : forBooster ? "booster" : "welcome"}});
+                         {"gift", forUnlockCar ? "newCar" : forBooster ? "booster" : "welcome"}});
 }
 
 void WelcomeGiftPage::Open() {

@@ -2,6 +2,11 @@
 // a link or a remote value cannot forge a line or pass for another field.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <vector>
+
 #include "platform/engine/Trace.h"
 
 using namespace pc;
@@ -25,11 +30,64 @@ TEST(TraceText, TextsAreQuotedWhenNeededAndControlCharactersEscaped) {
       {"Zantorel \xc3\xbc", "url=\"Zantorel \xc3\xbc\""},
   };
   for (const Case& c : cases) {
-    TraceEvent e{3, 0.05, "link", {{"url", c.value}, {"n", 2}}};
+    const TraceField fields[] = {{"url", c.value}, {"n", 2}};
+    const TraceEvent e{3, 0.05, "link", fields};
     const std::string text = Trace::ToText(e);
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.find("url=")), std::string(c.shown) + " n=2") << text;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the JSON library writes for the same event, key by key.
+std::string LibraryLine(const TraceEvent& e) {
+  nlohmann::ordered_json j;
+  j["frame"] = e.frame;
+  j["time"] = std::round(e.time * 10000.0) / 10000.0;
+  j["kind"] = std::string(e.kind);
+  for (const TraceField& f : e.fields) {
+    std::visit(
+        [&](const auto& v) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string_view>) {
+            j[std::string(f.key)] = std::string(v);
+          } else {
+            j[std::string(f.key)] = v;
+          }
+        },
+        f.value);
+  }
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+TEST(TraceText, JsonLinesAreWhatTheJsonLibraryWrites) {
+  const std::string nul("a\0b", 3);
+  const std::vector<std::vector<TraceField>> cases = {
+      {},
+      {{"url", "policecar://x\n{\"kind\":\"forged\"}"}, {"n", 2}},
+      {{"text", "tab\there \x01\x1f\x7f \\ \"q\" \b\f\r"}, {"nul", nul}},
+      {{"utf8", "Zantorel \xc3\xbc \xe2\x82\xac \xf0\x9f\x9a\x93"}},
+      {{"broken", "a\xff" "b \xc3 \xed\xa0\x80 \xe0\x80\xaf \xf4\x90\x80\x80"}},
+      {{"d", 0.1}, {"one", 1.0}, {"big", 1e20}, {"small", 1.5e-7}, {"neg", -0.0}, {"third", 1.0 / 3}},
+      {{"nan", std::nan("")}, {"inf", HUGE_VAL}},
+      {{"max", std::numeric_limits<int64_t>::max()}, {"min", std::numeric_limits<int64_t>::min()}, {"yes", true}, {"no", false}},
+      {{"a", 1}, {"b", 2}, {"a", "again"}},
+  };
+  for (const auto& fields : cases) {
+    const TraceEvent e{123456789, 1.23456789, "event", fields};
+    EXPECT_EQ(Trace::ToJson(e), LibraryLine(e));
+  }
+}
+
+// A field cannot stand in for the event's own frame, time or kind.
+TEST(TraceText, AFieldNamedLikeTheHeaderLeavesTheHeaderAlone) {
+  const TraceField fields[] = {{"kind", "welcome"}, {"name", "Gift"}, {"time", 9}};
+  const nlohmann::json j = nlohmann::json::parse(Trace::ToJson(TraceEvent{4, 0.5, "page", fields}));
+  EXPECT_EQ(j["kind"], "page");
+  EXPECT_EQ(j["time"], 0.5);
+  EXPECT_EQ(j["name"], "Gift");
 }
 
 }  // namespace
