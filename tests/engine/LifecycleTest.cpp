@@ -2,6 +2,8 @@
 // component.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/Engine.h"
 
 using namespace pc;
@@ -196,6 +198,62 @@ TEST_F(Lifecycle, AFaultInOneCallbackEndsThatCallbackOnly) {
   engine.Step();
   Seq got = Take();
   EXPECT_EQ(std::count(got.begin(), got.end(), "r.Update"), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Does `onEnable` / `onDisable` after recording the call.
+class Meddler : public Recorder {
+ public:
+  using Recorder::Recorder;
+  void OnEnable() override {
+    Recorder::OnEnable();
+    if (onEnable) onEnable();
+  }
+  void OnDisable() override {
+    Recorder::OnDisable();
+    if (onDisable) onDisable();
+  }
+  std::function<void()> onEnable, onDisable;
+};
+
+// The walk over the children takes what a child's OnEnable/OnDisable does to
+// its siblings as it comes: one switched off is not enabled, one destroyed
+// goes at the end of the frame, one made or moved out meanwhile is handled
+// by its own place, and no sibling is visited twice or skipped.
+TEST_F(Lifecycle, AChildChangingItsSiblingsDuringTheWalkIsTakenAsItComes) {
+  auto* p = GameObject::Create("P");
+  p->SetActive(false);
+  auto* meddler = GameObject::Create("A", p)->AddComponent<Meddler>("a");
+  GameObject* b = GameObject::Create("B", p);
+  b->AddComponent<Recorder>("b");
+  GameObject* c = GameObject::Create("C", p);
+  c->AddComponent<Recorder>("c");
+  GameObject* d = GameObject::Create("D", p);
+  d->AddComponent<Recorder>("d");
+  meddler->onEnable = [&] {
+    b->SetActive(false);
+    Destroy(c);
+    GameObject::Create("E", p)->AddComponent<Recorder>("e");
+  };
+  p->SetActive(true);
+  EXPECT_EQ(Take(), (Seq{"a.Awake", "a.OnEnable", "e.Awake", "e.OnEnable", "c.Awake", "c.OnEnable", "d.Awake",
+                         "d.OnEnable"}));
+  engine.Step();
+  EXPECT_EQ(engine.FindPath("P/C"), nullptr);
+  b->SetActive(true);
+  Take();
+
+  meddler->onEnable = nullptr;
+  meddler->onDisable = [&] {
+    b->SetActive(false);
+    d->transform().SetParent(nullptr);
+  };
+  p->SetActive(false);
+  EXPECT_EQ(Take(), (Seq{"a.OnDisable", "b.OnDisable", "e.OnDisable"}));
+  EXPECT_TRUE(d->activeInHierarchy());
 }
 
 }  // namespace

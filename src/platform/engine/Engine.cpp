@@ -16,13 +16,6 @@ Engine* g_current = nullptr;
 constexpr double kSlack = 1e-9;
 
 // For walks whose callbacks may change the tree: each child list is copied.
-template <class F>
-void ForEachInTree(GameObject* go, F&& fn) {
-  fn(go);
-  std::vector<Transform*> kids = go->transform().children();
-  for (Transform* c : kids) ForEachInTree(c->gameObject(), fn);
-}
-
 // For walks that change nothing (searches): no copies. `fn` returns true to stop.
 template <class F>
 bool VisitTree(GameObject* go, F&& fn) {
@@ -485,19 +478,32 @@ void Engine::Activate(GameObject* go) {
     }
     if (b->m_enabled && !b->m_live) EnableBehaviour(b);
   }
-  std::vector<Transform*> kids = go->transform().children();
-  for (Transform* c : kids) Activate(c->gameObject());
+  ForEachChild(go, [this](GameObject* c) { Activate(c); });
 }
 
 void Engine::Deactivate(GameObject* go) {
-  ForEachInTree(go, [&](GameObject* g) {
-    for (size_t i = 0; i < g->m_components.size(); ++i) {
-      if (auto* b = dynamic_cast<Behaviour*>(g->m_components[i].get())) {
-        DisableBehaviour(b);
-        StopRoutines(b);
-      }
+  for (size_t i = 0; i < go->m_components.size(); ++i) {
+    if (auto* b = dynamic_cast<Behaviour*>(go->m_components[i].get())) {
+      DisableBehaviour(b);
+      StopRoutines(b);
     }
-  });
+  }
+  ForEachChild(go, [this](GameObject* c) { Deactivate(c); });
+}
+
+template <class F>
+void Engine::ForEachChild(GameObject* go, F&& fn) {
+  // Indices, not iterators: a nested walk may grow the stack. Objects are
+  // destroyed only between frames and at loads, so no pointer here dangles;
+  // a child moved elsewhere meanwhile is left to its new place.
+  const std::vector<Transform*>& kids = go->transform().children();
+  const size_t from = m_walk.size();
+  m_walk.insert(m_walk.end(), kids.begin(), kids.end());
+  const size_t to = m_walk.size();
+  for (size_t i = from; i < to; ++i) {
+    if (m_walk[i]->parent() == &go->transform()) fn(m_walk[i]->gameObject());
+  }
+  m_walk.resize(from);
 }
 
 void Engine::OnActivated(GameObject* go) { Activate(go); }

@@ -191,6 +191,9 @@ class Engine {
   void DestroyComponentNow(Component* c);
   void Activate(GameObject* go);   // Awake/OnEnable below, for objects active in hierarchy
   void Deactivate(GameObject* go);  // OnDisable below
+  // Calls `fn` on each child `go` has when the walk reaches it; see m_walk.
+  template <class F>
+  void ForEachChild(GameObject* go, F&& fn);
   void EnableBehaviour(Behaviour* b);
   void DisableBehaviour(Behaviour* b);
   void RunStartPhase();
@@ -244,6 +247,9 @@ class Engine {
   std::vector<std::shared_ptr<Object::Cell>> m_destroying;  // the queue being served
   std::vector<GameObject*> m_destroyTree;  // the tree DestroyNow takes down
   bool m_destroyTreeBusy = false;
+  // The children lists the activation walks go through, one above the other:
+  // what an OnEnable/OnDisable does to a list it is in does not disturb them.
+  std::vector<Transform*> m_walk;
   bool m_liveDirty = false;
   int m_buildDepth = 0;
   int m_buildingScene = 1;
