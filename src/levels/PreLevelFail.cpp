@@ -1,6 +1,7 @@
 #include "levels/PreLevelFail.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "ads/AdManager.h"
@@ -34,8 +35,16 @@ void PreLevelFail::OnEnable() {
   currentVideoCount = std::max(0, requiredVideosToLC);
   if (GameObject* offer = WatchVideoToLC.get()) offer->SetActive(currentVideoCount != 0);
   if (currentVideoCount != 0) {
-    if (Text* t = watchVideoMessage.get()) t->text = "Watch " + std::to_string(currentVideoCount) + " Video's to Unlock Next Level";
-    if (Text* t = videoCounter.get()) t->text = std::to_string(currentVideoCount);
+    // Written in place: the labels keep their room from one showing to the next.
+    char line[64];
+    if (Text* t = watchVideoMessage.get()) {
+      std::snprintf(line, sizeof line, "Watch %d Video's to Unlock Next Level", currentVideoCount);
+      t->text = line;
+    }
+    if (Text* t = videoCounter.get()) {
+      std::snprintf(line, sizeof line, "%d", currentVideoCount);
+      t->text = line;
+    }
   }
   if (gm) gm->isGameStarted = false;
   if (Image* ring = img.get()) ring->fillAmount = 0;

@@ -168,7 +168,7 @@ void BuildZantorelScene() {
   });
   GameObject* skip = CreateScreenObject("WatchVideoToLC", pre);
   preFail->WatchVideoToLC = skip;
-  preFail->watchVideoMessage = LevelLabel(skip, "Message", "");
+  preFail->watchVideoMessage = LevelLabel(skip, "Message", "Watch 5 Video's to Unlock Next Level");
   preFail->videoCounter = LevelLabel(skip, "Count", "");
   LevelButton(skip, "WatchVideo", "Watch Video", [preRef] {
     if (preRef) preRef->watch5VideosButtonClick();

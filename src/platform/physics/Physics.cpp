@@ -161,6 +161,10 @@ void PhysicsWorld::Add(Collider* c) {
   if (c->m_registered) return;
   c->m_registered = true;
   m_colliders.push_back(c);
+  if (m_pendingColliders.capacity() < m_colliders.capacity()) {
+    m_pendingColliders.reserve(m_colliders.capacity());
+    m_flushColliders.reserve(m_colliders.capacity());
+  }
   m_pendingColliders.push_back(c);
 }
 
@@ -177,6 +181,10 @@ void PhysicsWorld::Add(Rigidbody* b) {
   if (b->m_registered) return;
   b->m_registered = true;
   m_bodies.push_back(b);
+  if (m_dirtyBodies.capacity() < m_bodies.capacity()) {
+    m_dirtyBodies.reserve(m_bodies.capacity());
+    m_flushBodies.reserve(m_bodies.capacity());
+  }
   MarkDirty(b);
 }
 
@@ -230,9 +238,8 @@ void PhysicsWorld::Unbuild(Collider* c) {
 
 void PhysicsWorld::Flush() {
   if (m_pendingColliders.empty() && m_dirtyBodies.empty()) return;
-  std::vector<Collider*> pending;
-  pending.swap(m_pendingColliders);
-  for (Collider* c : pending) {
+  m_flushColliders.swap(m_pendingColliders);
+  for (Collider* c : m_flushColliders) {
     if (!c->m_registered) continue;
     Unbuild(c);
     Rigidbody* body = c->attachedRigidbody();
@@ -245,11 +252,12 @@ void PhysicsWorld::Flush() {
       c->m_body = body;
     }
   }
-  std::vector<Rigidbody*> dirty;
-  dirty.swap(m_dirtyBodies);
-  for (Rigidbody* b : dirty) {
+  m_flushColliders.clear();
+  m_flushBodies.swap(m_dirtyBodies);
+  for (Rigidbody* b : m_flushBodies) {
     if (b->m_registered) Rebuild(b);
   }
+  m_flushBodies.clear();
 }
 
 void PhysicsWorld::BuildStatic(Collider* c) {

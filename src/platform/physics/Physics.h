@@ -117,6 +117,10 @@ class PhysicsWorld final : public EngineSystem {
   std::vector<PhysicsStepListener*> m_listeners;
   std::vector<Rigidbody*> m_dirtyBodies;
   std::vector<Collider*> m_pendingColliders;
+  // The lists a flush works through; they trade places with the two above,
+  // so all four keep room for every collider and body there is.
+  std::vector<Rigidbody*> m_flushBodies;
+  std::vector<Collider*> m_flushColliders;
   std::vector<Pair> m_pairs;  // sorted
   std::vector<Pair> m_current;
   std::vector<Pair> m_enter;
