@@ -135,6 +135,15 @@ TEST_F(VideoPlayerTest, PreparedMeansTheFirstPictureAndPlayingFollowsGameTime) {
   EXPECT_EQ(player->state(), VideoPlayer::State::Stopped);
   EXPECT_FALSE(player->isPrepared());
   EXPECT_EQ(VideoPlayer::FromTexture(player->texture()), player);
+  const std::string digits = player->texture().substr(6);
+  for (const std::string& wrong : {std::string("video:"), "video:0" + digits, "video:" + digits + "x", "video:+" + digits,
+                                   "video:" + digits + "0", "audio:" + digits, digits}) {
+    EXPECT_EQ(VideoPlayer::FromTexture(wrong), nullptr) << wrong;
+  }
+  const std::string texture = player->texture();
+  Destroy(player->gameObject());
+  Frames(1);
+  EXPECT_EQ(VideoPlayer::FromTexture(texture), nullptr);
 }
 
 TEST_F(VideoPlayerTest, WithoutLoopingTheLastPictureHolds) {

@@ -131,8 +131,15 @@ TEST(VideoFrameTest, APlayingVideoAllocatesNothingOnTheGameThread) {
   MallocCounter::WatchThisThread();
   const uint64_t before = MallocCounter::watched();
   const int64_t first = player->frame();
-  for (int i = 0; i < 60 * 8; ++i) engine.Step(1.0 / 60);
+  // The window finds the player by its texture each frame it draws it.
+  const std::string texture = player->texture();
+  int found = 0;
+  for (int i = 0; i < 60 * 8; ++i) {
+    engine.Step(1.0 / 60);
+    found += VideoPlayer::FromTexture(texture) == player;
+  }
   EXPECT_EQ(MallocCounter::watched() - before, 0u);
+  EXPECT_EQ(found, 60 * 8);
   EXPECT_TRUE(player->isPlaying()) << player->lastError();
   EXPECT_NEAR(static_cast<double>(player->frame() - first), 8.0 * 24, 4.0) << "24 pictures a second";
   EXPECT_LT(player->time(), 3.0) << "the 6 s video started over";

@@ -1,5 +1,6 @@
 #include "platform/engine/VideoPlayer.h"
 
+#include <charconv>
 #include <map>
 
 #include "platform/engine/GameObject.h"
@@ -36,17 +37,22 @@ const char* VideoPlayer::ToString(State s) {
 std::string VideoPlayer::texture() const { return std::string(kTexturePrefix) + std::to_string(instanceId()); }
 
 VideoPlayer* VideoPlayer::FromTexture(std::string_view texture) {
+  // Read back as the number texture() wrote, so the window's lookup each frame builds no text.
   if (texture.substr(0, kTexturePrefix.size()) != kTexturePrefix) return nullptr;
-  auto& players = Players();
-  for (auto it = players.begin(); it != players.end();) {
-    if (!it->second) {
-      it = players.erase(it);
-    } else {
-      if (it->second->texture() == texture) return it->second.get();
-      ++it;
-    }
+  const std::string_view digits = texture.substr(kTexturePrefix.size());
+  uint64_t id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc() || end != digits.data() + digits.size() || (digits.size() > 1 && digits[0] == '0')) {
+    return nullptr;
   }
-  return nullptr;
+  auto& players = Players();
+  const auto it = players.find(id);
+  if (it == players.end()) return nullptr;
+  if (!it->second) {
+    players.erase(it);
+    return nullptr;
+  }
+  return it->second.get();
 }
 
 void VideoPlayer::SetState(State s) {
@@ -57,6 +63,7 @@ void VideoPlayer::SetState(State s) {
 
 void VideoPlayer::Prepare() {
   if (m_state == State::Preparing || isPrepared()) return;
+  std::erase_if(Players(), [](const auto& p) { return !p.second; });  // players destroyed since
   Players()[instanceId()] = this;
   m_error.clear();
   m_pictures.reset();
