@@ -4,13 +4,11 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/MoveAside.h"
+#include "platform/engine/WalCheckpointer.h"
 
 namespace pc {
 
@@ -222,64 +220,14 @@ std::unique_ptr<SqliteDb> SqliteDb::OpenReadOnly(const std::filesystem::path& pa
   return db ? std::unique_ptr<SqliteDb>(new SqliteDb(db, path)) : nullptr;
 }
 
-struct SqliteDb::Checkpointer {
-  // SQLite's own default: a checkpoint once the WAL holds this many pages.
-  static constexpr int kPages = 1000;
-
-  std::filesystem::path path;
-  std::mutex mutex;
-  std::condition_variable wake;
-  bool due = false;
-  bool stop = false;
-  std::thread thread;
-
-  void Run() {
-    sqlite3* db = OpenRaw(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    for (;;) {
-      {
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [this] { return due || stop; });
-        if (stop) break;
-        due = false;
-      }
-      if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    }
-    sqlite3_close(db);
-  }
-
-  static int OnCommit(void* self, sqlite3*, const char*, int pages) {
-    auto* c = static_cast<Checkpointer*>(self);
-    if (pages >= kPages) {
-      {
-        std::lock_guard lock(c->mutex);
-        c->due = true;
-      }
-      c->wake.notify_one();
-    }
-    return SQLITE_OK;
-  }
-};
-
 SqliteDb::SqliteDb(sqlite3* db, std::filesystem::path path) : m_db(db), m_path(std::move(path)) {}
 
 void SqliteDb::CheckpointInBackground() {
-  if (m_checkpointer) return;
-  m_checkpointer = std::make_unique<Checkpointer>();
-  m_checkpointer->path = m_path;
-  m_checkpointer->thread = std::thread([c = m_checkpointer.get()] { c->Run(); });
-  sqlite3_wal_hook(m_db, &Checkpointer::OnCommit, m_checkpointer.get());
+  if (!m_checkpointer) m_checkpointer = std::make_unique<WalCheckpointer>(m_db, m_path);
 }
 
 SqliteDb::~SqliteDb() {
-  if (m_checkpointer) {
-    sqlite3_wal_hook(m_db, nullptr, nullptr);
-    {
-      std::lock_guard lock(m_checkpointer->mutex);
-      m_checkpointer->stop = true;
-    }
-    m_checkpointer->wake.notify_one();
-    m_checkpointer->thread.join();
-  }
+  m_checkpointer.reset();
   sqlite3_close(m_db);
 }
 

@@ -14,6 +14,8 @@ struct sqlite3_stmt;
 
 namespace pc {
 
+class WalCheckpointer;
+
 class SqliteStatement {
  public:
   SqliteStatement() = default;
@@ -81,11 +83,10 @@ class SqliteDb {
   std::string LastError() const;
 
  private:
-  struct Checkpointer;
   SqliteDb(sqlite3* db, std::filesystem::path path);
   sqlite3* m_db;
   std::filesystem::path m_path;
-  std::unique_ptr<Checkpointer> m_checkpointer;
+  std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
 
 // Exec("BEGIN") now and ROLLBACK at scope end unless Commit() succeeded.

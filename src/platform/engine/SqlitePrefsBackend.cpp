@@ -1,5 +1,7 @@
 // The prefs store on disk: one SQLite table in WAL mode with synchronous
 // FULL, so a committed frame survives a crash and a torn write never shows.
+// A commit costs one sync of the log; folding the log back into the file
+// (a checkpoint, two more syncs) runs on a thread of its own.
 //
 // The file is outside input: every row is checked as it loads, and only a
 // file SQLite itself calls damaged is moved aside. A store that is merely
@@ -18,6 +20,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/MoveAside.h"
 #include "platform/engine/PrefsBackend.h"
+#include "platform/engine/WalCheckpointer.h"
 
 namespace pc {
 namespace {
@@ -88,8 +91,16 @@ const char* Misfit(sqlite3_stmt* st) {
 
 class SqlitePrefsBackend final : public PrefsBackend {
  public:
-  SqlitePrefsBackend(sqlite3* db, fs::path file) : m_db(db), m_file(std::move(file)) {}
-  ~SqlitePrefsBackend() override { sqlite3_close(m_db); }
+  // A writable store's checkpoints move off the committing thread.
+  SqlitePrefsBackend(sqlite3* db, fs::path file, bool writable) : m_db(db), m_file(std::move(file)) {
+    if (writable) m_checkpointer = std::make_unique<WalCheckpointer>(m_db, m_file);
+  }
+  ~SqlitePrefsBackend() override {
+    m_checkpointer.reset();
+    sqlite3_finalize(m_put);
+    sqlite3_finalize(m_del);
+    sqlite3_close(m_db);
+  }
 
   std::vector<PrefEntry> LoadAll() override {
     std::vector<PrefEntry> out;
@@ -144,11 +155,12 @@ class SqlitePrefsBackend final : public PrefsBackend {
       return false;
     }
     m_lastError.clear();
-    if (!Exec("BEGIN IMMEDIATE")) return false;
-    sqlite3_stmt* put = nullptr;
-    sqlite3_stmt* del = nullptr;
-    bool ok = Prepare("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?, ?, ?)", &put) &&
-              Prepare("DELETE FROM prefs WHERE key = ?", &del);
+    // Prepared once and kept: the commit's own work is binding and stepping.
+    if (!Prepare("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?, ?, ?)", &m_put) ||
+        !Prepare("DELETE FROM prefs WHERE key = ?", &m_del) || !Exec("BEGIN IMMEDIATE")) {
+      return false;
+    }
+    bool ok = true;
     for (size_t i = 0; ok && i < changes.size(); ++i) {
       const PrefChange& c = changes[i];
       if (c.deleteAll) {
@@ -156,9 +168,8 @@ class SqlitePrefsBackend final : public PrefsBackend {
         if (!c.value && c.key.empty()) continue;
       }
       if (!ok) break;
-      sqlite3_stmt* st = c.value ? put : del;
-      sqlite3_reset(st);
-      sqlite3_bind_text(st, 1, c.key.c_str(), static_cast<int>(c.key.size()), SQLITE_TRANSIENT);
+      sqlite3_stmt* st = c.value ? m_put : m_del;
+      sqlite3_bind_text(st, 1, c.key.c_str(), static_cast<int>(c.key.size()), SQLITE_STATIC);
       if (c.value) {
         sqlite3_bind_int(st, 2, static_cast<int>(c.value->index()));
         if (auto* iv = std::get_if<int>(&*c.value)) {
@@ -167,14 +178,15 @@ class SqlitePrefsBackend final : public PrefsBackend {
           sqlite3_bind_double(st, 3, *fv);
         } else {
           const std::string& s = std::get<std::string>(*c.value);
-          sqlite3_bind_text(st, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, 3, s.c_str(), static_cast<int>(s.size()), SQLITE_STATIC);
         }
       }
       ok = sqlite3_step(st) == SQLITE_DONE;
       if (!ok) m_lastError = std::string("write: ") + sqlite3_errmsg(m_db);
+      // Nothing of the change's memory stays bound once it is written.
+      sqlite3_reset(st);
+      sqlite3_clear_bindings(st);
     }
-    sqlite3_finalize(put);
-    sqlite3_finalize(del);
     if (ok && Exec("COMMIT")) return true;
     const std::string why = m_lastError;
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -187,6 +199,7 @@ class SqlitePrefsBackend final : public PrefsBackend {
 
  private:
   bool Prepare(const char* sql, sqlite3_stmt** st) {
+    if (*st) return true;
     if (sqlite3_prepare_v2(m_db, sql, -1, st, nullptr) == SQLITE_OK) return true;
     m_lastError = std::string("prepare: ") + sqlite3_errmsg(m_db);
     return false;
@@ -203,6 +216,9 @@ class SqlitePrefsBackend final : public PrefsBackend {
   sqlite3* m_db;  // null: a store that does not exist yet, opened for reading
   fs::path m_file;
   std::string m_lastError;
+  sqlite3_stmt* m_put = nullptr;
+  sqlite3_stmt* m_del = nullptr;
+  std::unique_ptr<WalCheckpointer> m_checkpointer;
 };
 
 bool Exists(const fs::path& p, struct stat& st) { return lstat(p.c_str(), &st) == 0; }
@@ -316,7 +332,7 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const fs::path& folder) {
     r = TryOpen(file, false);
   }
   if (!r.db) Refuse(file, r.verdict, r.why);
-  return std::make_unique<SqlitePrefsBackend>(r.db, file);
+  return std::make_unique<SqlitePrefsBackend>(r.db, file, true);
 }
 
 std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const fs::path& folder) {
@@ -327,7 +343,7 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const fs::path& folder) {
     if (errno != ENOENT || (Exists(folder, st) && !S_ISDIR(st.st_mode))) {
       throw PrefsFolderError("the data folder " + folder.string() + " cannot be read");
     }
-    return std::make_unique<SqlitePrefsBackend>(nullptr, file);
+    return std::make_unique<SqlitePrefsBackend>(nullptr, file, false);
   }
   if (!S_ISREG(st.st_mode)) {
     throw PrefsFolderError("the store " + file.string() + " is not a regular file; the next launch moves it aside");
@@ -339,7 +355,7 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const fs::path& folder) {
                            "); the next launch of the game moves it aside");
   }
   if (!r.db) Refuse(file, r.verdict, r.why);
-  return std::make_unique<SqlitePrefsBackend>(r.db, file);
+  return std::make_unique<SqlitePrefsBackend>(r.db, file, false);
 }
 
 }  // namespace pc
