@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <nlohmann/json.hpp>
@@ -107,6 +108,7 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   if (m_options.timeParts) m->window.Finish();
   const Clock::time_point rendered = Clock::now();
   m->screens.Draw(engine, w, h);
+  m->screens.SetWorldButtons(m->scene, w, h);
   if (std::optional<ShowingAd> ad = CurrentShowingAd()) {
     const double now = engine.time().unscaledTime;
     AdOnScreen shown{NetworkTitle(ad->network), ToString(ad->placement), ad->endsAt - now, ad->skippable,
@@ -160,6 +162,19 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   }
   m_lastEnd = Clock::now();
   return go;
+}
+
+bool DesktopFront::DrawnRect(const GameObject* go, Rect& out) const { return m->screens.RectOf(go, out); }
+
+void DesktopFront::QueueMouse(float x, float y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  e.button.x = static_cast<int>(std::lround(x));
+  e.button.y = static_cast<int>(std::lround(y));
+  SDL_PushEvent(&e);
 }
 
 void DesktopFront::HandleInput(Engine& engine) {

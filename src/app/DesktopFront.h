@@ -15,6 +15,8 @@
 namespace pc {
 
 class Engine;
+class GameObject;
+struct Rect;
 
 struct DesktopOptions {
   WindowOptions window;
@@ -50,6 +52,12 @@ class DesktopFront {
   const std::string& error() const { return m_error; }
   const FrameSplit& split() const { return m_split; }
   bool screenshotTaken() const { return m_shot; }
+  // Where the object was drawn in the last frame, in window pixels: a screen
+  // element or a button out in the world.
+  bool DrawnRect(const GameObject* go, Rect& out) const;
+  // Queues a press or release of the left mouse button at (x, y) in window
+  // pixels; the next frame's input takes it as the player's mouse.
+  static void QueueMouse(float x, float y, bool down);
 
  private:
   struct Parts;

@@ -16,7 +16,9 @@
 #include "app/Cli.h"
 #include "app/DesktopFront.h"
 #include "app/Scenario.h"
+#include "app/ScenarioCommands.h"
 #include "app/Session.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
 
 namespace pc {
@@ -25,6 +27,31 @@ namespace {
 constexpr double kHeadlessSeconds = 10;
 constexpr double kBootSeconds = 5;
 constexpr int kHighQualityLevel = 4;
+
+// The window a script runs in, for its "click" lines; none in a headless run.
+DesktopFront* g_window = nullptr;
+
+// "click PATH": the mouse pressed and released, a frame apart, at the middle of
+// where PATH was drawn in the last frame, and taken by the window's input as
+// the player's click. Without a window nothing is drawn: the same press as "tap".
+StepResult Click(ScenarioContext& ctx, const std::vector<std::string>& a) {
+  if (!g_window) {
+    const ScenarioVerb* tap = ScenarioCommands::Find("tap");
+    if (!tap) return StepResult::Fail("a press of " + a[0], "no window and no tap verb");
+    return tap->run(ctx, a);
+  }
+  const std::string expected = "a click on where " + a[0] + " is drawn";
+  GameObject* go = ctx.engine().FindPath(a[0]);
+  if (!go) return StepResult::Fail(expected, DescribeMissingPath(ctx.engine(), a[0]));
+  Rect r{};
+  if (!g_window->DrawnRect(go, r)) return StepResult::Fail(expected, a[0] + " was not drawn in the last frame");
+  const float x = r.x + r.width / 2, y = r.y + r.height / 2;
+  DesktopFront::QueueMouse(x, y, true);
+  ctx.Frames(1);
+  DesktopFront::QueueMouse(x, y, false);
+  ctx.Frames(1);
+  return StepResult::Pass();
+}
 
 struct PlayArgs {
   std::string script;
@@ -143,7 +170,9 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     o.quiet = true;
     o.json = ctx.TraceStream();
     o.afterFrame = [&front](Engine& engine) { return front.AfterFrame(engine); };
+    g_window = &front;
     code = RunScenarioFile(a.script, o, ctx.out, ctx.err);
+    g_window = nullptr;
   } else {
     HostOptions h = ctx.MakeHostOptions();
     // No frame waits for a remote answer in the window.
@@ -170,6 +199,12 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
 }  // namespace
 
 void RegisterDesktopPlugin() {
+  ScenarioCommands::Register(
+      "click", {"click PATH (the mouse at the middle of where PATH is drawn; headless, as tap)",
+                [](const std::vector<std::string>& a) -> std::string {
+                  return a.size() == 1 ? "" : "takes 1 word after it, not " + std::to_string(a.size());
+                },
+                Click});
   CommandRegistry::AddCommand("play", "play the game in a window (headless when there is no display)", [](CLI::App& sub) {
     auto a = std::make_shared<PlayArgs>();
     sub.add_option("--script", a->script, "run the lines of a scenario file in the window, with its expectations")

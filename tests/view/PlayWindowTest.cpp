@@ -308,6 +308,25 @@ TEST_F(PlayWindowTest, TheHouseVideoPlaysItsPicturesInItsPlacement) {
       << "the video stands still";
 }
 
+// Level 3's share marker: its floating buttons are drawn where the view puts
+// them for the pointer (their own colour against the sky above them), and the
+// window's mouse pressed there presses them (the script's expectations).
+TEST_F(PlayWindowTest, TheShareMarkersFloatingButtonsAreClickedWhereTheyAreDrawn) {
+  PlayAndShoot("window_share_marker.scn", 7.0);
+  for (const char* name : {"Share", "WatchVideo"}) {
+    const std::string path = std::string("GameManager/Levels/Level3(Clone)/ShareTargetButtons/") + name;
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(shot.rects.contains(path)) << "not drawn in the last frame";
+    const auto& r = shot.rects.at(path);
+    const int x = static_cast<int>(r[0]), y = static_cast<int>(r[1]), w = static_cast<int>(r[2]),
+              h = static_cast<int>(r[3]);
+    EXPECT_GT(w, 8) << "too small to click";
+    Region button = shot.Measure(x + w / 3, y + h / 3, w / 3, h / 3);
+    Region above = shot.Measure(x, y - h - 2, w, h);
+    EXPECT_GT(Distance(button, above), 40) << "the rect does not hold the drawn button";
+  }
+}
+
 // A display without OpenGL 3.3 (a context that cannot be made, or shaders
 // older than 3.30): a clear message and the headless run, never a crash.
 TEST_F(PlayWindowTest, WithoutOpenGl33ItSaysWhyAndRunsHeadless) {

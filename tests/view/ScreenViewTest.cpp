@@ -1,16 +1,22 @@
 // The window's pointer on the screens: a pedal is held for as long as the
 // pointer is down on it, a button clicks once when the pointer lifts on it and
 // not when it slid off first, elements sit at their anchors (also inside an
-// element the game resizes), and a shown ad takes the pointer.
+// element the game resizes), a button out in the world is pressed where the
+// camera draws it, and a shown ad takes the pointer.
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "imgui.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/Rendering.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/DriveButton.h"
 #include "platform/view/ScreenView.h"
+#include "platform/view/WorldCollector.h"
+#include "platform/view/WorldView.h"
 #include "scenes/EngagementWidgets.h"
 
 namespace pc {
@@ -159,6 +165,66 @@ TEST_F(ScreenViewTest, TheHouseVideoMarkKeepsToItsPlacementsCornerAtAnySize) {
     EXPECT_NEAR(mark.y, video.y, 0.5f) << "the mark left the top edge";
     EXPECT_NEAR(mark.width, 48, 0.5f);
   }
+}
+
+// A button out in the world (the share marker's) is pressed where the camera
+// draws it: the nearest one under the pointer, and only where no screen
+// element is drawn over it; one behind the camera is nowhere to be clicked.
+TEST_F(ScreenViewTest, AButtonOutInTheWorldIsPressedWhereTheCameraDrawsIt) {
+  int nearClicks = 0, farClicks = 0, sideClicks = 0, behindClicks = 0, screenClicks = 0;
+  auto worldButton = [](const char* name, Vector3 at, float size, int& clicks) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().setPosition(at);
+    go->transform().setLocalScale({size, size, size});
+    go->AddComponent<Renderer>()->material = "share_button";
+    go->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    return go;
+  };
+  // Drawn as blocks resting on their positions: centred on the camera's axis at 10 m and 20 m.
+  GameObject* nearer = worldButton("Near", {0, -0.5f, 10}, 1, nearClicks);
+  worldButton("Far", {0, -2, 20}, 4, farClicks);
+  GameObject* side = worldButton("Side", {2, -0.5f, 10}, 1, sideClicks);
+  GameObject* behind = worldButton("Behind", {0, -0.5f, -10}, 1, behindClicks);
+  WorldScene scene;
+  auto frame = [&] {
+    Draw();
+    CollectWorld(engine, scene);
+    scene.camera = WorldCamera{};  // at the origin, looking down +z
+    scene.camera.position = {0, 0, 0};
+    scene.camera.fieldOfView = 60;
+    view.SetWorldButtons(scene, 1280, 720);
+  };
+  auto click = [&](float x, float y) {
+    view.PointerDown(x, y);
+    view.PointerUp(x, y);
+  };
+  frame();
+  Rect r{};
+  ASSERT_TRUE(view.RectOf(nearer, r));
+  EXPECT_NEAR(r.x + r.width / 2, 640, 1);
+  EXPECT_NEAR(r.y + r.height / 2, 360, 1);
+  ASSERT_TRUE(view.RectOf(side, r));
+  // 2 m aside at 10 m: tan = 0.2 over tan(30 degrees) of the half height, 360 px.
+  EXPECT_NEAR(r.x + r.width / 2, 640 + 0.2f / std::tan(0.5236f) * 360, 4);
+  EXPECT_FALSE(view.RectOf(behind, r)) << "a button behind the camera was given a place on the window";
+
+  click(640, 360);
+  EXPECT_EQ(nearClicks, 1) << "the nearer button is in front";
+  EXPECT_EQ(farClicks, 0);
+  click(640 + 50, 360);
+  EXPECT_EQ(farClicks, 1) << "beside the near one the far one shows";
+  click(765, 360);
+  EXPECT_EQ(sideClicks, 1);
+  click(200, 600);
+  EXPECT_EQ(nearClicks + farClicks + sideClicks + behindClicks, 3) << "a click on the open world pressed something";
+
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  canvas->GetComponent<Image>()->raycastTarget = false;
+  Element("Over", canvas, {0, 0}, {120, 120})->AddComponent<Button>()->onClick.AddListener([&] { ++screenClicks; });
+  frame();
+  click(640, 360);
+  EXPECT_EQ(screenClicks, 1);
+  EXPECT_EQ(nearClicks, 1) << "the press went through the screens into the world";
 }
 
 }  // namespace

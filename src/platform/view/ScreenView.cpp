@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
 #include "imgui.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/VideoPlayer.h"
 #include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Widgets.h"
 #include "platform/view/Gl.h"
+#include "platform/view/WorldView.h"
 
 namespace pc {
 namespace {
@@ -88,6 +92,7 @@ float ScreenView::Scale(float widthPx, float heightPx) {
 void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
   m_now = engine.time().unscaledTime;
   m_hits.clear();
+  m_worldHits.clear();
   m_drawn.clear();
   m_adShown = false;
   m_adSkip = {};
@@ -111,6 +116,38 @@ void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
   }
   DrawToasts(dl, widthPx, heightPx, s);
   DropUnseenVideos();
+}
+
+void ScreenView::SetWorldButtons(const WorldScene& scene, float widthPx, float heightPx) {
+  m_worldHits.clear();
+  if (scene.buttons.empty() || widthPx <= 0 || heightPx <= 0) return;
+  const glm::mat4 viewProj = WorldView::ViewProjection(scene, static_cast<int>(widthPx), static_cast<int>(heightPx));
+  const glm::vec3 eye(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
+  std::vector<std::pair<float, Hit>> found;
+  for (const WorldButton& b : scene.buttons) {
+    const glm::mat4 model = glm::make_mat4(b.model);
+    const glm::mat4 m = viewProj * model;
+    // The window rect round the shape's eight corners; a shape reaching behind
+    // the eye or past the far plane is not where a click can find it.
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    bool seen = true;
+    for (int i = 0; i < 8 && seen; ++i) {
+      const glm::vec4 c = m * glm::vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1);
+      if (c.w <= 1e-4f || c.z > c.w) {
+        seen = false;
+        break;
+      }
+      const float x = (c.x / c.w * 0.5f + 0.5f) * widthPx, y = (0.5f - c.y / c.w * 0.5f) * heightPx;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (!seen || x1 < 0 || y1 < 0 || x0 > widthPx || y0 > heightPx) continue;
+    const glm::vec3 centre(model[3]);
+    const Rect rect{x0, y0, x1 - x0, y1 - y0};
+    found.push_back({glm::length(centre - eye), Hit{rect, b.object, -1}});
+    m_drawn.push_back({b.object, rect});
+  }
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [distance, hit] : found) m_worldHits.push_back(std::move(hit));
 }
 
 ScreenView::~ScreenView() {
@@ -383,6 +420,9 @@ GameObject* ScreenView::Target(float x, float y, int& option) const {
       if (g->GetComponent<Button>() || g->GetComponent<Slider>() || g->GetComponent<Dropdown>()) return g;
     }
     return go;  // a graphic without a control still stops the pointer
+  }
+  for (const Hit& hit : m_worldHits) {
+    if (Inside(hit.rect, x, y)) return hit.object.get();
   }
   return nullptr;
 }

@@ -4,7 +4,8 @@
 // toasts, immediate-mode labels) into the window's ImGui frame, laid out from
 // the 1280 x 720 reference screen by the elements' anchors. Pointer input
 // lands on the element drawn on top and reaches the game as a finger's press
-// (Tap), a slider drag or a drop-down choice; the view never changes a rule.
+// (Tap), a slider drag or a drop-down choice; where nothing on the screens
+// takes it, a button floating in the world does. The view never changes a rule.
 
 #include <deque>
 #include <functional>
@@ -23,6 +24,7 @@ namespace pc {
 
 class Engine;
 class GameObject;
+struct WorldScene;
 
 // A full-window ad placeholder's content.
 struct AdOnScreen {
@@ -46,6 +48,9 @@ class ScreenView {
   static float Scale(float widthPx, float heightPx);
 
   void Draw(Engine& engine, float widthPx, float heightPx);
+  // After Draw: the buttons out in the world where the camera drew them this
+  // frame. They take the pointer below every screen element, the nearest first.
+  void SetWorldButtons(const WorldScene& scene, float widthPx, float heightPx);
   void DrawAd(const AdOnScreen& ad, float widthPx, float heightPx);
   void DrawFps(float fps, float simMs, float renderMs, float uiMs);
   void ShowToast(std::string text, double now);
@@ -84,6 +89,7 @@ class ScreenView {
   void DropUnseenVideos();
 
   std::vector<Hit> m_hits;  // in draw order, the top one last
+  std::vector<Hit> m_worldHits;  // the nearest first
   struct Drawn {
     const GameObject* object;
     Rect rect;

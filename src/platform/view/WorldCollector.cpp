@@ -17,6 +17,7 @@
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/view/NameWords.h"
@@ -252,6 +253,7 @@ void Walk(GameObject& go, Walker& w) {
     if (d.y < -0.05f) scene.sunDirection = d;
   }
   const Renderer* renderer = go.GetComponent<Renderer>();
+  const size_t shapesBefore = scene.shapes.size();
   // A switched-off renderer hides the object's body (its collider still works).
   if (!renderer || renderer->isActiveAndEnabled()) {
     const Look look = LookOf(go, renderer);
@@ -316,6 +318,14 @@ void Walk(GameObject& go, Walker& w) {
       if (Has(lower, {"car"}) && !floor) AddCarParts(w, t, centre, size, nullptr);
     }
   }
+  // A button out in the world is pressed where its shapes are drawn.
+  if (scene.shapes.size() > shapesBefore && go.GetComponent<Button>() && !go.GetComponent<RectTransform>()) {
+    for (size_t i = shapesBefore; i < scene.shapes.size(); ++i) {
+      WorldButton& b = scene.buttons.emplace_back();
+      b.object = &go;
+      std::memcpy(b.model, scene.shapes[i].model, sizeof b.model);
+    }
+  }
   for (Transform* child : t.children()) Walk(*child->gameObject(), w);
   w.correction = carried;
 }
@@ -324,6 +334,7 @@ void Walk(GameObject& go, Walker& w) {
 
 void CollectWorld(Engine& engine, WorldScene& scene) {
   scene.shapes.clear();
+  scene.buttons.clear();
   const RenderState& r = engine.render();
   scene.fog = r.fog;
   scene.fogDensity = r.fogDensity;

@@ -510,6 +510,13 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
   glBindVertexArray(0);
 }
 
+glm::mat4 WorldView::ViewProjection(const WorldScene& scene, int widthPx, int heightPx) {
+  // The lowest quality draws plain surfaces and not as far.
+  WorldCamera camera = scene.camera;
+  if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
+  return ViewProj(camera, static_cast<float>(widthPx) / static_cast<float>(std::max(heightPx, 1)));
+}
+
 void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   if (!m_programs[0][0].id || widthPx <= 0 || heightPx <= 0) return;
   ++m_frame;
@@ -569,7 +576,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   // The lowest quality draws plain surfaces and not as far.
   WorldCamera camera = scene.camera;
   if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
-  glm::mat4 vp = ViewProj(camera, static_cast<float>(widthPx) / static_cast<float>(heightPx));
+  glm::mat4 vp = ViewProjection(scene, widthPx, heightPx);
   glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
   glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
   glUniform3f(program.sunDir, sun.x, sun.y, sun.z);

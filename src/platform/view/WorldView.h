@@ -48,9 +48,16 @@ struct WorldCamera {
   float farClip = 1000;
 };
 
+// A button floating in the world (no screen rect of its own), as drawn this frame.
+struct WorldButton {
+  GameObject* object;
+  float model[16];  // one of its shapes: unit box to world
+};
+
 // What the world is made of this frame; the collectors fill it from the engine.
 struct WorldScene {
   std::vector<WorldShape> shapes;
+  std::vector<WorldButton> buttons;  // what a click on the world can press
   std::vector<WorldParticle> particles;  // drawn over the solid world in one batch
   WorldCamera camera;
   bool hasCamera = false;
@@ -77,6 +84,8 @@ class WorldView {
 
   // Makes a unit-shape-to-world matrix from a position, rotation and size.
   static void Compose(Vector3 position, Quaternion rotation, Vector3 size, float out[16]);
+  // World to clip space as the scene is drawn into a window of this size.
+  static glm::mat4 ViewProjection(const WorldScene& scene, int widthPx, int heightPx);
 
  private:
   // Meshes of objects not drawn for this many frames give their buffers back.
