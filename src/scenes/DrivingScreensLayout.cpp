@@ -44,7 +44,7 @@ const Placement kLevel[] = {
 };
 
 // Both outcome screens of a level share one look, the house video at the foot
-// (as large as the remote configuration makes it, up to 640 x 360).
+// (as large as the remote configuration makes it: 640 x 360 still fits the page).
 const Placement kLevelOutcome[] = {
     {"LevelCompletedPage", {0, 0}, {680, 700}},
     {"LevelCompletedPage/Rewards", {0, 300}, {420, 56}},
@@ -53,7 +53,7 @@ const Placement kLevelOutcome[] = {
     {"LevelCompletedPage/Menu", {-220, 135}, {180, 70}},
     {"LevelCompletedPage/DoubleCoins", {0, 135}, {220, 70}},
     {"LevelCompletedPage/Next", {220, 135}, {180, 70}},
-    {"LevelCompletedPage/ZVKVideoAd", {0, -175}, {320, 180}},
+    {"LevelCompletedPage/ZVKVideoAd", {0, -165}, {320, 180}},
     {"LevelFailPage", {0, 0}, {680, 700}},
     {"LevelFailPage/Title", {0, 270}, {520, 64}},
     {"LevelFailPage/Menu", {-140, 170}, kPageButton},
@@ -88,7 +88,7 @@ const Placement kCarJump[] = {
     {"GameOver/LevelCompletedPage/Retry", {0, 160}, {180, 64}},
     {"GameOver/LevelCompletedPage/Next", {220, 160}, {180, 64}},
     {"GameOver/LevelCompletedPage/DoubleCoins", {0, 80}, {260, 64}},
-    {"GameOver/LevelCompletedPage/ZVKVideoAd", {0, -175}, {320, 180}},
+    {"GameOver/LevelCompletedPage/ZVKVideoAd", {0, -165}, {320, 180}},
     {"GameOver/LevelFailPage", {0, 0}, {680, 700}},
     {"GameOver/LevelFailPage/Menu", {-140, 200}, kPageButton},
     {"GameOver/LevelFailPage/Retry", {140, 200}, kPageButton},

@@ -49,6 +49,7 @@ inline ZVKVideoAdButton* AddHouseVideoPlacement(GameObject* screen, Vector2 at =
   auto* corner = symbol->GetComponent<RectTransform>();
   corner->anchorMin = corner->anchorMax = {1, 1};
   symbol->AddComponent<Image>();
+  Place(AddText(symbol, "Text", "AD", 22)->gameObject(), {}, {48, 48});
   auto* placement = video->AddComponent<ZVKVideoAdButton>();
   placement->adSymbol = symbol;
   return placement;

@@ -187,6 +187,7 @@ void BuildZantorelScene() {
     go->RewardsText = LevelLabel(complete, "Rewards", "1000");
     go->DistanceText = LevelLabel(complete, "Distance", "0m");
     go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
+    go->DistanceCalculationImage->fillAmount = 0;  // filled up to the distance shown, as in the car jump
     go->DistanceCalculationImage->color = Color(0.3f, 0.85f, 0.35f, 1);
     Button* next = LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
