@@ -61,7 +61,8 @@ struct Killed {
 
 // Forks a writer, kills it after a random number of frames and a random part
 // of a frame more, and reads back what the store kept.
-Killed KillAWriter(std::mt19937& rng, bool writerThread, FrameWrites writes, std::chrono::microseconds pace) {
+Killed KillAWriter(std::mt19937& rng, bool writerThread, FrameWrites writes, std::chrono::microseconds pace,
+                   int32_t fewestFrames = 1, int32_t mostFrames = 150) {
   Killed out;
   TempDir dir;
   int fds[2];
@@ -82,7 +83,7 @@ Killed KillAWriter(std::mt19937& rng, bool writerThread, FrameWrites writes, std
     out.committed = r[1];
     return true;
   };
-  const int32_t waitFrames = std::uniform_int_distribution<int32_t>(1, 150)(rng);
+  const int32_t waitFrames = std::uniform_int_distribution<int32_t>(fewestFrames, mostFrames)(rng);
   while (out.handed < waitFrames && readReport()) {
   }
   std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(rng)));
@@ -183,7 +184,10 @@ TEST(PrefsWriterOrder, AKillLeavesTheFramesFromTheFirstOnInOrderWhileTheWriterRu
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     // Unpaced frames outrun the disk, so commits take several frames at a time.
-    Killed k = KillAWriter(rng, true, WriteOwnKeys, std::chrono::microseconds(round % 2 ? 0 : 200));
+    // The last rounds write past the 1,000 pages at which the log is folded back into the file.
+    const bool pastAFold = round >= 4;
+    Killed k = KillAWriter(rng, true, WriteOwnKeys, std::chrono::microseconds(round % 2 && !pastAFold ? 0 : 200),
+                           pastAFold ? 600 : 1, pastAFold ? 1200 : 150);
     const int32_t last = LastFrame(k.stored);
     EXPECT_GE(last, k.committed) << "a frame reported committed is missing";
     EXPECT_LE(last, k.handed + 1) << "more frames than the writer had been given";
