@@ -269,4 +269,63 @@ TEST_F(VisibilityFixture, ARendererSwitchedOffByAnotherListenerInThePassHearsNot
   EXPECT_EQ(Heard(), "o.Visible");
 }
 
+// Listeners are known by the hooks they override, whichever one and however declared.
+class HearsOnlyLeaving : public Behaviour {
+  void OnBecameInvisible() override {}
+};
+class HearsFromItsBase : public Watcher {
+  using Watcher::Watcher;
+};
+class Deaf : public Behaviour {
+  void Update() override {}
+};
+static_assert(!LeavesVisibilityHooks<Watcher>);
+static_assert(!LeavesVisibilityHooks<HearsOnlyLeaving>);
+static_assert(!LeavesVisibilityHooks<HearsFromItsBase>);
+static_assert(LeavesVisibilityHooks<Deaf>);
+static_assert(LeavesVisibilityHooks<Renderer>);
+
+// A renderer no behaviour listens to stays out of the pass, and still answers when asked.
+TEST(VisibilityUnwatched, ARendererWithoutListenersAnswersWhenAsked) {
+  Engine engine;
+  GameObject::Create("Cam")->AddComponent<Camera>();
+  GameObject* go = GameObject::Create("Plain");
+  auto* r = go->AddComponent<Renderer>();
+  go->AddComponent<Deaf>();
+  go->transform().setPosition({0, 0, 10});
+  EXPECT_TRUE(r->isVisible());  // before any frame
+  engine.Step(0.02);
+  go->transform().setPosition({0, 0, -10});
+  EXPECT_FALSE(r->isVisible());  // at once, not at the next pass
+  go->transform().setPosition({0, 0, 10});
+  r->setEnabled(false);
+  EXPECT_FALSE(r->isVisible());
+  r->setEnabled(true);
+  go->SetActive(false);
+  EXPECT_FALSE(r->isVisible());
+}
+
+TEST_F(VisibilityFixture, AListenerAddedOrDestroyedLaterStartsOrStopsTheWatch) {
+  GameObject* other = GameObject::Create("Other");
+  auto* otherRenderer = other->AddComponent<Renderer>();
+  other->transform().setPosition({0, 0, 10});
+  target->transform().setPosition({0, 0, -10});
+  Frames(2);
+  EXPECT_EQ(Heard(), "");
+
+  auto* late = other->AddComponent<Watcher>(calls, "o");
+  Frames(1);
+  EXPECT_EQ(Heard(), "o.Visible");
+
+  // Its last listener gone, the renderer leaves the pass without a word; a new one, still
+  // in view, hears it come into view anew.
+  Destroy(late);
+  Frames(1);
+  EXPECT_EQ(Heard(), "");
+  EXPECT_TRUE(otherRenderer->isVisible());
+  other->AddComponent<Watcher>(calls, "n");
+  Frames(1);
+  EXPECT_EQ(Heard(), "n.Visible");
+}
+
 }  // namespace

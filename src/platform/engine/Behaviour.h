@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -78,8 +79,10 @@ class Behaviour : public Component {
   friend class Engine;
   friend class GameObject;
   friend class Scheduler;
+  friend class Visibility;
   enum : unsigned char { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4 };
   unsigned char m_idleHooks = 0;
+  bool m_hearsVisibility = false;  // overrides OnBecameVisible or OnBecameInvisible
   bool m_enabled = true;
   bool m_awoken = false;
   bool m_live = false;      // OnEnable ran and OnDisable has not since
@@ -103,6 +106,15 @@ class Behaviour : public Component {
   };
   // Looked up by string_view, so sending a message allocates nothing.
   std::unordered_map<std::string, std::function<void(const MessageArg&)>, NameHash, std::equal_to<>> m_messages;
+};
+
+// Whether T leaves both visibility hooks as they are: only objects with a
+// behaviour that hears them are watched by the visibility pass. A hook
+// overridden out of reach (private) counts as heard.
+template <class T>
+concept LeavesVisibilityHooks = requires {
+  requires std::is_same_v<decltype(&T::OnBecameVisible), void (Behaviour::*)()>;
+  requires std::is_same_v<decltype(&T::OnBecameInvisible), void (Behaviour::*)()>;
 };
 
 }  // namespace pc

@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Rendering.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/Visibility.h"
 
 namespace pc {
 namespace {
@@ -366,6 +367,7 @@ void Engine::DestroyComponentNow(Component* c) {
     m_scheduler.CancelAll(b);
     StopRoutines(b);
     Unqueue(b);
+    if (b->m_hearsVisibility && --go->m_visibilityListeners == 0) Visibility::Get().Unwatch(go);
   }
   std::erase_if(go->m_components, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Visibility.h"
 
 namespace pc {
 
@@ -49,10 +50,14 @@ void GameObject::SetActive(bool active) {
   }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> component) {
+void GameObject::Attach(std::unique_ptr<Component> component, bool hearsVisibility) {
   Component* raw = component.get();
   raw->m_gameObject = this;
   m_components.push_back(std::move(component));
+  if (hearsVisibility) {
+    static_cast<Behaviour*>(raw)->m_hearsVisibility = true;
+    if (m_visibilityListeners++ == 0) Visibility::Get().Watch(this);
+  }
   m_engine.OnComponentAdded(this, raw);
 }
 

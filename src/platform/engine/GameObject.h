@@ -43,7 +43,9 @@ class GameObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
-    Attach(std::move(c));
+    bool hearsVisibility = false;
+    if constexpr (std::is_base_of_v<Behaviour, T>) hearsVisibility = !LeavesVisibilityHooks<T>;
+    Attach(std::move(c), hearsVisibility);
     return raw;
   }
   template <class T>
@@ -102,8 +104,9 @@ class GameObject final : public Object {
  private:
   friend class Engine;
   friend class Transform;
+  friend class Visibility;
   GameObject(std::string name, Engine& engine);
-  void Attach(std::unique_ptr<Component> component);
+  void Attach(std::unique_ptr<Component> component, bool hearsVisibility);
   void Reparent(Transform* parent);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
@@ -124,6 +127,7 @@ class GameObject final : public Object {
   bool m_activeSelf = true;
   bool m_dormant = false;  // built but not yet in the world
   bool m_dead = false;     // being deleted by the engine
+  int m_visibilityListeners = 0;  // its behaviours that hear OnBecameVisible / OnBecameInvisible
   int m_scene = 0;         // engine scene slot of a root object
   size_t m_objectIndex = 0;  // its place in the engine's object list
   // Neighbours in the engine's list of roots (creation order), while a root.

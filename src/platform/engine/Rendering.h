@@ -28,9 +28,9 @@ struct Bounds {
 
 // Something drawn; `enabled` is the renderer's on/off switch. Its shape is
 // the union of the object's enabled colliders, or `localBounds` when it has
-// none. Each frame, after LateUpdate, every behaviour of its object hears
-// OnBecameVisible when an enabled camera starts to see it and
-// OnBecameInvisible when none does any more (or the renderer is switched
+// none. Each frame, after LateUpdate, the behaviours of its object that
+// override them hear OnBecameVisible when an enabled camera starts to see it
+// and OnBecameInvisible when none does any more (or the renderer is switched
 // off or its object deactivated).
 class Renderer : public Behaviour {
  public:
@@ -42,16 +42,18 @@ class Renderer : public Behaviour {
   Vector3 localSize{1, 1, 1};
 
   Bounds bounds() const;
-  // Whether a camera saw it at the last visibility pass.
-  bool isVisible() const { return m_visible; }
+  // Whether an enabled camera sees it: what its object's listeners were last
+  // told, or, with no listener, tested against the cameras now.
+  bool isVisible() const;
 
   void OnEnable() override;
   void OnDisable() override;
 
  private:
   friend class Visibility;
-  bool m_visible = false;
-  int m_slot = -1;  // place in the visibility pass's list while enabled
+  bool m_on = false;       // enabled and active
+  bool m_visible = false;  // as the pass last decided, while watched
+  int m_slot = -1;         // place in the visibility pass's list while watched
 };
 
 // A view into the world; y up, looking along its object's +z. Every enabled

@@ -63,8 +63,20 @@ Bounds Renderer::bounds() const {
   return Around(t.position() + t.rotation() * mid, half, t.rotation());
 }
 
-void Renderer::OnEnable() { Visibility::Get().Add(this); }
-void Renderer::OnDisable() { Visibility::Get().Remove(this); }
+bool Renderer::isVisible() const {
+  if (m_slot >= 0) return m_visible;
+  return m_on && Visibility::Get().Seen(bounds());
+}
+
+void Renderer::OnEnable() {
+  m_on = true;
+  Visibility::Get().Add(this);
+}
+
+void Renderer::OnDisable() {
+  m_on = false;
+  Visibility::Get().Remove(this);
+}
 
 bool Camera::Sees(const Bounds& box) const {
   const Transform& t = transform();
@@ -91,7 +103,7 @@ void Camera::OnDisable() { Visibility::Get().Remove(this); }
 Visibility& Visibility::Get() { return Engine::current().System<Visibility>(); }
 
 void Visibility::Add(Renderer* r) {
-  if (r->m_slot >= 0) return;
+  if (r->m_slot >= 0 || r->gameObject()->m_visibilityListeners == 0) return;
   r->m_slot = static_cast<int>(m_renderers.size());
   m_renderers.push_back(r);
 }
@@ -110,19 +122,32 @@ void Visibility::Add(Camera* c) {
 
 void Visibility::Remove(Camera* c) { Unlist(m_cameras, c); }
 
+void Visibility::Watch(GameObject* go) {
+  for (const auto& c : go->components()) {
+    if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->m_on) Add(r);
+  }
+}
+
+void Visibility::Unwatch(GameObject* go) {
+  for (const auto& c : go->components()) {
+    if (auto* r = dynamic_cast<Renderer*>(c.get())) {
+      Unlist(m_renderers, r);
+      r->m_visible = false;
+    }
+  }
+}
+
+bool Visibility::Seen(const Bounds& box) const {
+  for (const Camera* c : m_cameras) {
+    if (c->Sees(box)) return true;
+  }
+  return false;
+}
+
 void Visibility::Render() {
   // Decide every change first: a behaviour that hears one may switch renderers or cameras.
   for (Renderer* r : m_renderers) {
-    bool seen = false;
-    if (!m_cameras.empty()) {
-      const Bounds box = r->bounds();
-      for (const Camera* c : m_cameras) {
-        if (c->Sees(box)) {
-          seen = true;
-          break;
-        }
-      }
-    }
+    const bool seen = !m_cameras.empty() && Seen(r->bounds());
     if (seen != r->m_visible) m_changes.push_back({r, seen});
   }
   for (const Ref<Renderer>& ref : m_leaving) {
@@ -146,7 +171,7 @@ void Visibility::Tell(Renderer& r, bool visible) {
   const size_t n = go->components().size();
   for (size_t i = 0; i < n && i < go->components().size(); ++i) {
     auto* b = dynamic_cast<Behaviour*>(go->components()[i].get());
-    if (!b || b == &r) continue;
+    if (!b || !b->m_hearsVisibility) continue;
     if (visible) {
       Engine::current().Guard("OnBecameVisible", [b] { b->OnBecameVisible(); });
     } else {

@@ -1,9 +1,10 @@
 #pragma once
 // Which renderers the enabled cameras see: once a frame, after LateUpdate,
-// each renderer is tested against every enabled camera's view and the
-// behaviours of its object hear OnBecameVisible / OnBecameInvisible once per
-// change. Made by the first renderer or camera that is enabled; headless runs
-// have it too, since cameras exist without a window.
+// each renderer whose object has a behaviour that hears OnBecameVisible /
+// OnBecameInvisible is tested against every enabled camera's view, and those
+// behaviours hear each change once. Other renderers are tested only when
+// asked (Renderer::isVisible). Made by the first renderer, camera or listener;
+// headless runs have it too, since cameras exist without a window.
 
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace pc {
 
 class Camera;
 class Renderer;
+struct Bounds;
 
 class Visibility final : public EngineSystem {
  public:
@@ -26,6 +28,12 @@ class Visibility final : public EngineSystem {
   void Remove(Renderer* r);
   void Add(Camera* c);
   void Remove(Camera* c);
+  // The object's first listener came / its last one went: its enabled
+  // renderers join the pass / leave it without a word.
+  void Watch(GameObject* go);
+  void Unwatch(GameObject* go);
+  // Whether any enabled camera sees the box.
+  bool Seen(const Bounds& box) const;
 
   void Render() override;
 
@@ -39,7 +47,7 @@ class Visibility final : public EngineSystem {
   template <class T>
   static void Unlist(std::vector<T*>& list, T* item);
 
-  std::vector<Renderer*> m_renderers;  // enabled ones
+  std::vector<Renderer*> m_renderers;  // enabled ones of watched objects
   std::vector<Camera*> m_cameras;      // enabled ones
   // Switched off or deactivated while seen: they hear OnBecameInvisible at the next pass.
   std::vector<Ref<Renderer>> m_leaving;
