@@ -1,10 +1,12 @@
 #pragma once
-// The allocation counters of a driving scene's steady frames, shared by the
-// car-jump and ramp-level benchmarks.
+// The allocation counters of a driving scene's steady frames and the loop that
+// plays a whole run to its outcome, shared by the car-jump and ramp-level
+// benchmarks.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Trace.h"
@@ -39,6 +41,23 @@ inline void CountSteadyFrameAllocations(benchmark::State& state, Engine& engine,
   state.counters["allocs_bullet"] = per(bullet, quiet);
   state.counters["event_frames"] = static_cast<double>(eventful);
   state.counters["allocs_event_frame"] = per(madeInEvents, eventful);
+}
+
+// Steps `engine` a frame at a time until the trace gets one more `kind` event,
+// at most `maxFrames` frames; returns the frames stepped, or -1 when none came.
+// The kept trace is walked only after a frame that emitted something, so the
+// loop costs no more as the run's trace grows.
+inline int StepUntilEvent(Engine& engine, std::string_view kind, int maxFrames) {
+  const Trace& trace = engine.trace();
+  const int before = trace.Count(kind);
+  uint64_t seen = trace.emitted();
+  for (int n = 1; n <= maxFrames; ++n) {
+    engine.Step();
+    if (trace.emitted() == seen) continue;
+    seen = trace.emitted();
+    if (trace.Count(kind) != before) return n;
+  }
+  return -1;
 }
 
 }  // namespace pc

@@ -56,15 +56,13 @@ void BM_WholeAutopilotJump(benchmark::State& state) {
     pilot.on = true;
     e->AddSystem(&pilot);
     state.ResumeTiming();
-    int n = 0;
-    const int outcomes = e->trace().Count("outcome");
-    while (e->trace().Count("outcome") == outcomes && n < kMaxFrames) {
-      e->Step();
-      ++n;
-    }
+    const int n = StepUntilEvent(*e, "outcome", kMaxFrames);
     state.PauseTiming();
-    frames += n;
-    if (n >= kMaxFrames) state.SkipWithError("the jump reached no result within 120 s");
+    if (n < 0) {
+      state.SkipWithError("the jump reached no result within 120 s");
+    } else {
+      frames += n;
+    }
     e->RemoveSystem(&pilot);
     e.reset();
     state.ResumeTiming();

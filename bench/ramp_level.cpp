@@ -90,15 +90,13 @@ void BM_LongestLevelByAutopilot(benchmark::State& state) {
     state.PauseTiming();
     auto e = LevelScene(level);
     state.ResumeTiming();
-    int n = 0;
-    const int outcomes = e->trace().Count("outcome");
-    while (e->trace().Count("outcome") == outcomes && n < kMaxFrames) {
-      e->Step();
-      ++n;
-    }
+    const int n = StepUntilEvent(*e, "outcome", kMaxFrames);
     state.PauseTiming();
-    frames += n;
-    if (n >= kMaxFrames) state.SkipWithError("the level reached no outcome within 200 s");
+    if (n < 0) {
+      state.SkipWithError("the level reached no outcome within 200 s");
+    } else {
+      frames += n;
+    }
     e.reset();
     state.ResumeTiming();
   }
