@@ -90,6 +90,9 @@ PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {
   // One island solve in a fixed order: the same inputs give the same run.
   m_impl->world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
   m_colliders.reserve(256);
+  m_inBullet.reserve(128);
+  m_moving.reserve(64);
+  m_carried.reserve(64);
   m_pairs.reserve(64);
   m_current.reserve(64);
   m_enter.reserve(16);
@@ -159,6 +162,7 @@ bool PhysicsWorld::Meet(const btCollisionObject* a, const btCollisionObject* b) 
 
 void PhysicsWorld::Add(Collider* c) {
   if (c->m_registered) return;
+  m_stepListsStale = true;
   c->m_registered = true;
   m_colliders.push_back(c);
   if (m_pendingColliders.capacity() < m_colliders.capacity()) {
@@ -170,6 +174,7 @@ void PhysicsWorld::Add(Collider* c) {
 
 void PhysicsWorld::Remove(Collider* c) {
   if (!c->m_registered) return;
+  m_stepListsStale = true;
   c->m_registered = false;
   std::erase(m_colliders, c);
   std::erase(m_pendingColliders, c);
@@ -179,6 +184,7 @@ void PhysicsWorld::Remove(Collider* c) {
 
 void PhysicsWorld::Add(Rigidbody* b) {
   if (b->m_registered) return;
+  m_stepListsStale = true;
   b->m_registered = true;
   m_bodies.push_back(b);
   if (m_dirtyBodies.capacity() < m_bodies.capacity()) {
@@ -190,6 +196,7 @@ void PhysicsWorld::Add(Rigidbody* b) {
 
 void PhysicsWorld::Remove(Rigidbody* b) {
   if (!b->m_registered) return;
+  m_stepListsStale = true;
   b->m_registered = false;
   std::erase(m_bodies, b);
   std::erase(m_dirtyBodies, b);
@@ -224,6 +231,7 @@ void PhysicsWorld::MarkDirty(Rigidbody* b) {
 }
 
 void PhysicsWorld::Unbuild(Collider* c) {
+  m_stepListsStale = true;
   if (c->m_object) {
     m_impl->world.removeCollisionObject(c->m_object.get());
     c->m_object.reset();
@@ -261,6 +269,7 @@ void PhysicsWorld::Flush() {
 }
 
 void PhysicsWorld::BuildStatic(Collider* c) {
+  m_stepListsStale = true;
   Transform& t = c->transform();
   c->m_shape = c->MakeShape(t.lossyScale());
   if (!c->m_shape) return;
@@ -280,6 +289,7 @@ void PhysicsWorld::BuildStatic(Collider* c) {
 }
 
 void PhysicsWorld::Rebuild(Rigidbody* b) {
+  m_stepListsStale = true;
   if (b->m_body) {
     m_impl->world.removeRigidBody(b->m_body.get());
     b->m_body.reset();
@@ -336,13 +346,28 @@ void PhysicsWorld::SceneUnloading() {}
 
 void PhysicsWorld::StepBulletOnly(float dt) { m_impl->world.stepSimulation(dt, 0); }
 
+void PhysicsWorld::RefreshStepLists() {
+  m_inBullet.clear();
+  m_moving.clear();
+  m_carried.clear();
+  for (Rigidbody* b : m_bodies) {
+    if (!b->m_body) continue;
+    if (b->inBulletWorld()) m_inBullet.push_back(b);  // the others take their pose when they join
+    if (!b->m_kinematic) m_moving.push_back(b);
+  }
+  for (Collider* c : m_colliders) {
+    if (c->m_object && c->m_body) m_carried.push_back(c);
+  }
+  m_stepListsStale = false;
+}
+
 void PhysicsWorld::FixedStep(float dt) {
   Flush();
+  if (m_stepListsStale) RefreshStepLists();
   float linear = 0;
   // A pose is copied only when the transform changed since the body and it last
   // agreed: most kinematic bodies and carried triggers stand still.
-  for (Rigidbody* b : m_bodies) {
-    if (!b->inBulletWorld()) continue;  // it takes its pose when it joins
+  for (Rigidbody* b : m_inBullet) {
     btRigidBody& body = *b->m_body;
     Transform& t = b->transform();
     const unsigned version = t.worldVersion();
@@ -373,8 +398,7 @@ void PhysicsWorld::FixedStep(float dt) {
     }
     b->m_previousCom = FromBt(body.getWorldTransform().getOrigin());
   }
-  for (Collider* c : m_colliders) {
-    if (!c->m_object || !c->m_body) continue;
+  for (Collider* c : m_carried) {
     // A trigger carried by a body follows it.
     Transform& t = c->transform();
     const unsigned version = t.worldVersion();
@@ -388,8 +412,9 @@ void PhysicsWorld::FixedStep(float dt) {
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->BeforeStep(dt);
   m_impl->world.stepSimulation(dt, 0);
 
-  for (Rigidbody* b : m_bodies) {
-    if (b->m_kinematic) continue;
+  // A listener may have switched or removed a body.
+  if (m_stepListsStale) RefreshStepLists();
+  for (Rigidbody* b : m_moving) {
     const btTransform& w = b->m_body->getWorldTransform();
     Quaternion rot = FromBt(w.getRotation());
     Vector3 pos = FromBt(w.getOrigin()) - rot * b->m_centerOfMass;
@@ -403,6 +428,7 @@ void PhysicsWorld::FixedStep(float dt) {
     b->m_poseSynced = true;
   }
   for (size_t i = 0; i < m_listeners.size(); ++i) m_listeners[i]->AfterStep(dt);
+  if (m_stepListsStale) RefreshStepLists();
   CollectPairs();
   Deliver();
 }
@@ -433,8 +459,8 @@ void PhysicsWorld::CollectPairs() {
       m_current.push_back({c0->instanceId(), c1->instanceId(), c0, c1, trigger});
     }
   }
-  for (Rigidbody* b : m_bodies) {
-    if (!b->m_kinematic && !b->m_shapes.empty()) Sweep(b);
+  for (Rigidbody* b : m_moving) {
+    if (!b->m_shapes.empty()) Sweep(b);
   }
   std::sort(m_current.begin(), m_current.end());
   m_current.erase(std::unique(m_current.begin(), m_current.end(),

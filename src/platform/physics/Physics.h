@@ -89,6 +89,8 @@ class PhysicsWorld final : public EngineSystem {
   void Add(Rigidbody* b);
   void Remove(Rigidbody* b);
   void MarkDirty(Rigidbody* b);
+  // A body or collider joined, left, or changed what the step does with it.
+  void StepListsChanged() { m_stepListsStale = true; }
 
   struct Impl;
 
@@ -108,12 +110,19 @@ class PhysicsWorld final : public EngineSystem {
   void Sweep(Rigidbody* b);
   void Deliver();
   void DropPairsOf(const Collider* c);
+  void RefreshStepLists();
 
   std::unique_ptr<Impl> m_impl;
   Vector3 m_gravity{0, -9.81f, 0};
   uint32_t m_layerMask[32];
   std::vector<Collider*> m_colliders;  // enabled, in enable order
   std::vector<Rigidbody*> m_bodies;
+  // What each step walks, drawn from the two lists above when they change, so a
+  // step does not visit the level's many still bodies and colliders to skip them.
+  std::vector<Rigidbody*> m_inBullet;   // bodies in Bullet's world
+  std::vector<Rigidbody*> m_moving;     // dynamic bodies
+  std::vector<Collider*> m_carried;     // triggers carried by a body
+  bool m_stepListsStale = true;
   std::vector<PhysicsStepListener*> m_listeners;
   std::vector<Rigidbody*> m_dirtyBodies;
   std::vector<Collider*> m_pendingColliders;

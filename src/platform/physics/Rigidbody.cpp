@@ -53,6 +53,7 @@ void Rigidbody::setIsKinematic(bool on) {
   m_kinematic = on;
   m_poseSynced = false;
   if (!m_body) return;
+  PhysicsWorld::Get().StepListsChanged();
   btDiscreteDynamicsWorld& w = PhysicsWorld::Get().bullet();
   // Bullet sorts bodies into static and moving ones when they are added.
   w.removeRigidBody(m_body.get());
