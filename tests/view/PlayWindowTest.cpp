@@ -286,6 +286,10 @@ TEST_F(PlayWindowTest, TheCarJumpInFlightDrawsTheWorldUnderTheControls) {
   EXPECT_GT(sky.b, sky.r + 40) << "no sky above the road in flight";
   Region gas = shot.Of("Canvas/Controls/Gas", 4);
   EXPECT_GT(gas.g, gas.r + 20);
+  // The landing area's stripes: drawn near the camera, blended to an even grey far off, where
+  // many fall in one pixel, instead of a shimmering moire.
+  EXPECT_GT(shot.Measure(600, 640, 200, 70).lumaSpread, 10) << "no stripes near the camera";
+  EXPECT_LT(shot.Measure(400, 442, 240, 14).lumaSpread, 3) << "the far stripes shimmer";
   Region coins = shot.Of("Canvas/Coins");
   EXPECT_GT(coins.bright, 0.01) << "no coin count";
   EXPECT_LT(static_cast<double>(shot.rects.at("Canvas/Coins")[0]), 100) << "the coins sit top-left";

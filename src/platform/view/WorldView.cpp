@@ -15,6 +15,8 @@ namespace pc {
 namespace {
 
 constexpr float kLowQualityFar = 350;
+// A surface's pattern (the fragment shader's uPattern).
+constexpr float kPlain = 0, kStripes = 1, kGrid = 2;
 
 // The world is left-handed, y up, a camera looking along +z, as the game's
 // objects are placed.
@@ -44,14 +46,24 @@ in vec3 vWorld;
 in vec3 vShadow;
 in float vDiffuse;
 uniform vec3 uColor, uCamPos, uFogColor;
-uniform float uFogDensity, uTexOffset, uStripes, uGrid;
+uniform float uFogDensity, uTexOffset, uPattern;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
 void main() {
-  // Stripes along the surface that the texture offset scrolls, or the ground's grid.
-  float s = fract((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset);
-  vec2 g = abs(fract(vWorld.xz * 0.1) - 0.5);
-  float shade = 1.0 - uStripes * 0.15 * (1.0 - step(0.5, s)) - uGrid * 0.1 * (1.0 - step(0.47, max(g.x, g.y)));
+  // The surface's pattern, averaged over the pixel it falls in, so that far away it blends
+  // instead of shimmering: how much of the pixel's footprint [p - w/2, p + w/2] lies in the
+  // bands [n, n + band) of period 1, along each axis. Stripes (uPattern 1) darken half of each
+  // period along the surface, scrolled by the texture offset; the ground's grid (2) has lines
+  // 6 % of a cell wide on the cells' edges, along x and z.
+  bool grid = uPattern > 1.5;
+  vec2 p = grid ? vWorld.xz * 0.1 + 0.03 : vec2((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset, 0.0);
+  float band = grid ? 0.06 : 0.5;
+  vec2 w = max(fwidth(p), vec2(1e-4));
+  vec4 e = vec4(p - 0.5 * w, p + 0.5 * w);
+  vec4 inside = floor(e) * band + min(fract(e), band);
+  vec2 covered = (inside.zw - inside.xy) / w;
+  float dark = grid ? covered.x + covered.y - covered.x * covered.y : covered.x;
+  float shade = 1.0 - (grid ? 0.1 : 0.15) * min(uPattern, 1.0) * dark;
 #if SHADOWS == 0
   float lit = vDiffuse;
 #else
@@ -271,8 +283,7 @@ std::string WorldView::Init() {
       p.fogColor = glGetUniformLocation(p.id, "uFogColor");
       p.fogDensity = glGetUniformLocation(p.id, "uFogDensity");
       p.texOffset = glGetUniformLocation(p.id, "uTexOffset");
-      p.stripes = glGetUniformLocation(p.id, "uStripes");
-      p.grid = glGetUniformLocation(p.id, "uGrid");
+      p.pattern = glGetUniformLocation(p.id, "uPattern");
       p.shadow = glGetUniformLocation(p.id, "uShadow");
     }
   }
@@ -485,7 +496,7 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
     if (!shadowPass) {
       glUniform3f(p->color, s.color.r, s.color.g, s.color.b);
       glUniform1f(p->texOffset, s.textureOffset);
-      glUniform1f(p->stripes, s.pattern && scene.qualityLevel > 0 ? 1.0f : 0.0f);
+      glUniform1f(p->pattern, s.pattern && scene.qualityLevel > 0 ? kStripes : kPlain);
     }
     glBindVertexArray(item.mesh->vao);
     glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -500,12 +511,10 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
                              glm::vec3(4000, 1, 4000));
     glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
     glUniform3f(p->color, 0.36f, 0.55f, 0.3f);
-    glUniform1f(p->stripes, 0);
-    glUniform1f(p->grid, scene.qualityLevel > 0 ? 1.0f : 0.0f);
+    glUniform1f(p->pattern, scene.qualityLevel > 0 ? kGrid : kPlain);
     glUniform1f(p->texOffset, 0);
     glBindVertexArray(m_plane.vao);
     glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
-    glUniform1f(p->grid, 0);
   }
   glBindVertexArray(0);
 }
@@ -583,7 +592,6 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   glUniform3f(program.camPos, cam.x, cam.y, cam.z);
   glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
   glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
-  glUniform1f(program.grid, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
   if (shadowMode && m_shadowFilter != shadowMode) {

@@ -100,7 +100,7 @@ class WorldView {
   struct Program {
     unsigned id = 0;
     int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
-        fogDensity = -1, texOffset = -1, stripes = -1, grid = -1, shadow = -1;
+        fogDensity = -1, texOffset = -1, pattern = -1, shadow = -1;
   };
   struct DrawItem {
     float distance;  // squared, from the eye to the shape's nearest point
