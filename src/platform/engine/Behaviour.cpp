@@ -9,7 +9,7 @@ namespace pc {
 Behaviour::~Behaviour() {
   if (Engine::exists()) {
     Engine& e = Engine::current();
-    e.scheduler().CancelAll(this);
+    e.scheduler().Forget(this);
     e.StopRoutines(this);
   }
 }
@@ -39,13 +39,10 @@ void Behaviour::CancelInvoke(std::string_view name) { Engine::current().schedule
 void Behaviour::CancelInvoke() { Engine::current().scheduler().CancelAll(this); }
 
 bool Behaviour::IsInvoking(std::string_view name) const {
-  return std::any_of(m_invokeNames.begin(), m_invokeNames.end(),
-                     [&](const auto& p) { return p.first == name && p.second > 0; });
+  return m_invokePending > 0 && Engine::current().scheduler().IsInvoking(this, name);
 }
 
-bool Behaviour::IsInvoking() const {
-  return std::any_of(m_invokeNames.begin(), m_invokeNames.end(), [](const auto& p) { return p.second > 0; });
-}
+bool Behaviour::IsInvoking() const { return m_invokePending > 0; }
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
   return Engine::current().StartRoutine(this, std::move(routine));

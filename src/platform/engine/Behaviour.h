@@ -91,7 +91,7 @@ class Behaviour : public Component {
   int m_liveIndex = -1;
   size_t m_startIndex = 0;  // its place in the start queue while queued
   int m_routineCount = 0;   // routines it owns that have not ended
-  std::vector<std::pair<std::string, int>> m_invokeNames;  // pending delayed calls by name
+  int m_invokePending = 0;  // delayed calls scheduled and not yet run or cancelled
   // What it owns in the scheduler and the routine list, so stopping them walks
   // its own and no one else's; ended ones linger until the list is pruned.
   struct InvokeRef {

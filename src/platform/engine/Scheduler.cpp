@@ -30,25 +30,22 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
   e.used = true;
   e.id = m_seq;
   if (owner) {
-    auto& names = owner->m_invokeNames;
-    auto it = std::find_if(names.begin(), names.end(), [&](const auto& p) { return p.first == e.name; });
-    if (it == names.end()) {
-      names.emplace_back(e.name, 1);
-    } else {
-      it->second++;
-    }
+    ++owner->m_invokePending;
     // Pruned once half of it has run or been cancelled: the list stays within twice what is pending.
     auto& refs = owner->m_invokeRefs;
-    if (refs.size() >= 8) {
-      int pending = 0;
-      for (const auto& p : names) pending += p.second;
-      if (refs.size() > 2 * static_cast<size_t>(pending)) {
-        std::erase_if(refs, [this](const Behaviour::InvokeRef& r) { return !Holds(r); });
-      }
+    if (refs.size() >= 8 && refs.size() > 2 * static_cast<size_t>(owner->m_invokePending)) {
+      std::erase_if(refs, [this](const Behaviour::InvokeRef& r) { return !Holds(r); });
     }
     // Room, once, for the most the pruning lets it hold with a few calls pending, so a
     // behaviour that keeps scheduling one call (a path restarted after each leg) stops growing it.
-    if (refs.capacity() < 8) refs.reserve(8);
+    if (refs.capacity() < 8) {
+      if (!m_spareRefs.empty() && refs.empty()) {
+        refs = std::move(m_spareRefs.back());
+        m_spareRefs.pop_back();
+      } else {
+        refs.reserve(8);
+      }
+    }
     refs.push_back({slot, e.id});
   }
   m_heap.push_back({due, m_seq++, slot});
@@ -61,11 +58,7 @@ void Scheduler::Uncount(Entry& e) {
   if (e.cancelled) return;
   e.cancelled = true;
   --m_live;
-  if (e.owner && e.owner->object && e.ownerRaw) {
-    for (auto& p : e.ownerRaw->m_invokeNames) {
-      if (p.first == e.name) p.second--;
-    }
-  }
+  if (e.owner && e.owner->object && e.ownerRaw) --e.ownerRaw->m_invokePending;
 }
 
 bool Scheduler::Holds(const Behaviour::InvokeRef& ref) const {
@@ -74,7 +67,7 @@ bool Scheduler::Holds(const Behaviour::InvokeRef& ref) const {
 }
 
 void Scheduler::Cancel(Behaviour* owner, std::string_view name) {
-  if (!owner->IsInvoking(name)) return;
+  if (!owner->IsInvoking()) return;
   for (const Behaviour::InvokeRef& r : owner->m_invokeRefs) {
     if (Holds(r) && m_slots[r.slot].name == name) Uncount(m_slots[r.slot]);
   }
@@ -87,6 +80,19 @@ void Scheduler::CancelAll(Behaviour* owner) {
     }
   }
   owner->m_invokeRefs.clear();
+}
+
+void Scheduler::Forget(Behaviour* owner) {
+  CancelAll(owner);
+  auto& refs = owner->m_invokeRefs;
+  if (refs.capacity() >= 8 && m_spareRefs.size() < kSpareRefs) m_spareRefs.push_back(std::move(refs));
+}
+
+bool Scheduler::IsInvoking(const Behaviour* owner, std::string_view name) const {
+  for (const Behaviour::InvokeRef& r : owner->m_invokeRefs) {
+    if (Holds(r) && m_slots[r.slot].name == name) return true;
+  }
+  return false;
 }
 
 void Scheduler::Release(uint32_t slot) {

@@ -18,12 +18,16 @@ namespace pc {
 
 class Scheduler {
  public:
+  Scheduler() { m_spareRefs.reserve(kSpareRefs); }
   // A repeating call fires at most once a frame: when it falls behind (a rate
   // shorter than a frame, or a long frame), its next due time moves to now.
   uint64_t Schedule(Behaviour* owner, std::string name, double due, double rate,
                     std::function<void()> fn);
   void Cancel(Behaviour* owner, std::string_view name);
   void CancelAll(Behaviour* owner);
+  // CancelAll for a behaviour going away; its list of calls is kept for the next behaviour's first one.
+  void Forget(Behaviour* owner);
+  bool IsInvoking(const Behaviour* owner, std::string_view name) const;
   // Runs what is due at `now`; calls scheduled while it runs wait for the next frame.
   void RunDue(double now);
   size_t pending() const { return m_live; }
@@ -55,6 +59,10 @@ class Scheduler {
   std::vector<uint32_t> m_free;
   std::vector<HeapItem> m_heap;
   std::vector<HeapItem> m_batch;
+  // Lists of calls left by destroyed behaviours, so a behaviour's first call
+  // takes one instead of allocating in the middle of a level.
+  std::vector<std::vector<Behaviour::InvokeRef>> m_spareRefs;
+  static constexpr size_t kSpareRefs = 64;
   uint64_t m_seq = 0;
   size_t m_live = 0;
 };
