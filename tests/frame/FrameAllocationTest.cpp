@@ -16,6 +16,9 @@
 #include "platform/net/WebRequests.h"
 #include "support/MallocCounter.h"
 #include "app/LevelAutopilot.h"
+#include "levels/M_GameManager.h"
+#include "levels/MissionController.h"
+#include "levels/PreLevelFail.h"
 #include "support/SteadyFrames.h"
 
 namespace pc::testing {
@@ -104,6 +107,28 @@ TEST(DrivenLevelTest, AllocatesOnlyInFramesWhereSomethingHappens) {
   EXPECT_GE(pilot.nextWaypoint(), 2) << "the car hardly moved: the drive proves nothing";
   EXPECT_LT(f.eventFrames, f.frames / 4) << "hardly a quiet frame: the drive proves nothing";
   EXPECT_EQ(f.ownInQuietFrames, 0u) << "frames in which nothing was reported allocated outside Bullet";
+}
+
+// The level left standing into the countdown's last seconds: a warning beep
+// (a sound and its trace line) each second, and at three seconds the pre-fail
+// page, which takes the car out of the world and opens over the level.
+TEST(LevelCountdownTest, TheLastSecondsAndThePreFailPageAllocateNothing) {
+  int level = 0;
+  while (GameBuildList()[static_cast<size_t>(level)].name != "Zantorel") ++level;
+  SteadyFrames game(level);
+  ASSERT_EQ(game.engine().activeScene().name, "Zantorel");
+  MissionController* clock = MissionController::max.get();
+  ASSERT_NE(clock, nullptr);
+  for (int i = 0; i < 60 * 120 && clock->missionValue > 8; ++i) game.session().Step();
+  ASSERT_EQ(clock->missionValue, 8) << "the countdown never came near its end";
+  const int beepsBefore = game.engine().trace().Count("sound");
+  const FrameAllocations f = game.Count(60 * 12);
+  EXPECT_EQ(f.allocations, 0u) << f.allocatingFrames << " of " << f.frames << " frames allocated, the first at frame "
+                               << f.firstAllocating;
+  EXPECT_GE(game.engine().trace().Count("sound") - beepsBefore, 8) << "the warning beeps did not sound";
+  PreLevelFail* page = M_GameManager::max ? M_GameManager::max->preLevel.get() : nullptr;
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->gameObject()->activeInHierarchy()) << "the pre-fail page did not open";
 }
 
 // Every scene after boot; boot itself never stays (it loads the menu).
