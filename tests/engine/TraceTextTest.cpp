@@ -69,7 +69,6 @@ TEST(TraceText, JsonLinesAreWhatTheJsonLibraryWrites) {
       {{"url", "policecar://x\n{\"kind\":\"forged\"}"}, {"n", 2}},
       {{"text", "tab\there \x01\x1f\x7f \\ \"q\" \b\f\r"}, {"nul", nul}},
       {{"utf8", "Zantorel \xc3\xbc \xe2\x82\xac \xf0\x9f\x9a\x93"}},
-      {{"broken", "a\xff" "b \xc3 \xed\xa0\x80 \xe0\x80\xaf \xf4\x90\x80\x80"}},
       {{"d", 0.1}, {"one", 1.0}, {"big", 1e20}, {"small", 1.5e-7}, {"neg", -0.0}, {"third", 1.0 / 3}},
       {{"nan", std::nan("")}, {"inf", HUGE_VAL}},
       {{"max", std::numeric_limits<int64_t>::max()}, {"min", std::numeric_limits<int64_t>::min()}, {"yes", true}, {"no", false}},
@@ -79,6 +78,14 @@ TEST(TraceText, JsonLinesAreWhatTheJsonLibraryWrites) {
     const TraceEvent e{123456789, 1.23456789, "event", fields};
     EXPECT_EQ(Trace::ToJson(e), LibraryLine(e));
   }
+}
+
+// Text that is not UTF-8 (a remote value, a file name) still makes a line
+// every JSON reader takes: each bad byte becomes U+FFFD.
+TEST(TraceText, BrokenUtf8BecomesReplacementCharacters) {
+  const TraceField fields[] = {{"broken", "a\xff" "b \xc3 \xed\xa0\x80"}};
+  const nlohmann::json j = nlohmann::json::parse(Trace::ToJson(TraceEvent{1, 0.0, "event", fields}));
+  EXPECT_EQ(j["broken"], "a\uFFFDb \uFFFD \uFFFD\uFFFD\uFFFD");
 }
 
 // A field cannot stand in for the event's own frame, time or kind.

@@ -16,7 +16,7 @@
 #include <type_traits>
 
 #include "platform/cloud/DataFiles.h"
-#include "platform/cloud/JsonText.h"
+#include "platform/engine/JsonText.h"
 #include "platform/cloud/SqliteDb.h"
 #include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/JsonText.h"
 
 namespace pc {
 namespace {
@@ -34,67 +35,6 @@ void AppendReadable(std::string& out, std::string_view v) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
-
-// Whether `v` is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-bool IsUtf8(std::string_view v) {
-  const auto* p = reinterpret_cast<const unsigned char*>(v.data());
-  const unsigned char* end = p + v.size();
-  while (p < end) {
-    const unsigned char c = *p++;
-    if (c < 0x80) continue;
-    int more = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p < more || *p < lo || *p > hi) return false;
-    ++p;
-    for (int i = 1; i < more; ++i, ++p) {
-      if (*p < 0x80 || *p > 0xBF) return false;
-    }
-  }
-  return true;
-}
-
-// A JSON string as the JSON library writes it; a text that is not UTF-8 is
-// left to the library, which replaces what it cannot read.
-void AppendJsonString(std::string& out, std::string_view v) {
-  if (!IsUtf8(v)) {
-    out += nlohmann::json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return;
-  }
-  out += '"';
-  for (unsigned char c : v) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
           out += kHex[c >> 4];
           out += kHex[c & 0xF];
         } else {

@@ -1,4 +1,4 @@
-#include "platform/cloud/JsonText.h"
+#include "platform/engine/JsonText.h"
 
 #include <charconv>
 #include <cmath>

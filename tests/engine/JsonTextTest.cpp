@@ -1,4 +1,4 @@
-#include "platform/cloud/JsonText.h"
+#include "platform/engine/JsonText.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
