@@ -56,7 +56,7 @@ void CarJump_GameManager::Start() {
   for (int k = 0; k < 3; ++k) {
     if (Button* b = Slot(k).button) b->interactable = false;
   }
-  SetText(IngameCoinsText, std::to_string(PrefsStore::GetInt(GameEnum::InGameCoins, 0)));
+  ShowCoins();
   SelectedCarInstantiate();
   for (int k = 0; k < 3; ++k) {
     Upgradeable s = Slot(k);
@@ -146,7 +146,7 @@ void CarJump_GameManager::Upgrade(int k) {
     if (k != 2) ++buttonPressCount;
     int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) - *s.cost;
     PrefsStore::SetInt(GameEnum::InGameCoins, coins);
-    SetText(IngameCoinsText, std::to_string(coins));
+    ShowCoins();
     *s.level += 1;
     if (s.levelText) s.levelText->text = "Level  " + std::to_string(*s.level);
     PrefsStore::SetInt(s.key, *s.level);
@@ -181,6 +181,10 @@ void CarJump_GameManager::LevelSelectionButtonClick() {
 }
 
 void CarJump_GameManager::SkipButtonClick() { SceneManager::LoadScene("MainMenu"); }
+
+void CarJump_GameManager::ShowCoins() {
+  SetText(IngameCoinsText, std::to_string(PrefsStore::GetInt(GameEnum::InGameCoins, 0)));
+}
 
 void CarJump_GameManager::ShowSecondLevelUnlockText() {
   if (!SecondLevelUnlockText) return;

@@ -52,6 +52,7 @@ void GameOverController::LevelCompleted() {
   if (RewardsText) RewardsText->text = "1000";
   int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000;
   PrefsStore::SetInt(GameEnum::InGameCoins, coins);
+  if (jump) jump->ShowCoins();
   if (AdManager* ads = AdManager::instance.get()) {
     ads->RunActions(AdManager::PageType::LC, Level_selection_UI::SelectedLevelTemp);
   }
@@ -101,6 +102,7 @@ void GameOverController::getDoubleCoins() {
     me->alreadyDoubleXRewarded = true;
     if (me->RewardsText) me->RewardsText->text = "2000";
     PrefsStore::SetInt(GameEnum::InGameCoins, PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000);
+    if (CarJump_GameManager* jump = CarJump_GameManager::mee.get()) jump->ShowCoins();
   });
 }
 

@@ -20,14 +20,14 @@ const Placement kPedals[] = {
 
 const Placement kLevel[] = {
     {"TimeText", {0, 305}, {320, 80}, kTop},
-    {"PauseButton", {-540, 310}, kCorner, kTopLeft},
-    {"GiveUpButton", {-540, 240}, kCorner, kTopLeft},
-    {"FogButton", {540, 250}, kCorner, kTopRight},
+    {"Controls/PauseButton", {-540, 310}, kCorner, kTopLeft},
+    {"Controls/GiveUpButton", {-540, 240}, kCorner, kTopLeft},
+    {"Controls/FogButton", {540, 250}, kCorner, kTopRight},
     {"Stars", {-330, 310}, {180, 60}, kTopLeft},
     {"Stars/Star0", {-60, 0}, {50, 50}},
     {"Stars/Star1", {0, 0}, {50, 50}},
     {"Stars/Star2", {60, 0}, {50, 50}},
-    {"BoostButton", {545, -95}, {130, 130}, kBottomRight},
+    {"Controls/BoostButton", {545, -95}, {130, 130}, kBottomRight},
     {"PausePage", {0, 0}, {460, 400}},
     {"PausePage/Resume", {0, 110}, kPageButton},
     {"PausePage/Restart", {0, 0}, kPageButton},

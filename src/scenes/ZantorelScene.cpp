@@ -110,19 +110,21 @@ void BuildZantorelScene() {
   m->timeTextPulse = pulse;
   time->gameObject()->SetActive(false);
 
-  // The pedals sit in the group the outcome screens hide; the pop-ups hide each one as well.
+  // Everything the player drives the run with sits in the group the pre-fail
+  // page and the outcome screens hide (a give-up pressed on the completion
+  // page would fail a finished level); the pop-ups hide each pedal as well.
   GameObject* controls = CreateScreenObject("Controls", canvas);
   const std::pair<const char*, Control> pedals[] = {
       {"Gas", Control::Gas}, {"Brake", Control::Brake}, {"Left", Control::Left}, {"Right", Control::Right}};
   for (const auto& [name, control] : pedals) m->controlButtons.emplace_back(LevelPedal(controls, name, control));
   m->controlButtons.emplace_back(controls);
-  GameObject* boost = CreateScreenObject("BoostButton", canvas);
+  GameObject* boost = CreateScreenObject("BoostButton", controls);
   boost->AddComponent<Image>()->color = Color(1.0f, 0.55f, 0.1f, 0.6f);
   m->boostButton = boost;
 
-  LevelButton(canvas, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
-  LevelButton(canvas, "GiveUpButton", "Give Up", call(&M_GameManager::EscapeToLevelFailOrCarSelection));
-  Button* fog = LevelButton(canvas, "FogButton", "Fog", {});
+  LevelButton(controls, "PauseButton", "Pause", call(&M_GameManager::OnPauseButton));
+  LevelButton(controls, "GiveUpButton", "Give Up", call(&M_GameManager::EscapeToLevelFailOrCarSelection));
+  Button* fog = LevelButton(controls, "FogButton", "Fog", {});
   Ref<Text> fogLabel = fog->gameObject()->transform().Find("Label")->gameObject()->GetComponent<Text>();
   fog->onClick.AddListener([manager, fogLabel] {
     if (manager && fogLabel) manager->enableFog(*fogLabel);

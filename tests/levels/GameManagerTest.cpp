@@ -203,36 +203,43 @@ TEST_F(GameManagerTest, TheClockStopsOnceTheLevelIsComplete) {
   EXPECT_TRUE(gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy());
 }
 
-// Whichever way the level ends, no pedal is left over its outcome page.
-TEST_F(GameManagerTest, NoPedalShowsOverAnOutcomePage) {
+// Whichever way the level ends, and while it waits on the pre-fail page, no
+// pedal and no button of the run (pause, give up, fog, boost) is left over the page.
+TEST_F(GameManagerTest, NoControlOfTheRunShowsOverAnOutcomeOrThePreFailPage) {
   const struct {
     const char* name;
     void (*end)(M_GameManager&);
+    bool (*pageShown)(M_GameManager&);
   } cases[] = {
-      {"completed", [](M_GameManager& gm) { gm.LevelCompleted(); }},
-      {"given up", [](M_GameManager& gm) { gm.EscapeToLevelFailOrCarSelection(); }},
-      {"declined continue", [](M_GameManager& gm) {
+      {"completed", [](M_GameManager& gm) { gm.LevelCompleted(); },
+       [](M_GameManager& gm) { return gm.LevelCompletedObj->LevelCompletedPage->activeInHierarchy(); }},
+      {"given up", [](M_GameManager& gm) { gm.EscapeToLevelFailOrCarSelection(); },
+       [](M_GameManager& gm) { return gm.LevelFailObj->LevelFailPage->activeInHierarchy(); }},
+      {"waiting on the pre-fail page", [](M_GameManager& gm) { gm.LevelFailed(); },
+       [](M_GameManager& gm) { return gm.preLevel->gameObject()->activeInHierarchy(); }},
+      {"declined continue",
+       [](M_GameManager& gm) {
          gm.LevelFailed();
          gm.preLevel->NothanksButton();
-       }},
+       },
+       [](M_GameManager& gm) { return gm.LevelFailObj->LevelFailPage->activeInHierarchy(); }},
   };
-  const char* pedals[] = {"Canvas/Controls/Gas", "Canvas/Controls/Brake", "Canvas/Controls/Left",
-                          "Canvas/Controls/Right"};
+  const char* controls[] = {"Canvas/Controls/Gas",         "Canvas/Controls/Brake",        "Canvas/Controls/Left",
+                            "Canvas/Controls/Right",       "Canvas/Controls/PauseButton",  "Canvas/Controls/GiveUpButton",
+                            "Canvas/Controls/FogButton",   "Canvas/Controls/BoostButton"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
     Seconds(2.5);
-    for (const char* path : pedals) {
+    for (const char* path : controls) {
       GameObject* go = engine->FindPath(path);
       ASSERT_NE(go, nullptr) << path;
       EXPECT_TRUE(go->activeInHierarchy()) << path << " is not shown while driving";
     }
     c.end(*gm);
     Seconds(1.5);
-    const bool outcome = gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy() ||
-                         gm->LevelFailObj->LevelFailPage->activeInHierarchy();
-    EXPECT_TRUE(outcome) << "no outcome page";
-    for (const char* path : pedals) EXPECT_FALSE(engine->FindPath(path)->activeInHierarchy()) << path;
+    EXPECT_TRUE(c.pageShown(*gm)) << "the page did not open";
+    for (const char* path : controls) EXPECT_FALSE(engine->FindPath(path)->activeInHierarchy()) << path;
   }
 }
 

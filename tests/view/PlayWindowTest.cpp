@@ -266,7 +266,7 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   const auto& g = shot.rects.at("Canvas/Controls/Gas");
   EXPECT_NEAR(static_cast<double>(g[0]) + static_cast<double>(g[2]), 1260, 2) << "gas is in the bottom-right corner";
   EXPECT_NEAR(static_cast<double>(g[1]) + static_cast<double>(g[3]), 700, 2);
-  EXPECT_GT(shot.Of("Canvas/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
+  EXPECT_GT(shot.Of("Canvas/Controls/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
 }
 
 // The car jump in flight (the scenario checks the launch's slowed time): the
