@@ -1,5 +1,6 @@
 #include "levels/MissionController.h"
 
+#include "platform/engine/Time.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace pc {
@@ -10,6 +11,31 @@ void MissionController::breakGlassTarget() {
   for (Transform* piece : holder->transform().children()) {
     if (auto* body = piece->gameObject()->GetComponent<Rigidbody>()) body->setIsKinematic(false);
   }
+  if (!m_piecesFalling) m_nextFallenCheck = Time::time() + 1;
+  m_piecesFalling = true;
+}
+
+void MissionController::Update() {
+  if (!m_piecesFalling || Time::time() < m_nextFallenCheck) return;
+  m_nextFallenCheck = Time::time() + 1;
+  dropFallenPieces();
+}
+
+void MissionController::dropFallenPieces() {
+  GameObject* holder = targetBreak.get();
+  bool falling = false;
+  if (holder) {
+    for (Transform* piece : holder->transform().children()) {
+      GameObject* go = piece->gameObject();
+      if (!go->activeSelf()) continue;
+      if (piece->position().y < belowWorld) {
+        go->SetActive(false);
+      } else {
+        falling = true;
+      }
+    }
+  }
+  m_piecesFalling = falling;
 }
 
 }  // namespace pc

@@ -21,6 +21,9 @@ class MissionController : public Behaviour {
   Ref<GameObject> levelStartPoint;
   Ref<GameObject> rampLookAtObject;
   Ref<GameObject> targetBreak;  // parent of the glass pieces
+  // A broken piece below this height fell past everything of the level: it
+  // leaves the physics world instead of falling on for the rest of the level.
+  float belowWorld = -100;
   // Where the autopilot drives, start to finish.
   std::vector<Vector3> waypoints;
 
@@ -30,6 +33,13 @@ class MissionController : public Behaviour {
   }
   // Lets every glass piece fall under physics.
   void breakGlassTarget();
+  // Once a second while broken pieces fall: those below the world are switched off.
+  void Update() override;
+
+ private:
+  void dropFallenPieces();
+  bool m_piecesFalling = false;
+  float m_nextFallenCheck = 0;
 };
 
 }  // namespace pc

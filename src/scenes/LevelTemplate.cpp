@@ -1,5 +1,6 @@
 #include "scenes/LevelTemplate.h"
 
+#include <algorithm>
 #include <string>
 
 #include "levels/Helicopter_movement.h"
@@ -265,7 +266,14 @@ void Build(GameObject& root, const LevelData& d) {
   GameObject* finish = Zone(d.finish, "finish", &root);
   finish->AddComponent<LevelZone>()->kind = LevelZone::Kind::Finish;
   Draw(finish, "finish");
-  for (const LevelBox& b : d.failVolumes) Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
+  float lowest = 0;
+  for (const LevelBox& b : d.failVolumes) {
+    Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
+    lowest = std::min(lowest, b.position.y - b.size.y / 2);
+  }
+  for (const LevelPiece& p : d.track) lowest = std::min(lowest, p.box.position.y - p.box.size.y);
+  // Well below the last fail volume, where nothing of the level is left to land on.
+  mission->belowWorld = lowest - 20;
 }
 
 }  // namespace
