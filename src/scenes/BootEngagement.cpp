@@ -42,23 +42,25 @@ void BuildExitPopUp() {
   exit->ExitInNoNet = whole;
   exit->PopUp = panel;
   exit->Description = AddText(panel, "Description", "Are you sure you want to exit GAME ?", 34);
-  Place(exit->Description->gameObject(), {0, 110}, {700, 120});
+  // Question, answers, the video offer and the contact strip, top to bottom inside the panel.
+  Place(exit->Description->gameObject(), {0, 130}, {600, 90});
   exit->YesBtn = AddButton(panel, "YesBtn", "Yes", {220, 90}, [exit] { exit->YesClick(); })->gameObject();
   exit->NoBtn = AddButton(panel, "NoBtn", "No", {220, 90}, [exit] { exit->NoClick(); })->gameObject();
   exit->hiddenNo = AddButton(panel, "hiddenNo", "No", {220, 90}, [exit] { exit->NoClick(); })->gameObject();
-  Place(exit->YesBtn.get(), {-130, -30}, {220, 90});
-  Place(exit->NoBtn.get(), {130, -30}, {220, 90});
-  Place(exit->hiddenNo.get(), {130, -30}, {220, 90});
+  Place(exit->YesBtn.get(), {-130, 25}, {220, 90});
+  Place(exit->NoBtn.get(), {130, 25}, {220, 90});
+  Place(exit->hiddenNo.get(), {130, 25}, {220, 90});
   Place(AddButton(panel, "WatchVideoBtn", "Watch a video", {300, 80}, [exit] { exit->watchVideo(); })->gameObject(),
-        {0, -130}, {300, 80});
-  exit->Closebutton = AddButton(panel, "Closebutton", nullptr, {80, 80}, [exit] { exit->NoClick(); })->gameObject();
+        {0, -75}, {300, 80});
+  exit->Closebutton = AddButton(panel, "Closebutton", "X", {80, 80}, [exit] { exit->NoClick(); })->gameObject();
   Place(exit->Closebutton.get(), {340, 180}, {80, 80});
   GameObject* strip = CreateScreenObject("WriteOrReward", panel);
-  Place(strip, {0, -260}, {600, 80});
+  Place(strip, {0, -170}, {600, 80});
   auto* contact = strip->AddComponent<ZVKContactUS>();
   contact->writeReview = AddButton(strip, "writeReview", "Write to us", {300, 70}, [contact] { contact->openContactUs(); })
                              ->gameObject();
   contact->giveReward = CreateScreenObject("giveReward", strip);
+  Place(contact->giveReward.get(), {}, {300, 70});  // in the strip, where the writing offer was
   contact->giveReward->AddComponent<Image>();
   contact->giveReward->SetActive(false);
   exit->WriteOrReward = contact;

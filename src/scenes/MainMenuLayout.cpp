@@ -3,6 +3,9 @@
 // their corner when the window's shape differs.
 #include "scenes/MainMenuLayout.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/engine/Transform.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/ScreenLayout.h"
@@ -29,10 +32,11 @@ const Placement kPlacements[] = {
     {"CarSelection/BackButton", {-510, -300}, kButton, kBottomLeft},
     {"CarSelection/PreviousButton", {-270, 20}, {80, 80}},
     {"CarSelection/NextButton", {300, 20}, {80, 80}},
-    {"CarSelection/SelectButton", {-140, -180}, {240, 76}},
-    {"CarSelection/BuyButton", {140, -180}, {240, 76}},
+    {"CarSelection/SelectButton", {0, -180}, {240, 76}},
+    // A clear tap area over the viewed car; the lock covers the car above its price.
+    {"CarSelection/BuyButton", {0, 20}, {420, 240}},
     {"CarSelection/PriceText", {0, -110}, {300, 44}},
-    {"CarSelection/LockOverlay", {0, 20}, {420, 240}},
+    {"CarSelection/LockOverlay", {0, 30}, {420, 220}},
     {"CarSelection/WatchVideoButton", {0, -100}, {400, 70}},
     {"CarSelection/CloseButton", {230, 130}, {64, 64}},
     {"CarSelection/NotEnoughCoins", {0, 60}, {480, 120}},
@@ -46,7 +50,7 @@ const Placement kPlacements[] = {
     {"CarSelection/CarDetails/SpeedVideoButton", {120, 60}, {48, 48}},
     {"CarSelection/CarDetails/AccelerationVideoButton", {120, 0}, {48, 48}},
     {"CarSelection/CarDetails/SuspensionVideoButton", {120, -60}, {48, 48}},
-    {"CarSelection/MiniCars", {0, -300}, {840, 60}, {0.5f, 0}},
+
     // The main page: one column of choices.
     {"MenuPanel/StartButton", {0, 170}, {300, 80}},
     {"MenuPanel/LevelsButton", {0, 85}, {300, 70}},
@@ -75,6 +79,28 @@ const Placement kPlacements[] = {
     {"LevelSelection/Levels", {0, 5}, {1100, 400}},
 };
 
+// The row of small cars along the foot of the garage, right of the Back button
+// (which holds the bottom-left corner, so the gap only grows in a wider
+// window; a narrower one gains height, never width). The garage frames the
+// chosen car with a 256 x 128 border, so a car's button is a little smaller
+// than that in the row's own units, and the row is drawn at the scale that
+// fits every car into its room.
+void LayOutMiniCars(Transform& row) {
+  constexpr float kPitch = 270, kRoom = 810, kLargest = 0.5f;
+  std::vector<Transform*> cars;
+  for (Transform* child : row.children()) {
+    if (child->gameObject()->GetComponent<Button>()) cars.push_back(child);
+  }
+  const float count = static_cast<float>(std::max<size_t>(cars.size(), 1));
+  const float scale = std::min(kLargest, kRoom / (kPitch * count));
+  Place(row, {100, -300}, {kPitch * count, 120}, kBottom);
+  row.setLocalScale({scale, scale, 1});
+  for (size_t i = 0; i < cars.size(); ++i) {
+    Place(*cars[i], {kPitch * (static_cast<float>(i) - (count - 1) / 2), 0}, {232, 100});
+    if (Transform* label = cars[i]->Find("Text")) label->gameObject()->GetComponent<Text>()->fontSize = 44;
+  }
+}
+
 }  // namespace
 
 void LayOutMainMenu(GameObject& canvas) {
@@ -91,13 +117,7 @@ void LayOutMainMenu(GameObject& canvas) {
       t->gameObject()->GetComponent<RectTransform>()->setAnchoredPosition({-30, 60.0f - 60.0f * static_cast<float>(i)});
     }
   }
-  if (Transform* cars = root.Find("CarSelection/MiniCars")) {
-    int i = 0;
-    for (Transform* car : cars->children()) {
-      Place(*car, {-350.0f + 140.0f * static_cast<float>(i++), 0}, {128, 52}, {0.5f, 0.5f});
-      if (Transform* border = car->Find("SelectionBorder")) Place(*border, {}, {140, 64}, {0.5f, 0.5f});
-    }
-  }
+  if (Transform* cars = root.Find("CarSelection/MiniCars")) LayOutMiniCars(*cars);
   if (Transform* levels = root.Find("LevelSelection/Levels")) {
     int i = 0;
     for (Transform* level : levels->children()) {

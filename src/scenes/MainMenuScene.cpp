@@ -171,6 +171,7 @@ void BuildMiniCars(Menu& m, GameObject* page) {
   }
   GameObject* border = CreateScreenObject("SelectionBorder", row);
   mini->selectionBorder = border->AddComponent<Image>();
+  mini->selectionBorder->raycastTarget = false;  // a frame: the car under it takes the press
 }
 
 void BuildCarSelectionPage(Menu& m) {
@@ -203,11 +204,14 @@ void BuildCarSelectionPage(Menu& m) {
   m.ui->Next = next->GetComponent<Button>();
   m.ui->select = choose->GetComponent<Button>();
 
-  GameObject* buy = MenuButton(page, "BuyButton", "Buy", [ui] { ui->On_BuyClick(); });
+  // Tapping the viewed car buys it: the garage keeps this button's image clear.
+  GameObject* buy = MenuButton(page, "BuyButton", nullptr, [ui] { ui->On_BuyClick(); });
   m.ui->BuyButton = buy->GetComponent<Button>();
   m.ui->CarPriceText = MenuText(page, "PriceText", "", 40);
   GameObject* lock = CreateScreenObject("LockOverlay", page);
-  lock->AddComponent<Image>()->sprite = "lock";
+  auto* veil = lock->AddComponent<Image>();
+  veil->sprite = "lock";
+  veil->color = Color(0.04f, 0.07f, 0.16f, 0.6f);  // the locked car shows through, dimmed
   m.ui->carPriceOvelay = lock;
 
   GameObject* watch = MenuButton(page, "WatchVideoButton", "Watch Video To Unlock",
@@ -270,7 +274,9 @@ void BuildLevelSelectionPage(Menu& m) {
                                [levels, number] { levels->levelshift(number); });
     b->GetComponent<RectTransform>()->setAnchoredPosition({static_cast<float>(j) * 220, 0});
     GameObject* lock = CreateScreenObject("Lock", b);  // second child, after the label
-    lock->AddComponent<Image>()->sprite = "lock";
+    auto* veil = lock->AddComponent<Image>();
+  veil->sprite = "lock";
+  veil->color = Color(0.04f, 0.07f, 0.16f, 0.6f);  // the locked car shows through, dimmed
     levels->buttons.push_back(b);
   }
   GameObject* loading = CreateScreenObject("FakeLoading", page);
