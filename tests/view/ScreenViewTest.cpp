@@ -2,7 +2,8 @@
 // pointer is down on it, a button clicks once when the pointer lifts on it and
 // not when it slid off first, elements sit at their anchors (also inside an
 // element the game resizes), a button out in the world is pressed where the
-// camera draws it, and a shown ad takes the pointer.
+// camera draws it (only where its box is drawn and nothing solid stands in
+// front), and a shown ad takes the pointer.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Rendering.h"
+#include "platform/physics/Collider.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/DriveButton.h"
 #include "platform/view/ScreenView.h"
@@ -225,6 +227,69 @@ TEST_F(ScreenViewTest, AButtonOutInTheWorldIsPressedWhereTheCameraDrawsIt) {
   click(640, 360);
   EXPECT_EQ(screenClicks, 1);
   EXPECT_EQ(nearClicks, 1) << "the press went through the screens into the world";
+}
+
+// A button out in the world takes a click only where its box is drawn and in
+// sight: not in the corners of the rect round a box turned on the window, not
+// behind a wall (a collider between the eye and the button), while a trigger
+// (a zone the player drives through) hides nothing.
+TEST_F(ScreenViewTest, AButtonOutInTheWorldTakesAClickOnlyWhereItIsDrawnAndInSight) {
+  int turnedClicks = 0, walledClicks = 0, zonedClicks = 0;
+  auto worldButton = [](const char* name, Vector3 at, int& clicks) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().setPosition(at);
+    go->AddComponent<Renderer>()->material = "share_button";
+    go->AddComponent<Button>()->onClick.AddListener([&clicks] { ++clicks; });
+    return go;
+  };
+  auto solid = [](const char* name, Vector3 at, Vector3 size, bool trigger) {
+    GameObject* go = GameObject::Create(name);
+    go->transform().setPosition(at);
+    auto* box = go->AddComponent<BoxCollider>();
+    box->size = size;
+    box->isTrigger = trigger;
+  };
+  // Turned a quarter round the camera's axis: a diamond on the window, resting on its corner.
+  GameObject* turned = worldButton("Turned", {-3, -0.7f, 10}, turnedClicks);
+  turned->transform().setEulerAngles({0, 0, 45});
+  GameObject* walled = worldButton("Walled", {0, -0.5f, 10}, walledClicks);
+  GameObject* zoned = worldButton("Zoned", {3, -0.5f, 10}, zonedClicks);
+  solid("Wall", {0, 0, 5}, {1, 1, 0.2f}, false);
+  solid("Zone", {1.5f, 0, 5}, {1, 1, 0.2f}, true);
+  WorldScene scene;
+  Draw();
+  CollectWorld(engine, scene);
+  scene.camera = WorldCamera{};
+  scene.camera.position = {0, 0, 0};
+  view.SetWorldButtons(scene, 1280, 720);
+  auto clickAt = [&](float x, float y) {
+    view.PointerDown(x, y);
+    view.PointerUp(x, y);
+  };
+  auto middle = [&](GameObject* go) {
+    Rect r{};
+    EXPECT_TRUE(view.RectOf(go, r)) << go->name() << " was not drawn";
+    return std::pair{r.x + r.width / 2, r.y + r.height / 2};
+  };
+
+  Rect r{};
+  ASSERT_TRUE(view.RectOf(turned, r));
+  clickAt(r.x + r.width * 0.1f, r.y + r.height * 0.1f);
+  EXPECT_EQ(turnedClicks, 0) << "a corner of the rect round the diamond, where nothing is drawn, pressed it";
+  const auto [tx, ty] = middle(turned);
+  clickAt(tx, ty);
+  EXPECT_EQ(turnedClicks, 1);
+
+  const auto [wx, wy] = middle(walled);
+  clickAt(wx, wy);
+  EXPECT_EQ(walledClicks, 0) << "the button behind the wall took the click";
+  const auto [zx, zy] = middle(zoned);
+  clickAt(zx, zy);
+  EXPECT_EQ(zonedClicks, 1) << "a trigger in front hid the button";
+
+  view.sightBlocked = nullptr;  // without a look at the world's colliders the wall hides nothing
+  clickAt(wx, wy);
+  EXPECT_EQ(walledClicks, 1);
 }
 
 }  // namespace

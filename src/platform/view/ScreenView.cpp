@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -11,6 +12,7 @@
 #include "imgui.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/VideoPlayer.h"
+#include "platform/physics/Physics.h"
 #include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Widgets.h"
 #include "platform/view/Gl.h"
@@ -122,10 +124,17 @@ void ScreenView::SetWorldButtons(const WorldScene& scene, float widthPx, float h
   m_worldHits.clear();
   if (scene.buttons.empty() || widthPx <= 0 || heightPx <= 0) return;
   const glm::mat4 viewProj = WorldView::ViewProjection(scene, static_cast<int>(widthPx), static_cast<int>(heightPx));
-  const glm::vec3 eye(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
-  std::vector<std::pair<float, Hit>> found;
+  // Window pixels (y down) to clip space, then back into the world.
+  glm::mat4 fromWindow(1.0f);
+  fromWindow[0][0] = 2 / widthPx, fromWindow[1][1] = -2 / heightPx;
+  fromWindow[3][0] = -1, fromWindow[3][1] = 1;
+  const glm::mat4 windowToWorld = glm::inverse(viewProj) * fromWindow;
+  std::memcpy(m_windowToWorld, glm::value_ptr(windowToWorld), sizeof m_windowToWorld);
+  m_eye = scene.camera.position;
   for (const WorldButton& b : scene.buttons) {
     const glm::mat4 model = glm::make_mat4(b.model);
+    // A box squashed flat (a pop-in from nothing) has no inside to click.
+    if (std::abs(glm::determinant(model)) < 1e-12f) continue;
     const glm::mat4 m = viewProj * model;
     // The window rect round the shape's eight corners; a shape reaching behind
     // the eye or past the far plane is not where a click can find it.
@@ -141,13 +150,52 @@ void ScreenView::SetWorldButtons(const WorldScene& scene, float widthPx, float h
       x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
     }
     if (!seen || x1 < 0 || y1 < 0 || x0 > widthPx || y0 > heightPx) continue;
-    const glm::vec3 centre(model[3]);
     const Rect rect{x0, y0, x1 - x0, y1 - y0};
-    found.push_back({glm::length(centre - eye), Hit{rect, b.object, -1}});
+    WorldHit& hit = m_worldHits.emplace_back(WorldHit{rect, b.object, {}});
+    std::memcpy(hit.toBox, glm::value_ptr(glm::inverse(model)), sizeof hit.toBox);
     m_drawn.push_back({b.object, rect});
   }
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& [distance, hit] : found) m_worldHits.push_back(std::move(hit));
+}
+
+bool ScreenView::SolidBetween(Vector3 eye, Vector3 point) {
+  const Vector3 way = point - eye;
+  const float length = way.magnitude();
+  if (length < 1e-4f) return false;
+  RaycastHit hit;
+  // Short of the point itself, so a surface the button rests on does not hide it.
+  return PhysicsWorld::Get().Raycast(eye, way / length, length * 0.999f, hit);
+}
+
+GameObject* ScreenView::WorldTarget(float x, float y) const {
+  if (m_worldHits.empty()) return nullptr;
+  const glm::mat4 toWorld = glm::make_mat4(m_windowToWorld);
+  const glm::vec4 nearH = toWorld * glm::vec4(x, y, -1, 1), farH = toWorld * glm::vec4(x, y, 1, 1);
+  if (std::abs(nearH.w) < 1e-9f || std::abs(farH.w) < 1e-9f) return nullptr;
+  const glm::vec3 from = glm::vec3(nearH) / nearH.w, way = glm::vec3(farH) / farH.w - from;
+  GameObject* best = nullptr;
+  float bestT = FLT_MAX;
+  for (const WorldHit& hit : m_worldHits) {
+    if (!Inside(hit.rect, x, y) || !hit.object) continue;
+    // Where the ray enters the box, as a share of the way from the near plane to the far one.
+    const glm::mat4 toBox = glm::make_mat4(hit.toBox);
+    const glm::vec3 o(toBox * glm::vec4(from, 1)), d(toBox * glm::vec4(way, 0));
+    float enter = 0, leave = 1;
+    for (int axis = 0; axis < 3 && enter <= leave; ++axis) {
+      if (std::abs(d[axis]) < 1e-12f) {
+        if (std::abs(o[axis]) > 0.5f) enter = 2;  // alongside the box, never into it
+        continue;
+      }
+      float t0 = (-0.5f - o[axis]) / d[axis], t1 = (0.5f - o[axis]) / d[axis];
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0), leave = std::min(leave, t1);
+    }
+    if (enter > leave || enter >= bestT) continue;
+    const glm::vec3 p = from + way * enter;
+    if (sightBlocked && sightBlocked(m_eye, Vector3{p.x, p.y, p.z})) continue;
+    best = hit.object.get();
+    bestT = enter;
+  }
+  return best;
 }
 
 ScreenView::~ScreenView() {
@@ -421,10 +469,7 @@ GameObject* ScreenView::Target(float x, float y, int& option) const {
     }
     return go;  // a graphic without a control still stops the pointer
   }
-  for (const Hit& hit : m_worldHits) {
-    if (Inside(hit.rect, x, y)) return hit.object.get();
-  }
-  return nullptr;
+  return WorldTarget(x, y);
 }
 
 bool ScreenView::PointerDown(float x, float y) {

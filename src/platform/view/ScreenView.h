@@ -57,6 +57,11 @@ class ScreenView {
 
   // Pressed when the player taps the shown ad's skip control.
   std::function<void()> onAdSkip;
+  // Whether something solid stands on the line from the eye to a point of a
+  // button out in the world, hiding the button there; by default a ray
+  // against the running engine's physics world (its colliders, not triggers).
+  std::function<bool(Vector3 eye, Vector3 point)> sightBlocked = SolidBetween;
+  static bool SolidBetween(Vector3 eye, Vector3 point);
 
   // Pointer in window pixels, y down. Down answers whether a screen element took it.
   // While an ad covers the window only its skip control takes the pointer.
@@ -89,7 +94,18 @@ class ScreenView {
   void DropUnseenVideos();
 
   std::vector<Hit> m_hits;  // in draw order, the top one last
-  std::vector<Hit> m_worldHits;  // the nearest first
+  // A button out in the world takes the pointer where a ray from the eye
+  // through it meets its box first and nothing solid comes before.
+  struct WorldHit {
+    Rect rect;  // round the projected box
+    Ref<GameObject> object;
+    float toBox[16];  // world to the box's unit cube
+  };
+  std::vector<WorldHit> m_worldHits;
+  float m_windowToWorld[16] = {};  // window pixels and depth (-1 .. 1) to the world
+  Vector3 m_eye;
+  // The button out in the world under the pointer, or null.
+  GameObject* WorldTarget(float x, float y) const;
   struct Drawn {
     const GameObject* object;
     Rect rect;
