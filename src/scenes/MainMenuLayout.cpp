@@ -109,12 +109,15 @@ void LayOutMainMenu(GameObject& canvas) {
   if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) {
     coins->gameObject()->GetComponent<RectTransform>()->sizeDelta = {200, 56};
   }
-  // The statistics bars and the level buttons keep the places the pages give
-  // them along their row; the rows themselves are set here.
+  // A statistic's bar grows rightwards from its left end as the garage scales it
+  // by the car's value, past 1 when a video raised it, short of its video button.
   const char* stats[] = {"Speed", "Acceleration", "Suspension"};
   for (int i = 0; i < 3; ++i) {
     if (Transform* t = root.Find(std::string("CarSelection/CarDetails/") + stats[i])) {
-      t->gameObject()->GetComponent<RectTransform>()->setAnchoredPosition({-30, 60.0f - 60.0f * static_cast<float>(i)});
+      auto* bar = t->gameObject()->GetComponent<RectTransform>();
+      bar->pivot = {0, 0.5f};
+      bar->sizeDelta = {180, 24};
+      bar->setAnchoredPosition({-120, 60.0f - 60.0f * static_cast<float>(i)});
     }
   }
   if (Transform* cars = root.Find("CarSelection/MiniCars")) LayOutMiniCars(*cars);

@@ -106,8 +106,9 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
 
 TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
   ASSERT_TRUE(menu.Active("Canvas/CarSelection"));
-  // The second car chosen: its frame moves next to the Back button's corner.
-  for (const char* car : {"MiniCars/Car1", "MiniCars/Car0"}) {
+  // The last car has the longest statistic bars; the first one's frame sits
+  // nearest the Back button's corner.
+  for (const char* car : {"MiniCars/Car5", "MiniCars/Car1", "MiniCars/Car0"}) {
     SCOPED_TRACE(car);
     menu.TapAt(kGarage + car);
     menu.Seconds(1.5);  // the price, the buy button and the car settle
@@ -123,6 +124,12 @@ TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
         EXPECT_TRUE(Inside(d.rect, window)) << Describe(d.path, d.rect) << " runs off the window";
       }
       if (IsSeenButton(d)) buttons.push_back(&d);
+      if (d.path.starts_with(kGarage + "CarDetails/") && !d.object->GetComponent<Button>() && d.rect.width > 0 &&
+          d.object->GetComponent<Image>()) {
+        // A statistic's bar, as long as the car's value: on the window, clear of its video button.
+        EXPECT_TRUE(Inside(d.rect, window)) << Describe(d.path, d.rect) << " runs off the window";
+        buttons.push_back(&d);
+      }
       if (d.path == kGarage + "BackButton") back = &d;
       if (d.path.ends_with("/SelectionBorder")) frame = &d;
     }
