@@ -78,6 +78,23 @@ TEST(VehicleTest, GasDrivesForwardAndReleasingItWithFullBrakeStopsTheCar) {
   EXPECT_GT(car->transform().position().y, 0.3f) << "still on its wheels";
 }
 
+TEST(VehicleTest, BeforeTheFirstStepTheWheelsHangWhereTheFirstStepPutsThem) {
+  Road road;
+  // In the air and turned, so the wheels hang at their rest length off the car's own axes.
+  VehicleController* car = Instantiate(CarPrefab(), {3, 6, 2}, Quaternion::Euler({0, 90, 0}))->GetComponent<VehicleController>();
+  Vector3 before[VehicleController::kWheels];
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    before[i] = car->WheelPosition(i);
+    EXPECT_GT(Vector3::Distance(before[i], car->transform().position()), 1) << "wheel " << i << " at the car's centre";
+  }
+  EXPECT_GT(before[0].x, before[2].x + 2) << "the front wheels lead along the car's forward (+x when turned)";
+  EXPECT_GT(before[0].z, before[1].z + 1) << "the left wheels on the car's left (+z when turned)";
+  road.engine.Step(0.02);
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    EXPECT_LT(Vector3::Distance(car->WheelPosition(i), before[i]), 0.02f) << "wheel " << i;
+  }
+}
+
 TEST(VehicleTest, SteeringTurnsAndAControllerSwitchedOffTakesNoInput) {
   Road road;
   VehicleController* car = road.Place();

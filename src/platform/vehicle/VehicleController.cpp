@@ -18,6 +18,11 @@ namespace {
 Ref<VehicleController> g_player;
 const bool* g_wheelEffects = nullptr;
 
+// Where a wheel's suspension hangs from the body, in the car's frame (front left, front right, rear left, rear right).
+Vector3 WheelMount(const VehicleSetup& s, int wheel) {
+  return {wheel % 2 == 0 ? -s.halfTrack : s.halfTrack, s.connectionY, wheel < 2 ? s.frontZ : s.rearZ};
+}
+
 Collider* AsCollider(const btCollisionObject* o) {
   return o && o->getUserIndex() == 1 ? static_cast<Collider*>(o->getUserPointer()) : nullptr;
 }
@@ -157,10 +162,9 @@ void VehicleController::Build() {
   v.setCoordinateSystem(0, 1, 2);
   Vector3 com = m_body->centerOfMass();
   const btVector3 down(0, -1, 0), axle(-1, 0, 0);
-  const float xs[kWheels] = {-s.halfTrack, s.halfTrack, -s.halfTrack, s.halfTrack};
-  const float zs[kWheels] = {s.frontZ, s.frontZ, s.rearZ, s.rearZ};
   for (int i = 0; i < kWheels; ++i) {
-    btVector3 at(xs[i] - com.x, s.connectionY - com.y, zs[i] - com.z);
+    const Vector3 mount = WheelMount(s, i);
+    btVector3 at(mount.x - com.x, mount.y - com.y, mount.z - com.z);
     btWheelInfo& w = v.addWheel(at, down, axle, s.restLength, s.wheelRadius, t, i < 2);
     w.m_rollInfluence = 0.1f;
   }
@@ -243,7 +247,12 @@ bool VehicleController::WheelGrounded(int wheel) const {
 }
 
 Vector3 VehicleController::WheelPosition(int wheel) const {
-  if (!m_impl || !m_impl->vehicle || wheel < 0 || wheel >= kWheels) return transform().position();
+  if (wheel < 0 || wheel >= kWheels) return transform().position();
+  if (!m_impl || !m_impl->vehicle) {
+    // Not built yet (before the first step) or taken out: hanging at the suspension's rest length.
+    const Vector3 rest = WheelMount(setup, wheel) + Vector3{0, -setup.restLength, 0};
+    return transform().position() + transform().rotation() * rest;
+  }
   m_impl->vehicle->updateWheelTransform(wheel, true);
   return FromBt(m_impl->vehicle->getWheelInfo(wheel).m_worldTransform.getOrigin());
 }

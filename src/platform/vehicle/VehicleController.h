@@ -82,6 +82,7 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   // Forward speed, m/s (negative when rolling backwards).
   float speed() const;
   bool WheelGrounded(int wheel) const;
+  // Where a wheel is drawn; before the wheels are built, where they hang at rest.
   Vector3 WheelPosition(int wheel) const;
   Quaternion WheelRotation(int wheel) const;
   float steerAngle() const { return m_steer; }
