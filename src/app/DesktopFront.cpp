@@ -102,10 +102,11 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   const double simulation = Seconds(start - m_lastEnd);
 
   const float w = static_cast<float>(m->window.width()), h = static_cast<float>(m->window.height());
+  const bool wait = m_options.waitEvery > 0 && ++m_frames % m_options.waitEvery == 0;
   m->window.BeginFrame();
   CollectWorld(engine, m->scene);
   m->world.Draw(m->scene, m->window.width(), m->window.height());
-  if (m_options.timeParts) m->window.Finish();
+  if (wait) m->window.Finish();
   const Clock::time_point rendered = Clock::now();
   m->screens.Draw(engine, w, h);
   m->screens.SetWorldButtons(m->scene, w, h);
@@ -117,7 +118,7 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   }
   if (m_options.showFps) m->screens.DrawFps(m_shownFps, m_shownSim, m_shownRender, m_shownUi);
   m->window.FinishDrawing();
-  if (m_options.timeParts) m->window.Finish();
+  if (wait) m->window.Finish();
   m->audio.Update(engine, m->scene.camera.position);
   const Clock::time_point drawn = Clock::now();
 
@@ -138,7 +139,7 @@ bool DesktopFront::AfterFrame(Engine& engine) {
 
   const Clock::time_point end = Clock::now();
   const double render = Seconds(rendered - start), ui = Seconds(drawn - rendered);
-  for (FrameSplit* s : {&m_split, &m_window}) {
+  for (FrameSplit* s : {wait ? &m_waited : &m_split, &m_window}) {
     ++s->frames;
     s->simulation += simulation;
     s->render += render;

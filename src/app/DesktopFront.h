@@ -25,13 +25,21 @@ struct DesktopOptions {
   double screenshotAt = -1;     // seconds of the game's real clock; < 0: none
   std::string screenshotFile;
   bool sound = true;
-  bool timeParts = false;       // wait for the GPU after each part, for an exact split
+  // Every Nth frame waits for the GPU after the world and after the screens, so its
+  // split says what each part costs the renderer; 0: no frame waits. A wait stops the
+  // software renderer's threads from overlapping the game's work, so waiting frames
+  // are slower than the others and are timed apart from them.
+  int waitEvery = 0;
 };
 
 // Frame time split over the frames drawn, for the overlay and the benchmark.
 struct FrameSplit {
   int64_t frames = 0;
   double simulation = 0, render = 0, ui = 0, total = 0;  // seconds, summed
+
+  FrameSplit operator-(const FrameSplit& o) const {
+    return {frames - o.frames, simulation - o.simulation, render - o.render, ui - o.ui, total - o.total};
+  }
 };
 
 class DesktopFront {
@@ -50,7 +58,9 @@ class DesktopFront {
   const std::string& soundNote() const { return m_soundNote; }
   // Why the run ended early (a screenshot that could not be written), if so.
   const std::string& error() const { return m_error; }
+  // The frames that did not wait for the GPU, and those that did (see waitEvery).
   const FrameSplit& split() const { return m_split; }
+  const FrameSplit& waitedSplit() const { return m_waited; }
   bool screenshotTaken() const { return m_shot; }
   // Where the object was drawn in the last frame, in window pixels: a screen
   // element or a button out in the world.
@@ -74,6 +84,8 @@ class DesktopFront {
   std::string m_error;
   std::string m_soundNote;
   FrameSplit m_split;
+  FrameSplit m_waited;
+  int64_t m_frames = 0;
   FrameSplit m_window;  // the last half second, for the overlay
   float m_shownFps = 0, m_shownSim = 0, m_shownRender = 0, m_shownUi = 0;
   Clock::time_point m_lastEnd;

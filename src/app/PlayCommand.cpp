@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,8 @@ namespace {
 constexpr double kHeadlessSeconds = 10;
 constexpr double kBootSeconds = 5;
 constexpr int kHighQualityLevel = 4;
+// The benchmark's sample of frames that wait for the GPU after each part, for the split.
+constexpr int kBenchWaitEvery = 10;
 
 // The window a script runs in, for its "click" lines; none in a headless run.
 DesktopFront* g_window = nullptr;
@@ -66,6 +69,16 @@ std::string Ms(double seconds, int64_t frames) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f ms", frames > 0 ? seconds / static_cast<double>(frames) * 1000 : 0.0);
   return text;
+}
+
+double Fps(const FrameSplit& s) { return s.total > 0 ? static_cast<double>(s.frames) / s.total : 0.0; }
+
+// CPU time of the whole process: the game's threads and the software renderer's.
+double CpuSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
 int Headless(CommandContext& ctx, const PlayArgs& a) {
@@ -117,24 +130,29 @@ int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
   QualitySettings::SetQualityLevel(kHighQualityLevel);
   engine.LoadScene("Zantorel");
   for (int i = 0; i < 3; ++i) session.Step();
-  const FrameSplit before = front.split();
+  const FrameSplit before = front.split(), waitedBefore = front.waitedSplit();
+  const double cpuBefore = CpuSeconds();
   const double until = engine.time().unscaledTime + seconds;
   while (!session.quit() && engine.time().unscaledTime + 1e-9 < until) {
     session.Step();
     if (!front.AfterFrame(engine)) break;
   }
-  FrameSplit s = front.split();
-  s.frames -= before.frames;
-  s.simulation -= before.simulation;
-  s.render -= before.render;
-  s.ui -= before.ui;
-  s.total -= before.total;
-  char line[160];
-  std::snprintf(line, sizeof line, "bench: scene %s, quality %s, %lld frames in %.2f s\nfps: %.1f\n",
+  const FrameSplit s = front.split() - before, waited = front.waitedSplit() - waitedBefore;
+  const int64_t frames = s.frames + waited.frames;
+  const double cpu = CpuSeconds() - cpuBefore;
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "bench: scene %s, quality %s, %lld frames in %.2f s: %lld straight on, %lld (every %dth) waiting for "
+                "the GPU after each part\n"
+                "fps: %.1f (the frames that do not wait: whole frame %s)\n",
                 engine.activeScene().name.c_str(), engine.render().qualityNames[engine.render().qualityLevel].c_str(),
-                static_cast<long long>(s.frames), s.total, s.total > 0 ? static_cast<double>(s.frames) / s.total : 0.0);
-  ctx.out << line << "frame time: simulation " << Ms(s.simulation, s.frames) << ", render " << Ms(s.render, s.frames)
-          << ", ui " << Ms(s.ui, s.frames) << ", whole frame " << Ms(s.total, s.frames) << '\n';
+                static_cast<long long>(frames), s.total + waited.total, static_cast<long long>(s.frames),
+                static_cast<long long>(waited.frames), kBenchWaitEvery, Fps(s), Ms(s.total, s.frames).c_str());
+  ctx.out << line << "frame time split (the frames that wait): simulation " << Ms(waited.simulation, waited.frames)
+          << ", render " << Ms(waited.render, waited.frames) << ", ui " << Ms(waited.ui, waited.frames)
+          << ", whole frame " << Ms(waited.total, waited.frames);
+  std::snprintf(line, sizeof line, " (%.1f fps)\n", Fps(waited));
+  ctx.out << line << "cpu: " << Ms(cpu, frames) << " a frame, the game's threads and the renderer's together\n";
   return 0;
 }
 
@@ -153,7 +171,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
   }
   // Tests and benchmarks run as fast as the machine draws; a player gets the game's pace.
   d.pace = !a.bench && d.screenshotAt < 0;
-  d.timeParts = a.bench.has_value();
+  if (a.bench) d.waitEvery = kBenchWaitEvery;
   DesktopFront front(d);
   if (std::string why = front.Open(); !why.empty()) {
     ctx.err << "policecar: " << why << "; running headless instead\n";
