@@ -25,7 +25,20 @@ set(PC_THIRD_PARTY
   CURL::libcurl pugixml::pugixml Threads::Threads)
 
 # Engine layer
-pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY} PkgConfig::FFMPEG)
+pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY} ${CMAKE_DL_LIBS})
+# The video decoder and FFmpeg behind it: a module the engine opens the first
+# time a video is prepared (VideoModule), found beside the executables, so
+# that FFmpeg's many libraries are not loaded at every start.
+file(GLOB PC_VIDEO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/video/*.cpp)
+add_library(pc_video MODULE ${PC_VIDEO_SOURCES})
+target_include_directories(pc_video PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(pc_video PRIVATE PkgConfig::FFMPEG)
+set_target_properties(pc_video PROPERTIES PREFIX "" OUTPUT_NAME policecar_video
+  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+if(NOT PC_SANITIZE)
+  # Everything it uses must come from the libraries it names, not from the executable.
+  target_link_options(pc_video PRIVATE -Wl,-z,defs)
+endif()
 pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
 pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
@@ -57,6 +70,8 @@ endif()
 add_library(pc_all INTERFACE)
 target_link_libraries(pc_all INTERFACE "$<LINK_GROUP:RESCAN,${PC_ALL_LIBS}>" ${PC_THIRD_PARTY})
 target_compile_definitions(pc_all INTERFACE PC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Whatever links the engine may play a video: the module is built with it.
+add_dependencies(pc_all pc_video)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   add_executable(policecar ${CMAKE_SOURCE_DIR}/src/app/main.cpp)

@@ -21,6 +21,7 @@
 #include "app/Session.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Rendering.h"
+#include "platform/engine/VideoModule.h"
 
 namespace pc {
 namespace {
@@ -179,6 +180,8 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
   }
   if (!front.soundNote().empty()) ctx.err << "policecar: " << front.soundNote() << '\n';
   if (a.bench) return Bench(ctx, front, *a.bench);
+  // The window shows the house video later: its decoder loads now, off the game thread.
+  VideoModule::Preload();
 
   int code = 0;
   if (!a.script.empty()) {

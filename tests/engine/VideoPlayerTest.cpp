@@ -1,6 +1,7 @@
 // The video player on a local server: prepared means the first picture is
 // decoded, playing advances pictures on game time, and every way a download
-// or a file can fail is the error event, with a line saying why.
+// or a file can fail, and a missing decoder module, is the error event, with a
+// line saying why.
 #include "platform/engine/VideoPlayer.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/engine/Log.h"
+#include "platform/engine/VideoModule.h"
 #include "platform/net/WebRequests.h"
 
 using namespace pc;
@@ -191,6 +194,32 @@ TEST_F(VideoPlayerTest, EveryFailureIsTheErrorEvent) {
     EXPECT_FALSE(player->isPlaying());
   }
   EXPECT_EQ(prepared, 0);
+}
+
+TEST_F(VideoPlayerTest, WithoutTheDecoderModuleAVideoIsAnErrorUntilItIsBack) {
+  const std::filesystem::path missing = std::filesystem::temp_directory_path() / "pc-no-such-folder" / "decoder.so";
+  struct Restore {
+    ~Restore() { VideoModule::SetSharedPathForTests({}); }
+  } restore;
+  VideoModule::SetSharedPathForTests(missing);
+
+  VideoPlayer* player = MakePlayer("/house.mp4");
+  const int logged = Log::Count(LogLevel::Error);
+  player->Play();
+  Frames(3);
+  EXPECT_EQ(player->state(), VideoPlayer::State::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("no video decoder module (" + missing.string()), std::string::npos) << errors[0];
+  EXPECT_EQ(Log::Count(LogLevel::Error), logged + 1);
+  EXPECT_TRUE(Log::Contains("VideoPlayer Player: " + errors[0]));
+  EXPECT_EQ(prepared, 0);
+
+  // The module beside the executable again: the same player prepares.
+  VideoModule::SetSharedPathForTests({});
+  player->Play();
+  Frames(3);
+  EXPECT_TRUE(player->isPlaying()) << player->lastError();
+  EXPECT_EQ(prepared, 1);
 }
 
 TEST_F(VideoPlayerTest, AServerThatNeverAnswersTimesOut) {

@@ -7,6 +7,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/VideoModule.h"
 #include "platform/net/WebRequests.h"
 
 namespace pc {
@@ -69,6 +70,7 @@ void VideoPlayer::Prepare() {
   m_pictures.reset();
   m_haveNext = false;
   SetState(State::Preparing);
+  if (!url.empty()) VideoModule::Preload();  // FFmpeg's libraries load while the file downloads
   StartRoutine(PrepareRoutine(++m_generation));
 }
 
