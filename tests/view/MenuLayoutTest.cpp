@@ -1,6 +1,6 @@
 // The garage and the exit pop-up over it, drawn from the real menu at the
-// reference screen and at other window shapes: every label lies inside the
-// window, no two buttons a player sees overlap, the chosen car's frame keeps
+// reference screen and at other window shapes: nothing is drawn off the
+// window while the menu comes in, every label lies inside the window, no two buttons a player sees overlap, the chosen car's frame keeps
 // off the Back button, and the pop-up keeps its texts and buttons inside its
 // panel, apart.
 
@@ -57,10 +57,16 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
   MenuLayoutTest() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
+    // Letters as large as the window's typeface draws them by default.
+    ImFontConfig font;
+    font.SizePixels = 48;
+    io.Fonts->AddFontDefault(&font);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    // The first launch greets with the welcome gift; claimed, the garage is in view.
+  }
+  // The first launch greets with the welcome gift; claimed, the garage is in view.
+  void ClaimWelcomeGift() {
     menu.TapAt("DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton");
     menu.Seconds(2);
   }
@@ -104,7 +110,31 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
   }
 };
 
+// While the menu comes in (its buttons grow from nothing, the welcome page
+// opens over it) and once it stands, no stroke or letter lands off the window.
+TEST_P(MenuLayoutTest, NothingIsDrawnOffTheWindowWhileTheMenuComesIn) {
+  const WindowShape shape = GetParam();
+  for (int step = 0; step < 40; ++step) {
+    SCOPED_TRACE("frame " + std::to_string(step * 6) + " after the launch's first menu frames");
+    Draw("");
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    ASSERT_GT(list->VtxBuffer.Size, 0);
+    int off = 0;
+    ImVec2 first{};
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      // Half a stroke's width of slack at the window's edges.
+      if (v.pos.x < -2 || v.pos.y < -2 || v.pos.x > shape.width + 2 || v.pos.y > shape.height + 2) {
+        if (!off++) first = v.pos;
+      }
+    }
+    EXPECT_EQ(off, 0) << "drawn off the window, first at " << first.x << ", " << first.y;
+    if (off) break;
+    for (int i = 0; i < 6; ++i) menu.engine->Step();
+  }
+}
+
 TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
+  ClaimWelcomeGift();
   ASSERT_TRUE(menu.Active("Canvas/CarSelection"));
   // The last car has the longest statistic bars; the first one's frame sits
   // nearest the Back button's corner.
@@ -150,6 +180,7 @@ TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
 }
 
 TEST_P(MenuLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart) {
+  ClaimWelcomeGift();
   menu.engine->input().PressKey(KeyCode::Escape);
   menu.Seconds(2.5);  // the close control shows a moment after the pop-up
   ASSERT_TRUE(menu.Active(kExitPanel + "/Closebutton"));

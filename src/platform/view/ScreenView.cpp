@@ -74,7 +74,9 @@ float FitSize(ImFont* font, float size, float maxWidth, const char* text) {
 }
 
 void DrawLabel(ImDrawList* dl, ImVec2 a, ImVec2 b, const std::string& text, float size, ImU32 color, float alpha) {
-  if (text.empty()) return;
+  // A label scaled to nothing (a button growing in) shows nothing: ImGui would
+  // take a size of 0 for its default size.
+  if (text.empty() || size < 0.5f) return;
   ImFont* font = ImGui::GetFont();
   const float width = b.x - a.x;
   size = FitSize(font, size, std::max(width, 1.0f), text.c_str());
@@ -290,7 +292,9 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
     const ImVec2 fb(a.x + (b.x - a.x) * fill, b.y);
     const float fade = image->fadeAlpha();
-    if (go.name().ends_with("Border")) {
+    if (f.w < 0.5f || f.h < 0.5f) {
+      // Scaled to nothing (growing in): no outline or shadow dot either.
+    } else if (go.name().ends_with("Border")) {
       // A border frames what is under it: a warning frame round the screen, a selection.
       const Color c = image->color == Color::white() ? Color(1.0f, 0.9f, 0.3f, 1) : image->color;
       dl->AddRect(a, b, Rgba(c, alpha * fade), 10 * f.scale, 0, std::max(3.0f, 8 * f.scale));
