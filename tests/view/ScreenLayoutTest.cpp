@@ -1,8 +1,9 @@
-// The garage and the exit pop-up over it, drawn from the real menu at the
-// reference screen and at other window shapes: nothing is drawn off the
-// window while the menu comes in, every label lies inside the window, no two buttons a player sees overlap, the chosen car's frame keeps
+// The game's screens drawn from the real scenes at the reference screen and
+// at other window shapes. The menu: nothing is drawn off the window while it
+// comes in, every label of the garage lies inside the window, no two buttons a player sees overlap, the chosen car's frame keeps
 // off the Back button, and the pop-up keeps its texts and buttons inside its
-// panel, apart.
+// panel, apart. The driving scenes: their controls, pages and outcome screens
+// are drawn inside the window and no two controls overlap.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "imgui.h"
+#include "menus/Level_selection_UI.h"
 #include "menus/MenuTestSupport.h"
+#include "levels/GameOverController.h"
 #include "platform/engine/Input.h"
+#include "platform/vehicle/DriveButton.h"
 #include "platform/view/ScreenView.h"
 
 namespace pc {
@@ -48,13 +52,13 @@ std::string Describe(const std::string& path, const Rect& r) {
          " x " + std::to_string(r.height);
 }
 
-class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
+class ScreenLayoutTest : public ::testing::TestWithParam<WindowShape> {
  protected:
   testing::MenuLaunch menu;
   ScreenView view;
   ImGuiContext* gui = ImGui::CreateContext();
 
-  MenuLayoutTest() {
+  ScreenLayoutTest() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     // Letters as large as the window's typeface draws them by default.
@@ -70,7 +74,7 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
     menu.TapAt("DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton");
     menu.Seconds(2);
   }
-  ~MenuLayoutTest() override { ImGui::DestroyContext(gui); }
+  ~ScreenLayoutTest() override { ImGui::DestroyContext(gui); }
 
   struct Drawn {
     std::string path;
@@ -100,6 +104,20 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
     auto* image = d.object->GetComponent<Image>();
     return image && image->isActiveAndEnabled() && image->drawnAlpha() > 0.01f;
   }
+  // Every vertex of the last drawing lies on the window (half a stroke of slack).
+  void ExpectAllOnTheWindow() {
+    const WindowShape shape = GetParam();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    ASSERT_GT(list->VtxBuffer.Size, 0);
+    int off = 0;
+    ImVec2 first{};
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.pos.x < -2 || v.pos.y < -2 || v.pos.x > shape.width + 2 || v.pos.y > shape.height + 2) {
+        if (!off++) first = v.pos;
+      }
+    }
+    EXPECT_EQ(off, 0) << "drawn off the window, first at " << first.x << ", " << first.y;
+  }
   static void ExpectApart(const std::vector<const Drawn*>& buttons) {
     for (size_t i = 0; i < buttons.size(); ++i) {
       for (size_t j = i + 1; j < buttons.size(); ++j) {
@@ -112,28 +130,64 @@ class MenuLayoutTest : public ::testing::TestWithParam<WindowShape> {
 
 // While the menu comes in (its buttons grow from nothing, the welcome page
 // opens over it) and once it stands, no stroke or letter lands off the window.
-TEST_P(MenuLayoutTest, NothingIsDrawnOffTheWindowWhileTheMenuComesIn) {
-  const WindowShape shape = GetParam();
+TEST_P(ScreenLayoutTest, NothingIsDrawnOffTheWindowWhileTheMenuComesIn) {
   for (int step = 0; step < 40; ++step) {
     SCOPED_TRACE("frame " + std::to_string(step * 6) + " after the launch's first menu frames");
     Draw("");
-    const ImDrawList* list = ImGui::GetBackgroundDrawList();
-    ASSERT_GT(list->VtxBuffer.Size, 0);
-    int off = 0;
-    ImVec2 first{};
-    for (const ImDrawVert& v : list->VtxBuffer) {
-      // Half a stroke's width of slack at the window's edges.
-      if (v.pos.x < -2 || v.pos.y < -2 || v.pos.x > shape.width + 2 || v.pos.y > shape.height + 2) {
-        if (!off++) first = v.pos;
-      }
-    }
-    EXPECT_EQ(off, 0) << "drawn off the window, first at " << first.x << ", " << first.y;
-    if (off) break;
+    ExpectAllOnTheWindow();
+    if (HasFailure()) break;
     for (int i = 0; i < 6; ++i) menu.engine->Step();
   }
 }
 
-TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
+// A ramp level and the car jump, driving and then over their outcome pages:
+// the controls (pedals, pause, give up, fog, the quality choice, the jump's
+// upgrades and buttons) and each page's own buttons drawn on the window, apart.
+TEST_P(ScreenLayoutTest, TheDrivingScreensStayOnTheWindowWithTheirControlsApart) {
+  ClaimWelcomeGift();
+  const struct {
+    const char* scene;
+    const char* outcome;  // the page the debug key L opens
+  } scenes[] = {{"Zantorel", "Canvas/LevelCompleted/LevelCompletedPage"},
+                {"Zantorel_carJump", "Canvas/GameOver/LevelCompletedPage"}};
+  for (const auto& c : scenes) {
+    SCOPED_TRACE(c.scene);
+    Level_selection_UI::SelectedLevelTemp = 1;
+    menu.engine->LoadScene(c.scene);
+    menu.Seconds(3);
+    ASSERT_EQ(menu.engine->activeScene().name, c.scene);
+    for (const char* state : {"before the start", "driving", "over the outcome page"}) {
+      SCOPED_TRACE(state);
+      const bool over = std::string(state) == "over the outcome page";
+      if (std::string(state) == "driving" && menu.engine->FindPath("Canvas/TapToPlay")) {
+        ASSERT_EQ(menu.TapAt("Canvas/TapToPlay"), TapResult::Pressed);  // the jump's upgrades give way to the pedals
+        menu.Seconds(0.5);
+      }
+      if (over) {
+        auto* jump = menu.engine->FindPath("Canvas/GameOver");
+        if (jump) {
+          jump->GetComponent<GameOverController>()->LevelCompleted();
+        } else {
+          menu.engine->input().PressKey(KeyCode::L);
+        }
+        menu.Seconds(3);  // the page's pieces slide and grow in
+        ASSERT_TRUE(menu.Active(c.outcome));
+      }
+      const std::vector<Drawn> drawn = Draw("");
+      ExpectAllOnTheWindow();
+      std::vector<const Drawn*> controls;
+      for (const Drawn& d : drawn) {
+        const bool control = IsSeenButton(d) || (d.object && (d.object->GetComponent<Dropdown>() ||
+                                                              d.object->GetComponent<DriveButton>()));
+        if (control && (d.path.starts_with("Canvas/") || d.path.starts_with("QualityCanvas/"))) controls.push_back(&d);
+      }
+      EXPECT_GE(controls.size(), 3u) << "the scene's controls were not drawn";
+      ExpectApart(controls);
+    }
+  }
+}
+
+TEST_P(ScreenLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
   ClaimWelcomeGift();
   ASSERT_TRUE(menu.Active("Canvas/CarSelection"));
   // The last car has the longest statistic bars; the first one's frame sits
@@ -179,7 +233,7 @@ TEST_P(MenuLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
   }
 }
 
-TEST_P(MenuLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart) {
+TEST_P(ScreenLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart) {
   ClaimWelcomeGift();
   menu.engine->input().PressKey(KeyCode::Escape);
   menu.Seconds(2.5);  // the close control shows a moment after the pop-up
@@ -204,7 +258,7 @@ TEST_P(MenuLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart) {
   ExpectApart(apart);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowShapes, MenuLayoutTest, ::testing::ValuesIn(kShapes),
+INSTANTIATE_TEST_SUITE_P(WindowShapes, ScreenLayoutTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<WindowShape>& shape) {
                            std::string name = shape.param.name;
                            for (char& c : name) {
