@@ -10,6 +10,7 @@
 #include "backends/imgui_impl_opengl3.h"
 #include "backends/imgui_impl_sdl.h"
 #include "platform/view/Gl.h"
+#include "platform/view/UiRenderer.h"
 
 namespace pc {
 namespace {
@@ -22,6 +23,8 @@ constexpr const char* kFontFiles[] = {
 constexpr float kFontPixels = 48;
 
 }  // namespace
+
+GlWindow::GlWindow() = default;
 
 GlWindow::~GlWindow() { Close(); }
 
@@ -91,13 +94,20 @@ std::string GlWindow::Open(const WindowOptions& options) {
     io.Fonts->AddFontDefault(&config);
   }
   ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
+  // ImGui's own renderer makes the font atlas' texture; the frames are drawn by ours.
   ImGui_ImplOpenGL3_Init("#version 330 core");
   m_imgui = true;
+  m_ui = std::make_unique<UiRenderer>();
+  if (std::string why = m_ui->Init(); !why.empty()) {
+    Close();
+    return why;
+  }
   SDL_GL_GetDrawableSize(m_window, &m_width, &m_height);
   return {};
 }
 
 void GlWindow::Close() {
+  m_ui.reset();  // while its context is current
   if (m_imgui) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -132,8 +142,9 @@ void GlWindow::BeginFrame() {
 
 void GlWindow::FinishDrawing() {
   ImGui::Render();
-  glViewport(0, 0, m_width, m_height);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  const ImFontAtlas& fonts = *ImGui::GetIO().Fonts;
+  m_ui->Draw(*ImGui::GetDrawData(), reinterpret_cast<uintptr_t>(fonts.TexID), fonts.TexUvWhitePixel.x,
+             fonts.TexUvWhitePixel.y);
 }
 
 void GlWindow::Finish() { glFinish(); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ union SDL_Event;
 struct SDL_Window;
 
 namespace pc {
+
+class UiRenderer;
 
 struct WindowOptions {
   int width = 1280;
@@ -22,7 +25,7 @@ struct WindowOptions {
 
 class GlWindow {
  public:
-  GlWindow() = default;
+  GlWindow();
   GlWindow(const GlWindow&) = delete;
   GlWindow& operator=(const GlWindow&) = delete;
   ~GlWindow();
@@ -56,6 +59,7 @@ class GlWindow {
   SDL_Window* m_window = nullptr;
   void* m_context = nullptr;
   bool m_imgui = false;
+  std::unique_ptr<UiRenderer> m_ui;
   bool m_sdl = false;
   int m_width = 0;
   int m_height = 0;
