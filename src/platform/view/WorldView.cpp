@@ -15,8 +15,8 @@ namespace pc {
 namespace {
 
 constexpr float kLowQualityFar = 350;
-// A surface's pattern (the fragment shader's uPattern).
-constexpr float kPlain = 0, kStripes = 1, kGrid = 2;
+// A surface's pattern (the fragment shader's PATTERN).
+constexpr int kPlain = 0, kStripes = 1, kGrid = 2;
 
 // The world is left-handed, y up, a camera looking along +z, as the game's
 // objects are placed.
@@ -46,24 +46,32 @@ in vec3 vWorld;
 in vec3 vShadow;
 in float vDiffuse;
 uniform vec3 uColor, uCamPos, uFogColor;
-uniform float uFogDensity, uTexOffset, uPattern;
+uniform float uFogDensity, uTexOffset;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
 void main() {
   // The surface's pattern, averaged over the pixel it falls in, so that far away it blends
   // instead of shimmering: how much of the pixel's footprint [p - w/2, p + w/2] lies in the
-  // bands [n, n + band) of period 1, along each axis. Stripes (uPattern 1) darken half of each
-  // period along the surface, scrolled by the texture offset; the ground's grid (2) has lines
-  // 6 % of a cell wide on the cells' edges, along x and z.
-  bool grid = uPattern > 1.5;
-  vec2 p = grid ? vWorld.xz * 0.1 + 0.03 : vec2((vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset, 0.0);
-  float band = grid ? 0.06 : 0.5;
+  // bands [n, n + band) of period 1. Stripes (PATTERN 1) darken half of each period along the
+  // surface, scrolled by the texture offset; the ground's grid (2) has lines 6 % of a cell wide
+  // on the cells' edges, along x and z. Each pattern is a program of its own, so a plain
+  // surface pays for none of it.
+#if PATTERN == 1
+  float p = (vWorld.z + vWorld.x * 0.15) * 0.25 + uTexOffset;
+  float w = max(fwidth(p), 1e-4);
+  vec2 e = vec2(p - 0.5 * w, p + 0.5 * w);
+  vec2 inside = floor(e) * 0.5 + min(fract(e), 0.5);
+  float shade = 1.0 - 0.15 * (inside.y - inside.x) / w;
+#elif PATTERN == 2
+  vec2 p = vWorld.xz * 0.1 + 0.03;
   vec2 w = max(fwidth(p), vec2(1e-4));
   vec4 e = vec4(p - 0.5 * w, p + 0.5 * w);
-  vec4 inside = floor(e) * band + min(fract(e), band);
+  vec4 inside = floor(e) * 0.06 + min(fract(e), 0.06);
   vec2 covered = (inside.zw - inside.xy) / w;
-  float dark = grid ? covered.x + covered.y - covered.x * covered.y : covered.x;
-  float shade = 1.0 - (grid ? 0.1 : 0.15) * min(uPattern, 1.0) * dark;
+  float shade = 1.0 - 0.1 * (covered.x + covered.y - covered.x * covered.y);
+#else
+  float shade = 1.0;
+#endif
 #if SHADOWS == 0
   float lit = vDiffuse;
 #else
@@ -243,11 +251,13 @@ int ShadowSize(ShadowResolution r) {
 }  // namespace
 
 WorldView::~WorldView() {
-  if (!m_programs[0][0].id) return;
+  if (!m_programs[0][0][0].id) return;
   for (Mesh* m : {&m_box, &m_cylinder, &m_sphere, &m_plane}) Drop(*m);
   for (auto& [key, m] : m_meshes) Drop(m);
-  for (auto& row : m_programs) {
-    for (const Program& p : row) glDeleteProgram(p.id);
+  for (auto& byFog : m_programs) {
+    for (auto& byPattern : byFog) {
+      for (const Program& p : byPattern) glDeleteProgram(p.id);
+    }
   }
   glDeleteProgram(m_shadowProgram);
   glDeleteProgram(m_skyProgram);
@@ -270,21 +280,22 @@ std::string WorldView::Init() {
   std::string error;
   for (int shadows = 0; shadows < 3 && error.empty(); ++shadows) {
     for (int fog = 0; fog < 2 && error.empty(); ++fog) {
-      std::string header = "#version 330 core\n#define SHADOWS " + std::to_string(shadows) + "\n#define FOG " +
-                           std::to_string(fog) + "\n";
-      Program& p = m_programs[shadows][fog];
-      p.id = Link(kVertex, kFragment, error, header);
-      p.viewProj = glGetUniformLocation(p.id, "uViewProj");
-      p.model = glGetUniformLocation(p.id, "uModel");
-      p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
-      p.sunDir = glGetUniformLocation(p.id, "uSunDir");
-      p.color = glGetUniformLocation(p.id, "uColor");
-      p.camPos = glGetUniformLocation(p.id, "uCamPos");
-      p.fogColor = glGetUniformLocation(p.id, "uFogColor");
-      p.fogDensity = glGetUniformLocation(p.id, "uFogDensity");
-      p.texOffset = glGetUniformLocation(p.id, "uTexOffset");
-      p.pattern = glGetUniformLocation(p.id, "uPattern");
-      p.shadow = glGetUniformLocation(p.id, "uShadow");
+      for (int pattern = 0; pattern < 3 && error.empty(); ++pattern) {
+        const std::string header = "#version 330 core\n#define SHADOWS " + std::to_string(shadows) + "\n#define FOG " +
+                                   std::to_string(fog) + "\n#define PATTERN " + std::to_string(pattern) + "\n";
+        Program& p = m_programs[shadows][fog][pattern];
+        p.id = Link(kVertex, kFragment, error, header);
+        p.viewProj = glGetUniformLocation(p.id, "uViewProj");
+        p.model = glGetUniformLocation(p.id, "uModel");
+        p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
+        p.sunDir = glGetUniformLocation(p.id, "uSunDir");
+        p.color = glGetUniformLocation(p.id, "uColor");
+        p.camPos = glGetUniformLocation(p.id, "uCamPos");
+        p.fogColor = glGetUniformLocation(p.id, "uFogColor");
+        p.fogDensity = glGetUniformLocation(p.id, "uFogDensity");
+        p.texOffset = glGetUniformLocation(p.id, "uTexOffset");
+        p.shadow = glGetUniformLocation(p.id, "uShadow");
+      }
     }
   }
   if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
@@ -477,9 +488,16 @@ void WorldView::EnsureShadowMap(int size) {
   m_shadowFilter = 0;
 }
 
-void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
-  const bool shadowPass = p == nullptr;
-  const GLint model = shadowPass ? m_shadowModel : p->model;
+void WorldView::DrawShapes(const WorldScene& scene, const Program* programs) {
+  const bool shadowPass = programs == nullptr;
+  // The lowest quality draws plain surfaces.
+  const bool patterns = scene.qualityLevel > 0;
+  const Program* p = nullptr;
+  auto use = [&](int pattern) {
+    if (p == &programs[pattern]) return;
+    p = &programs[pattern];
+    glUseProgram(p->id);
+  };
   // The built-in shapes' outer faces come out clockwise on the screen and in the sun's map alike.
   glCullFace(GL_FRONT);
   bool culling = false;
@@ -492,11 +510,13 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
       closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
       culling = closed;
     }
-    glUniformMatrix4fv(model, 1, GL_FALSE, s.model);
-    if (!shadowPass) {
+    if (shadowPass) {
+      glUniformMatrix4fv(m_shadowModel, 1, GL_FALSE, s.model);
+    } else {
+      use(s.pattern && patterns ? kStripes : kPlain);
+      glUniformMatrix4fv(p->model, 1, GL_FALSE, s.model);
       glUniform3f(p->color, s.color.r, s.color.g, s.color.b);
       glUniform1f(p->texOffset, s.textureOffset);
-      glUniform1f(p->pattern, s.pattern && scene.qualityLevel > 0 ? kStripes : kPlain);
     }
     glBindVertexArray(item.mesh->vao);
     glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -509,9 +529,9 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* p) {
     glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(std::floor(c.x / 10) * 10, -0.02f,
                                                                      std::floor(c.z / 10) * 10)),
                              glm::vec3(4000, 1, 4000));
-    glUniformMatrix4fv(model, 1, GL_FALSE, glm::value_ptr(m));
+    use(patterns ? kGrid : kPlain);
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(m));
     glUniform3f(p->color, 0.36f, 0.55f, 0.3f);
-    glUniform1f(p->pattern, scene.qualityLevel > 0 ? kGrid : kPlain);
     glUniform1f(p->texOffset, 0);
     glBindVertexArray(m_plane.vao);
     glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
@@ -527,7 +547,7 @@ glm::mat4 WorldView::ViewProjection(const WorldScene& scene, int widthPx, int he
 }
 
 void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
-  if (!m_programs[0][0].id || widthPx <= 0 || heightPx <= 0) return;
+  if (!m_programs[0][0][0].id || widthPx <= 0 || heightPx <= 0) return;
   ++m_frame;
   const glm::vec3 sun = glm::normalize(glm::vec3(scene.sunDirection.x, scene.sunDirection.y, scene.sunDirection.z));
   const glm::vec3 cam(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
@@ -580,18 +600,10 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   }
   glClearColor(skyHorizon.x, skyHorizon.y, skyHorizon.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const Program& program = m_programs[shadowMode][scene.fog ? 1 : 0];
-  glUseProgram(program.id);
   // The lowest quality draws plain surfaces and not as far.
   WorldCamera camera = scene.camera;
   if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
   glm::mat4 vp = ViewProjection(scene, widthPx, heightPx);
-  glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-  glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-  glUniform3f(program.sunDir, sun.x, sun.y, sun.z);
-  glUniform3f(program.camPos, cam.x, cam.y, cam.z);
-  glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
-  glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
   if (shadowMode && m_shadowFilter != shadowMode) {
@@ -601,8 +613,19 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     m_shadowFilter = shadowMode;
   }
-  glUniform1i(program.shadow, 0);
-  DrawShapes(scene, &program);
+  const Program* programs = m_programs[shadowMode][scene.fog ? 1 : 0];
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    const Program& program = programs[pattern];
+    glUseProgram(program.id);
+    glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+    glUniform3f(program.sunDir, sun.x, sun.y, sun.z);
+    glUniform3f(program.camPos, cam.x, cam.y, cam.z);
+    glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
+    glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
+    glUniform1i(program.shadow, 0);
+  }
+  DrawShapes(scene, programs);
   // Sky last, only where nothing was drawn and only down to the ground's far edge.
   glUseProgram(m_skyProgram);
   glUniform3f(m_skyTop, skyTop.x, skyTop.y, skyTop.z);

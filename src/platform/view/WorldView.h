@@ -100,7 +100,7 @@ class WorldView {
   struct Program {
     unsigned id = 0;
     int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
-        fogDensity = -1, texOffset = -1, pattern = -1, shadow = -1;
+        fogDensity = -1, texOffset = -1, shadow = -1;
   };
   struct DrawItem {
     float distance;  // squared, from the eye to the shape's nearest point
@@ -116,10 +116,10 @@ class WorldView {
   static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
   void EnsureShadowMap(int size);
   void DrawParticles(const WorldScene& scene, const glm::mat4& viewProj);
-  // The shadow pass when `program` is null.
-  void DrawShapes(const WorldScene& scene, const Program* program);
+  // With the programs of this frame's shadows and fog, by pattern; the shadow pass when null.
+  void DrawShapes(const WorldScene& scene, const Program* programs);
 
-  Program m_programs[3][2];  // by shadow mode (off, hard, soft) and fog (off, on)
+  Program m_programs[3][2][3];  // by shadow mode (off, hard, soft), fog (off, on) and pattern (plain, stripes, grid)
   unsigned m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
   int m_shadowModel = -1, m_shadowViewProj = -1, m_skyTop = -1, m_skyHorizon = -1, m_skyBottom = -1;
   unsigned m_shadowFbo = 0, m_shadowTex = 0;
