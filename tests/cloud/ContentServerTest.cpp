@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <vector>
 
 #include "cloud/CloudTestSupport.h"
 #include "platform/net/HttpClient.h"
@@ -96,6 +97,21 @@ TEST_F(ContentServerTest, ServesTheTreeOnLoopbackAndRefusesTheRest) {
   EXPECT_FALSE(server.running());
   EXPECT_TRUE(server.BaseUrl().empty());
   EXPECT_FALSE(Fetch(base + "replays/level1_a.xml")->ok());
+}
+
+TEST_F(ContentServerTest, MoreRequestsAtOnceThanWorkersAreAllAnswered) {
+  ContentServer server;
+  ASSERT_TRUE(server.Start(root)) << server.error();
+  std::vector<HttpRequestHandle> requests;
+  for (std::size_t i = 0; i < 3 * ContentServer::kWorkers; ++i) {
+    requests.push_back(client.Get(server.BaseUrl() + "replays/level1_a.xml"));
+  }
+  for (auto& request : requests) {
+    client.Wait(request, 10s);
+    ASSERT_TRUE(request->ok()) << request->error();
+    EXPECT_EQ(request->body(), "<car/>");
+  }
+  EXPECT_EQ(server.requestCount(), requests.size());
 }
 
 TEST_F(ContentServerTest, AMissingFolderIsAnErrorNotAServer) {

@@ -71,6 +71,9 @@ bool ContentServer::Start(const std::filesystem::path& root) {
   Impl* impl = m_impl.get();
   // One request per connection, so that stopping never waits on an idle client.
   impl->http.set_keep_alive_max_count(1);
+  // The game asks for a level's recordings and the house video, a few files at a time: a pool
+  // sized by the machine's cores would start a dozen threads at every launch for nothing.
+  impl->http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   impl->http.set_read_timeout(5, 0);
   impl->http.set_write_timeout(5, 0);
   impl->http.Get(R"(/.*)", [impl, root = m_root](const httplib::Request& req, httplib::Response& res) {

@@ -16,6 +16,8 @@ class ContentServer {
  public:
   // Files larger than this are refused (the game's downloads are small).
   static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
+  // Threads answering requests; more requests at once wait their turn.
+  static constexpr std::size_t kWorkers = 4;
 
   ContentServer();
   ~ContentServer();
