@@ -39,7 +39,7 @@ void GameOverController::Awake() {
 void GameOverController::LevelCompleted() {
   if (levelisCompletedOnce) return;
   CarJump_GameManager* jump = CarJump_GameManager::mee.get();
-  if (!jump) Debug::Log("LevelCompleted: no car-jump manager in this scene; the distance shows 0 m");
+  if (!jump) Debug::Log("LevelCompleted: no car-jump manager in this scene; no jump distance");
   m_distance = jump ? jump->distance : 0.0f;
   if (DistanceText) DistanceText->text = Metres(m_distance);
   InvokeRepeating("DistanceCalculationProcess", 0.001f, 0.001f, [this] { DistanceCalculationProcess(); });

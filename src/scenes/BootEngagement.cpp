@@ -37,6 +37,9 @@ void BuildExitPopUp() {
   whole->AddComponent<Image>()->color = Color(0, 0, 0, 0.6f);
   GameObject* panel = CreateScreenObject("PopUp", whole);
   panel->GetComponent<RectTransform>()->sizeDelta = {760, 440};
+  // Opening puts the panel's pivot 42 units below the screen's centre: the
+  // pivot sits as far below the panel's middle, so the panel opens centred.
+  panel->GetComponent<RectTransform>()->pivot = {0.5f, 0.5f - 42.0f / 440.0f};
   panel->AddComponent<Image>();
   auto* exit = root->AddComponent<ExitPopUp>();
   exit->ExitInNoNet = whole;

@@ -47,9 +47,7 @@ const Placement kLevel[] = {
 // (as large as the remote configuration makes it: 640 x 360 still fits the page).
 const Placement kLevelOutcome[] = {
     {"LevelCompletedPage", {0, 0}, {680, 700}},
-    {"LevelCompletedPage/Rewards", {0, 300}, {420, 56}},
-    {"LevelCompletedPage/Distance", {0, 252}, {420, 44}},
-    {"LevelCompletedPage/DistanceBar", {0, 210}, {440, 24}},
+    {"LevelCompletedPage/Rewards", {0, 260}, {420, 64}},
     {"LevelCompletedPage/Menu", {-220, 135}, {180, 70}},
     {"LevelCompletedPage/DoubleCoins", {0, 135}, {220, 70}},
     {"LevelCompletedPage/Next", {220, 135}, {180, 70}},

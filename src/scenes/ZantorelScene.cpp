@@ -186,11 +186,8 @@ void BuildZantorelScene() {
     go->completionCause = "finish";
     GameObject* complete = LevelPage(object, "LevelCompletedPage");
     go->LevelCompletedPage = complete;
+    // A ramp level measures no jump: its page shows the coins, no distance or distance bar.
     go->RewardsText = LevelLabel(complete, "Rewards", "1000");
-    go->DistanceText = LevelLabel(complete, "Distance", "0m");
-    go->DistanceCalculationImage = CreateScreenObject("DistanceBar", complete)->AddComponent<Image>();
-    go->DistanceCalculationImage->fillAmount = 0;  // filled up to the distance shown, as in the car jump
-    go->DistanceCalculationImage->color = Color(0.3f, 0.85f, 0.35f, 1);
     Button* next = LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
     });
@@ -200,8 +197,7 @@ void BuildZantorelScene() {
     Button* doubleCoins = LevelButton(complete, "DoubleCoins", "Double Coins", [result] {
       if (result) result->getDoubleCoins();
     });
-    AddCompleteEntrance(complete, {go->RewardsText->gameObject(), go->DistanceText->gameObject(),
-                                   go->DistanceCalculationImage->gameObject(), doubleCoins->gameObject()},
+    AddCompleteEntrance(complete, {go->RewardsText->gameObject(), doubleCoins->gameObject()},
                         {next->gameObject(), menu->gameObject()});
     engagement_widgets::AddHouseVideoPlacement(complete, {0, -220});
     complete->SetActive(false);

@@ -148,8 +148,9 @@ TEST_P(ScreenLayoutTest, TheDrivingScreensStayOnTheWindowWithTheirControlsApart)
   const struct {
     const char* scene;
     const char* outcome;  // the page the debug key L opens
-  } scenes[] = {{"Zantorel", "Canvas/LevelCompleted/LevelCompletedPage"},
-                {"Zantorel_carJump", "Canvas/GameOver/LevelCompletedPage"}};
+    bool distance;        // the page shows the jump's distance and its bar
+  } scenes[] = {{"Zantorel", "Canvas/LevelCompleted/LevelCompletedPage", false},
+                {"Zantorel_carJump", "Canvas/GameOver/LevelCompletedPage", true}};
   for (const auto& c : scenes) {
     SCOPED_TRACE(c.scene);
     Level_selection_UI::SelectedLevelTemp = 1;
@@ -183,6 +184,15 @@ TEST_P(ScreenLayoutTest, TheDrivingScreensStayOnTheWindowWithTheirControlsApart)
       }
       EXPECT_GE(controls.size(), 3u) << "the scene's controls were not drawn";
       ExpectApart(controls);
+      if (over) {
+        int distance = 0;
+        for (const Drawn& d : drawn) {
+          if (d.path == std::string(c.outcome) + "/Distance" || d.path == std::string(c.outcome) + "/DistanceBar") {
+            ++distance;
+          }
+        }
+        EXPECT_EQ(distance, c.distance ? 2 : 0) << "the distance text and bar on the completion page";
+      }
     }
   }
 }
@@ -242,6 +252,9 @@ TEST_P(ScreenLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart)
   ASSERT_FALSE(drawn.empty());
   ASSERT_EQ(drawn.front().path, kExitPanel);
   const Rect panel = drawn.front().rect;
+  // Its code puts it a little below the centre as it opens; it shows centred.
+  EXPECT_NEAR(panel.x + panel.width / 2, GetParam().width / 2, 1) << Describe(kExitPanel, panel);
+  EXPECT_NEAR(panel.y + panel.height / 2, GetParam().height / 2, 1) << Describe(kExitPanel, panel);
   std::vector<const Drawn*> apart;
   for (const Drawn& d : drawn) {
     if (&d == &drawn.front()) continue;
