@@ -267,6 +267,11 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   EXPECT_NEAR(static_cast<double>(g[0]) + static_cast<double>(g[2]), 1260, 2) << "gas is in the bottom-right corner";
   EXPECT_NEAR(static_cast<double>(g[1]) + static_cast<double>(g[3]), 700, 2);
   EXPECT_GT(shot.Of("Canvas/Controls/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
+
+  // The sun shines from the right: the car, in the middle of the view, shades the road on its left.
+  auto brightness = [](const Region& r) { return (r.r + r.g + r.b) / 3; };
+  const Region left = shot.Measure(470, 440, 30, 50), right = shot.Measure(780, 440, 30, 50);
+  EXPECT_LT(brightness(left), brightness(right) * 0.8) << "no shadow of the car on the road";
 }
 
 // The car jump in flight (the scenario checks the launch's slowed time): the

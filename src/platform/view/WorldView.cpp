@@ -15,6 +15,7 @@ namespace pc {
 namespace {
 
 constexpr float kLowQualityFar = 350;
+constexpr float kGroundY = -0.02f;
 // A surface's pattern (the fragment shader's PATTERN).
 constexpr int kPlain = 0, kStripes = 1, kGrid = 2;
 
@@ -488,15 +489,127 @@ void WorldView::EnsureShadowMap(int size) {
   m_shadowFilter = 0;
 }
 
-void WorldView::DrawShapes(const WorldScene& scene, const Program* programs) {
-  const bool shadowPass = programs == nullptr;
+bool WorldView::ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, glm::vec3 sun, int widthPx,
+                            int heightPx) {
+  if (sun.y > -0.1f) return false;
+  // The lowest surface a shadow can fall on: the ground hides all below it from an eye above it.
+  const bool groundHides = scene.ground && scene.camera.position.y > kGroundY;
+  float floor = groundHides ? kGroundY : 1e30f;
+  auto corners = [&](const DrawItem& item, glm::vec3 out[8]) {
+    const WorldShape& s = scene.shapes[item.shape];
+    const glm::vec3 lo = s.kind == WorldShape::Kind::Mesh ? glm::make_vec3(item.mesh->lo) : glm::vec3(-0.5f);
+    const glm::vec3 hi = s.kind == WorldShape::Kind::Mesh ? glm::make_vec3(item.mesh->hi) : glm::vec3(0.5f);
+    const glm::mat4 model = glm::make_mat4(s.model);
+    for (int c = 0; c < 8; ++c) {
+      out[c] = glm::vec3(model * glm::vec4(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, 1));
+    }
+  };
+  glm::vec3 box[8];
+  for (DrawItem& item : m_order) {
+    corners(item, box);
+    item.bottom = 1e30f, item.top = -1e30f;
+    for (const glm::vec3& c : box) item.bottom = std::min(item.bottom, c.y), item.top = std::max(item.top, c.y);
+    if (!groundHides) floor = std::min(floor, item.bottom);
+  }
+  const float w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
+  // The screen rectangle of a set of points, one pixel wider all round; the whole window when one
+  // is behind the eye (a road reaching back past the camera, a camera inside a shadow).
+  auto rectOf = [&](const glm::vec3* points, int n, PixelRect& r) {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = 0; i < n; ++i) {
+      const glm::vec4 clip = viewProj * glm::vec4(points[i], 1);
+      if (!(clip.w >= 0.3f)) {
+        r = {0, 0, widthPx, heightPx};
+        return;
+      }
+      const float x = (clip.x / clip.w * 0.5f + 0.5f) * w, y = (clip.y / clip.w * 0.5f + 0.5f) * h;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    r.x0 = static_cast<int>(std::clamp(std::floor(x0) - 1, 0.0f, w));
+    r.y0 = static_cast<int>(std::clamp(std::floor(y0) - 1, 0.0f, h));
+    r.x1 = static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0f, w));
+    r.y1 = static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0f, h));
+  };
+  // The map's filtering blurs a shadow's edge by a texel or two beyond the caster.
+  const float margin = 2 * 120.0f / static_cast<float>(std::max(m_shadowSize, 1));
+  glm::vec3 volume[16];
+  for (DrawItem& item : m_order) {
+    corners(item, box);
+    rectOf(box, 8, item.onScreen);
+    glm::vec3 lo = box[0], hi = box[0];
+    for (const glm::vec3& c : box) lo = glm::min(lo, c), hi = glm::max(hi, c);
+    lo -= margin, hi += margin;
+    for (int c = 0; c < 8; ++c) {
+      const glm::vec3 p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+      volume[c] = p;
+      volume[8 + c] = p + sun * (std::max(p.y - floor + margin, 0.0f) / -sun.y);
+    }
+    rectOf(volume, 16, item.shadow);
+  }
+  return true;
+}
+
+void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, const Program* lit) {
+  const bool shadowPass = shadowed == nullptr;
   // The lowest quality draws plain surfaces.
   const bool patterns = scene.qualityLevel > 0;
   const Program* p = nullptr;
-  auto use = [&](int pattern) {
-    if (p == &programs[pattern]) return;
-    p = &programs[pattern];
+  auto use = [&](const Program& program) {
+    if (p == &program) return;
+    p = &program;
     glUseProgram(p->id);
+  };
+  auto draw = [&](const float* model, const Color& color, float offset, unsigned vao, int count) {
+    glUniformMatrix4fv(p->model, 1, GL_FALSE, model);
+    glUniform3f(p->color, color.r, color.g, color.b);
+    glUniform1f(p->texOffset, offset);
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, nullptr);
+  };
+  // A surface samples the sun's map only where another shape's shadow can fall on it (a mesh
+  // may shade itself; a closed built-in shape cannot), then is drawn whole without: the depth
+  // test keeps what the first draws put there.
+  // A caster shades a surface only from higher up than the map's depth bias reaches: 0.0015 of
+  // the sun's 399 m depth range is 0.6 m along its light; taken as 0.5 m, to be safe.
+  const float reach = 0.5f * std::abs(glm::normalize(glm::vec3(scene.sunDirection.x, scene.sunDirection.y,
+                                                               scene.sunDirection.z)).y);
+  auto drawShadowed = [&](int pattern, const PixelRect& where, const DrawItem* self, float bottom, auto&& drawWith) {
+    if (shadowed != lit) {
+      std::vector<PixelRect>& rects = m_shadowed;
+      rects.clear();
+      for (const DrawItem& caster : m_order) {
+        if (&caster == self && scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh) continue;
+        if (caster.top <= bottom + reach) continue;
+        PixelRect r{std::max(where.x0, caster.shadow.x0), std::max(where.y0, caster.shadow.y0),
+                    std::min(where.x1, caster.shadow.x1), std::min(where.y1, caster.shadow.y1)};
+        if (r.empty()) continue;
+        // Overlapping rectangles become the one around both, so no pixel is drawn twice.
+        for (bool merged = true; merged;) {
+          merged = false;
+          for (size_t k = 0; k < rects.size(); ++k) {
+            const PixelRect& o = rects[k];
+            if (o.x0 < r.x1 && r.x0 < o.x1 && o.y0 < r.y1 && r.y0 < o.y1) {
+              r = {std::min(r.x0, o.x0), std::min(r.y0, o.y0), std::max(r.x1, o.x1), std::max(r.y1, o.y1)};
+              rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(k));
+              merged = true;
+              break;
+            }
+          }
+        }
+        rects.push_back(r);
+      }
+      if (!rects.empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        use(shadowed[pattern]);
+        for (const PixelRect& r : rects) {
+          glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+          drawWith();
+        }
+        glDisable(GL_SCISSOR_TEST);
+      }
+    }
+    use(lit[pattern]);
+    drawWith();
   };
   // The built-in shapes' outer faces come out clockwise on the screen and in the sun's map alike.
   glCullFace(GL_FRONT);
@@ -512,29 +625,25 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* programs) {
     }
     if (shadowPass) {
       glUniformMatrix4fv(m_shadowModel, 1, GL_FALSE, s.model);
+      glBindVertexArray(item.mesh->vao);
+      glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
     } else {
-      use(s.pattern && patterns ? kStripes : kPlain);
-      glUniformMatrix4fv(p->model, 1, GL_FALSE, s.model);
-      glUniform3f(p->color, s.color.r, s.color.g, s.color.b);
-      glUniform1f(p->texOffset, s.textureOffset);
+      drawShadowed(s.pattern && patterns ? kStripes : kPlain, item.onScreen, &item, item.bottom,
+                   [&] { draw(s.model, s.color, s.textureOffset, item.mesh->vao, item.mesh->count); });
     }
-    glBindVertexArray(item.mesh->vao);
-    glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
   }
   glDisable(GL_CULL_FACE);
   if (scene.ground && !shadowPass) {
     // Last of the solid things: most of the ground is hidden by what stands on it.
     // It reaches past the fog and the far plane.
     glm::vec3 c(scene.camera.position.x, 0, scene.camera.position.z);
-    glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(std::floor(c.x / 10) * 10, -0.02f,
+    glm::mat4 m = glm::scale(glm::translate(glm::mat4(1), glm::vec3(std::floor(c.x / 10) * 10, kGroundY,
                                                                      std::floor(c.z / 10) * 10)),
                              glm::vec3(4000, 1, 4000));
-    use(patterns ? kGrid : kPlain);
-    glUniformMatrix4fv(p->model, 1, GL_FALSE, glm::value_ptr(m));
-    glUniform3f(p->color, 0.36f, 0.55f, 0.3f);
-    glUniform1f(p->texOffset, 0);
-    glBindVertexArray(m_plane.vao);
-    glDrawElements(GL_TRIANGLES, m_plane.count, GL_UNSIGNED_INT, nullptr);
+    const PixelRect everywhere{0, 0, 1 << 30, 1 << 30};
+    drawShadowed(patterns ? kGrid : kPlain, everywhere, nullptr, kGroundY, [&] {
+      draw(glm::value_ptr(m), Color{0.36f, 0.55f, 0.3f, 1}, 0, m_plane.vao, m_plane.count);
+    });
   }
   glBindVertexArray(0);
 }
@@ -558,7 +667,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   for (size_t i = 0; i < scene.shapes.size(); ++i) {
     const Mesh& mesh = MeshFor(scene.shapes[i]);
     if (!mesh.count) continue;
-    m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position), static_cast<uint32_t>(i), &mesh});
+    m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position), static_cast<uint32_t>(i), &mesh, {}, {}, 0, 0});
   }
   std::sort(m_order.begin(), m_order.end(), [](const DrawItem& a, const DrawItem& b) {
     return a.distance < b.distance || (a.distance == b.distance && a.shape < b.shape);
@@ -587,7 +696,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     glUniformMatrix4fv(m_shadowViewProj, 1, GL_FALSE, glm::value_ptr(lightVP));
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    DrawShapes(scene, nullptr);
+    DrawShapes(scene, nullptr, nullptr);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -613,19 +722,24 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     m_shadowFilter = shadowMode;
   }
-  const Program* programs = m_programs[shadowMode][scene.fog ? 1 : 0];
-  for (int pattern = 0; pattern < 3; ++pattern) {
-    const Program& program = programs[pattern];
-    glUseProgram(program.id);
-    glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
-    glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
-    glUniform3f(program.sunDir, sun.x, sun.y, sun.z);
-    glUniform3f(program.camPos, cam.x, cam.y, cam.z);
-    glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
-    glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
-    glUniform1i(program.shadow, 0);
+  const Program* shadowed = m_programs[shadowMode][scene.fog ? 1 : 0];
+  const Program* lit = m_programs[0][scene.fog ? 1 : 0];
+  // Where no shadow can fall, nothing need sample the map: most of the window, mostly.
+  if (shadowMode && !ShadowRects(scene, vp, sun, widthPx, heightPx)) lit = shadowed;
+  for (const Program* family : {shadowed, lit}) {
+    for (int pattern = 0; pattern < 3; ++pattern) {
+      const Program& program = family[pattern];
+      glUseProgram(program.id);
+      glUniformMatrix4fv(program.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+      glUniformMatrix4fv(program.shadowMatrix, 1, GL_FALSE, glm::value_ptr(shadowMatrix));
+      glUniform3f(program.sunDir, sun.x, sun.y, sun.z);
+      glUniform3f(program.camPos, cam.x, cam.y, cam.z);
+      glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
+      glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
+      glUniform1i(program.shadow, 0);
+    }
   }
-  DrawShapes(scene, programs);
+  DrawShapes(scene, shadowed, lit);
   // Sky last, only where nothing was drawn and only down to the ground's far edge.
   glUseProgram(m_skyProgram);
   glUniform3f(m_skyTop, skyTop.x, skyTop.y, skyTop.z);

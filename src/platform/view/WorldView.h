@@ -102,10 +102,18 @@ class WorldView {
     int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
         fogDensity = -1, texOffset = -1, shadow = -1;
   };
+  // A rectangle of the window in pixels, x0 y0 inclusive, x1 y1 exclusive, y up.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
   struct DrawItem {
     float distance;  // squared, from the eye to the shape's nearest point
     uint32_t shape;
     const Mesh* mesh;
+    PixelRect onScreen;  // where the shape can be drawn
+    PixelRect shadow;    // where the shadow it casts can fall, on the screen
+    float bottom, top;   // its lowest and highest point
   };
   Mesh Build(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
   static void Drop(Mesh& m);
@@ -116,8 +124,13 @@ class WorldView {
   static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
   void EnsureShadowMap(int size);
   void DrawParticles(const WorldScene& scene, const glm::mat4& viewProj);
-  // With the programs of this frame's shadows and fog, by pattern; the shadow pass when null.
-  void DrawShapes(const WorldScene& scene, const Program* programs);
+  // With the programs of this frame's shadows and fog (`shadowed`, and `lit` for the pixels no
+  // shadow can reach), by pattern; the shadow pass when `shadowed` is null.
+  void DrawShapes(const WorldScene& scene, const Program* shadowed, const Program* lit);
+  // Each shape's rectangle on the screen and that of the shadow it casts: the shape swept
+  // along the sun's light down to the lowest surface. False when the sun is too low to
+  // bound them: every pixel then samples the map.
+  bool ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, glm::vec3 sun, int widthPx, int heightPx);
 
   Program m_programs[3][2][3];  // by shadow mode (off, hard, soft), fog (off, on) and pattern (plain, stripes, grid)
   unsigned m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
@@ -127,7 +140,8 @@ class WorldView {
   int m_shadowFilter = 0;  // the shadow mode the map's filtering is set for
   Mesh m_box, m_cylinder, m_sphere, m_plane;
   std::unordered_map<uintptr_t, Mesh> m_meshes;
-  std::vector<DrawItem> m_order;  // this frame's shapes in drawing order, kept to reuse its storage
+  std::vector<DrawItem> m_order;
+  std::vector<PixelRect> m_shadowed;  // a surface's rectangles that sample the map, reused  // this frame's shapes in drawing order, kept to reuse its storage
   unsigned m_particleProgram = 0, m_particleVao = 0, m_particleVbo = 0;
   int m_particleViewProj = -1;
   std::vector<float> m_particleVertices;  // reused: position, colour, corner
