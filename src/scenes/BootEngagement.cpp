@@ -83,9 +83,12 @@ void BuildRatePage(BootScene& boot) {
     Button* star = AddButton(stars, ("Star" + std::to_string(i)).c_str(), nullptr, {80, 80},
                              [rate, i] { rate->StarClick(i); });
     Place(star->gameObject(), {-200.0f + 100.0f * static_cast<float>(i - 1), 0}, {80, 80});
+    star->gameObject()->GetComponent<Image>()->sprite = "starEmpty";  // an unlit star; its fill lights it
     GameObject* fill = CreateScreenObject("Fill", star->gameObject());
     Place(fill, {}, {64, 64});
-    fill->AddComponent<Image>()->color = Color(1, 0.8f, 0, 1);
+    auto* lit = fill->AddComponent<Image>();
+    lit->sprite = "star";
+    lit->color = Color(1, 0.8f, 0, 1);
     rate->FillStars.push_back(fill);
   }
   rate->RateBtn = AddButton(panel, "RateBtn", "Rate", {260, 90}, [rate] { rate->RateClick(); })->gameObject();

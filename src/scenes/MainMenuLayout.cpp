@@ -63,6 +63,9 @@ const Placement kPlacements[] = {
     {"SettingsPanel/Title", {0, 240}, {600, 80}},
     {"SettingsPanel/MusicVolume", {0, 130}, {520, 40}},
     {"SettingsPanel/Quality", {0, 50}, {520, 40}},
+    // Each slider's name just above it, moving in with it.
+    {"SettingsPanel/MusicVolume/Caption", {0, 38}, {520, 34}},
+    {"SettingsPanel/Quality/Caption", {0, 38}, {520, 34}},
     {"SettingsPanel/QualityDropDown", {0, -40}, {320, 60}},
     {"SettingsPanel/MuteButton", {0, -130}, kButton},
     {"SettingsPanel/BackButton", {0, -240}, kButton},

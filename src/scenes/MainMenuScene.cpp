@@ -111,11 +111,13 @@ void BuildSettingsPage(Menu& m) {
   volume->SetValueWithoutNotify(1);
   volume->onValueChanged.AddListener([ui](float v) { ui->VolumeSlider(v); });
   m.ui->Volume_Slider = volume;
+  MenuText(music, "Caption", "Music", 30);
 
   GameObject* qualityObject = CreateScreenObject("Quality", page);
   auto* quality = qualityObject->AddComponent<Slider>();
   m.ui->Quality = quality;
   entrance->QualitySlider = quality;
+  MenuText(qualityObject, "Caption", "Quality", 30);
 
   GameObject* dropObject = CreateScreenObject("QualityDropDown", page);
   auto* drop = dropObject->AddComponent<Dropdown>();
@@ -275,8 +277,8 @@ void BuildLevelSelectionPage(Menu& m) {
     b->GetComponent<RectTransform>()->setAnchoredPosition({static_cast<float>(j) * 220, 0});
     GameObject* lock = CreateScreenObject("Lock", b);  // second child, after the label
     auto* veil = lock->AddComponent<Image>();
-  veil->sprite = "lock";
-  veil->color = Color(0.04f, 0.07f, 0.16f, 0.6f);  // the locked car shows through, dimmed
+    veil->sprite = "lock";
+    veil->color = Color(0.04f, 0.07f, 0.16f, 0.6f);  // the level's number shows through, dimmed
     levels->buttons.push_back(b);
   }
   GameObject* loading = CreateScreenObject("FakeLoading", page);

@@ -243,6 +243,40 @@ TEST_P(ScreenLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
   }
 }
 
+// The settings page names its sliders: each caption sits just above its
+// slider, on the window, clear of every control of the page.
+TEST_P(ScreenLayoutTest, TheSettingsSlidersCarryTheirNamesAboveThem) {
+  ClaimWelcomeGift();
+  ASSERT_EQ(menu.TapAt(kGarage + "SettingsButton"), TapResult::Pressed);
+  menu.Seconds(2.5);  // the sliders slide in
+  const std::vector<Drawn> drawn = Draw("Canvas/SettingsPanel/");
+  const Rect window{0, 0, GetParam().width, GetParam().height};
+  std::vector<const Drawn*> apart;
+  for (const Drawn& d : drawn) {
+    if (d.object && (IsSeenButton(d) || d.object->GetComponent<Dropdown>() || d.object->GetComponent<Slider>())) {
+      apart.push_back(&d);
+    }
+  }
+  for (const char* slider : {"MusicVolume", "Quality"}) {
+    SCOPED_TRACE(slider);
+    const std::string path = std::string("Canvas/SettingsPanel/") + slider;
+    const Drawn* bar = nullptr;
+    const Drawn* caption = nullptr;
+    for (const Drawn& d : drawn) {
+      if (d.path == path) bar = &d;
+      if (d.path.starts_with(path + "/") && IsLabel(d)) caption = &d;
+    }
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(caption, nullptr) << "the slider has no name";
+    EXPECT_TRUE(Inside(caption->rect, window)) << Describe(caption->path, caption->rect);
+    EXPECT_LE(caption->rect.y + caption->rect.height, bar->rect.y + 0.5f) << "the name is not above its slider";
+    EXPECT_LT(bar->rect.y - (caption->rect.y + caption->rect.height), 20 * ScreenView::Scale(window.width, window.height))
+        << "far from it";
+    apart.push_back(caption);
+  }
+  ExpectApart(apart);
+}
+
 TEST_P(ScreenLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart) {
   ClaimWelcomeGift();
   menu.engine->input().PressKey(KeyCode::Escape);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "imgui.h"
 #include "platform/engine/Engine.h"
@@ -166,6 +168,45 @@ TEST_F(ScreenViewTest, TheHouseVideoMarkKeepsToItsPlacementsCornerAtAnySize) {
     EXPECT_NEAR(mark.x + mark.width, video.x + video.width, 0.5f) << "the mark left the right edge";
     EXPECT_NEAR(mark.y, video.y, 0.5f) << "the mark left the top edge";
     EXPECT_NEAR(mark.width, 48, 0.5f);
+  }
+}
+
+// A sprite with a picture of its own looks unlike a plain image and unlike
+// the sprite it stands beside on a screen: an open ramp and a locked one, the
+// sound on and muted, a lit star and an unlit one; each stays in its box.
+TEST_F(ScreenViewTest, SpritesThatStandSideBySideLookApart) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  canvas->GetComponent<Image>()->setEnabled(false);  // only the sprite is drawn
+  using Look = std::vector<std::tuple<int, int, ImU32>>;
+  auto look = [&](const char* sprite, bool button) {
+    GameObject* go = Element("Sprite", canvas, {100, 50}, {80, 80});
+    go->GetComponent<Image>()->sprite = sprite;
+    if (button) go->AddComponent<Button>();
+    Draw();
+    const Rect r = RectOf(go);
+    Look out;
+    for (const ImDrawVert& v : ImGui::GetBackgroundDrawList()->VtxBuffer) {
+      // A button's shadow and a stroke's edge may reach a few pixels past the box.
+      EXPECT_TRUE(v.pos.x >= r.x - 6 && v.pos.x <= r.x + r.width + 6 && v.pos.y >= r.y - 6 &&
+                  v.pos.y <= r.y + r.height + 6)
+          << sprite << " drew at " << v.pos.x << ", " << v.pos.y;
+      out.emplace_back(std::lround(v.pos.x - r.x), std::lround(v.pos.y - r.y), v.col);
+    }
+    go->SetActive(false);
+    return out;
+  };
+  const struct {
+    const char* one;
+    const char* other;
+    bool button;
+  } pairs[] = {{"rampOpen", "lock", false}, {"volume", "mute", true}, {"starEmpty", "star", true}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(std::string(p.one) + " beside " + p.other);
+    const Look plain = look("", p.button), one = look(p.one, p.button), other = look(p.other, p.button);
+    EXPECT_FALSE(one.empty());
+    EXPECT_NE(one, plain) << p.one << " is drawn as a plain image";
+    EXPECT_NE(other, plain) << p.other << " is drawn as a plain image";
+    EXPECT_NE(one, other) << "the two look the same";
   }
 }
 

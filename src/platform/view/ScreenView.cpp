@@ -16,6 +16,7 @@
 #include "platform/ui/ImmediateGui.h"
 #include "platform/ui/Widgets.h"
 #include "platform/view/Gl.h"
+#include "platform/view/SpriteShapes.h"
 #include "platform/view/WorldView.h"
 
 namespace pc {
@@ -298,6 +299,11 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
       // A border frames what is under it: a warning frame round the screen, a selection.
       const Color c = image->color == Color::white() ? Color(1.0f, 0.9f, 0.3f, 1) : image->color;
       dl->AddRect(a, b, Rgba(c, alpha * fade), 10 * f.scale, 0, std::max(3.0f, 8 * f.scale));
+    } else if (SpriteShapes::Knows(image->sprite)) {
+      if (button && SpriteShapes::OnButtonFace(image->sprite)) {
+        DrawThemed(dl, a, b, f.scale, true, buttonLive, alpha * fade);
+      }
+      SpriteShapes::Draw(dl, image->sprite, a, b, image->color, alpha * fade);
     } else if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
       // An untinted page background: the game's own dusk backdrop.
       const float k = alpha * fade;

@@ -1,0 +1,124 @@
+#include "platform/view/SpriteShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace pc {
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+ImU32 Rgba(float r, float g, float b, float a) {
+  auto c = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f); };
+  return IM_COL32(c(r), c(g), c(b), c(a));
+}
+ImU32 Rgba(Color c, float alpha) { return Rgba(c.r, c.g, c.b, c.a * alpha); }
+
+// A square of side `side` round the box's middle, in units of its side (x right, y down).
+struct Square {
+  ImVec2 centre;
+  float side;
+  ImVec2 operator()(float x, float y) const { return ImVec2(centre.x + x * side, centre.y + y * side); }
+};
+
+Square Middle(ImVec2 a, ImVec2 b, float share) {
+  return {ImVec2((a.x + b.x) / 2, (a.y + b.y) / 2), std::min(b.x - a.x, b.y - a.y) * share};
+}
+
+// A five-pointed star, point up: its inner pentagon and one triangle per point
+// (ImGui fills convex shapes only), then its outline, whose mitred points
+// reach out about 1.7 strokes past the corners: the star is that much smaller.
+void Star(ImDrawList* dl, const Square& sq, ImU32 fill, ImU32 line, float thickness) {
+  const float outer = std::max(0.1f, 0.5f - 1.7f * thickness / sq.side);
+  ImVec2 p[10];
+  for (int i = 0; i < 10; ++i) {
+    const float angle = -kPi / 2 + static_cast<float>(i) * kPi / 5;
+    const float radius = i % 2 == 0 ? outer : outer * 0.4f;
+    p[i] = sq(radius * std::cos(angle), radius * std::sin(angle));
+  }
+  const ImVec2 inner[5] = {p[1], p[3], p[5], p[7], p[9]};
+  dl->AddConvexPolyFilled(inner, 5, fill);
+  for (int i = 0; i < 10; i += 2) dl->AddTriangleFilled(p[(i + 9) % 10], p[i], p[i + 1], fill);
+  dl->AddPolyline(p, 10, line, ImDrawFlags_Closed, thickness);
+}
+
+void Padlock(ImDrawList* dl, const Square& sq, float alpha) {
+  const float s = sq.side;
+  dl->PathLineTo(sq(-0.22f, 0.02f));
+  dl->PathArcTo(sq(0, -0.2f), 0.22f * s, kPi, 2 * kPi, 16);
+  dl->PathLineTo(sq(0.22f, 0.02f));
+  dl->PathStroke(Rgba(0.82f, 0.84f, 0.9f, alpha), 0, std::max(2.0f, 0.1f * s));
+  dl->AddRectFilled(sq(-0.38f, -0.02f), sq(0.38f, 0.46f), Rgba(0.96f, 0.74f, 0.18f, alpha), 0.08f * s);
+  dl->AddRect(sq(-0.38f, -0.02f), sq(0.38f, 0.46f), Rgba(0.45f, 0.28f, 0.02f, alpha), 0.08f * s, 0,
+              std::max(1.0f, 0.04f * s));
+  dl->AddCircleFilled(sq(0, 0.16f), 0.07f * s, Rgba(0.3f, 0.17f, 0.0f, alpha), 12);
+  dl->AddRectFilled(sq(-0.03f, 0.18f), sq(0.03f, 0.33f), Rgba(0.3f, 0.17f, 0.0f, alpha));
+}
+
+// An open ramp: a green start mark with a "go" arrow, unlike the padlock in shape and colour.
+void StartMark(ImDrawList* dl, const Square& sq, float alpha) {
+  const float s = sq.side;
+  dl->AddRectFilled(sq(-0.5f, -0.5f), sq(0.5f, 0.5f), Rgba(0.18f, 0.7f, 0.3f, alpha), 0.18f * s);
+  dl->AddRect(sq(-0.5f, -0.5f), sq(0.5f, 0.5f), Rgba(1, 1, 1, alpha), 0.18f * s, 0, std::max(1.5f, 0.06f * s));
+  dl->AddTriangleFilled(sq(-0.15f, -0.26f), sq(-0.15f, 0.26f), sq(0.28f, 0), Rgba(1, 1, 1, alpha));
+}
+
+// The sound toggle's speaker, with waves when the sound plays and a cross when it is muted.
+void Speaker(ImDrawList* dl, const Square& sq, bool muted, ImU32 color) {
+  const float s = sq.side, line = std::max(2.0f, 0.07f * s);
+  dl->AddRectFilled(sq(-0.4f, -0.13f), sq(-0.2f, 0.13f), color);
+  const ImVec2 cone[4] = {sq(-0.21f, -0.13f), sq(0.02f, -0.36f), sq(0.02f, 0.36f), sq(-0.21f, 0.13f)};
+  dl->AddConvexPolyFilled(cone, 4, color);
+  if (muted) {
+    dl->AddLine(sq(0.14f, -0.14f), sq(0.4f, 0.14f), color, line);
+    dl->AddLine(sq(0.14f, 0.14f), sq(0.4f, -0.14f), color, line);
+    return;
+  }
+  for (float radius : {0.17f, 0.32f}) {
+    dl->PathArcTo(sq(0.02f, 0), radius * s, -kPi / 4, kPi / 4, 10);
+    dl->PathStroke(color, 0, line);
+  }
+}
+
+}  // namespace
+
+bool SpriteShapes::Knows(std::string_view sprite) {
+  return sprite == "star" || sprite == "starEmpty" || sprite == "lock" || sprite == "rampOpen" ||
+         OnButtonFace(sprite);
+}
+
+bool SpriteShapes::OnButtonFace(std::string_view sprite) { return sprite == "volume" || sprite == "mute"; }
+
+void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec2 b, Color tint, float alpha) {
+  if (b.x - a.x < 0.5f || b.y - a.y < 0.5f || alpha <= 0.001f) return;
+  const bool tinted = !(tint == Color::white());
+  if (sprite == "star" || sprite == "starEmpty") {
+    const Square sq = Middle(a, b, 1);
+    const float thickness = std::max(1.5f, 0.05f * sq.side);
+    if (sprite == "star") {
+      const Color gold = tinted ? tint : Color(1.0f, 0.8f, 0.05f, 1);
+      Star(dl, sq, Rgba(gold, alpha), Rgba(0.55f, 0.3f, 0.0f, alpha), thickness);
+    } else {
+      Star(dl, sq, Rgba(0.05f, 0.08f, 0.18f, 0.55f * alpha), Rgba(1.0f, 0.82f, 0.35f, alpha), thickness * 1.3f);
+    }
+  } else if (sprite == "lock") {
+    // The veil it locks behind: its tint, or a dark backing of its own.
+    if (tinted) {
+      dl->AddRectFilled(a, b, Rgba(tint, alpha));
+    } else {
+      dl->AddRectFilled(a, b, Rgba(0, 0, 0, 0.45f * alpha), 0.15f * std::min(b.x - a.x, b.y - a.y));
+    }
+    const Square sq = Middle(a, b, 0.7f);
+    if (sq.side >= 4) Padlock(dl, sq, alpha);
+  } else if (sprite == "rampOpen") {
+    StartMark(dl, Middle(a, b, 1), alpha);
+  } else if (OnButtonFace(sprite)) {
+    const Square sq = Middle(a, b, 0.75f);
+    const float shadow = std::max(1.0f, 0.04f * sq.side);
+    Speaker(dl, {ImVec2(sq.centre.x + shadow, sq.centre.y + shadow), sq.side}, sprite == "mute", Rgba(0, 0, 0, 0.4f * alpha));
+    Speaker(dl, sq, sprite == "mute", Rgba(1, 1, 1, alpha));
+  }
+}
+
+}  // namespace pc
