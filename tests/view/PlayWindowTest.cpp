@@ -7,6 +7,7 @@
 #include <stb_image.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -57,6 +58,7 @@ struct Region {
   double r = 0, g = 0, b = 0;  // mean, 0..255
   double lumaSpread = 0;       // standard deviation of the brightness
   double bright = 0;           // share of pixels brighter than 200
+  double even = 0;             // share of pixels within 8 of the median brightness
 };
 
 struct Shot {
@@ -78,6 +80,7 @@ struct Shot {
     Region out;
     double sum = 0, sq = 0;
     size_t count = 0, bright = 0;
+    std::vector<double> lumas;
     for (int y = std::max(0, y0); y < std::min(height, y0 + h); ++y) {
       for (int x = std::max(0, x0); x < std::min(width, x0 + w); ++x) {
         const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
@@ -85,10 +88,16 @@ struct Shot {
         out.r += p[0], out.g += p[1], out.b += p[2];
         sum += l, sq += l * l;
         bright += l > 200;
+        lumas.push_back(l);
         ++count;
       }
     }
     if (!count) return out;
+    std::nth_element(lumas.begin(), lumas.begin() + static_cast<long>(lumas.size() / 2), lumas.end());
+    const double median = lumas[lumas.size() / 2];
+    out.even = static_cast<double>(std::count_if(lumas.begin(), lumas.end(),
+                                                 [median](double l) { return std::abs(l - median) <= 8; })) /
+               static_cast<double>(count);
     const double n = static_cast<double>(count);
     out.r /= n, out.g /= n, out.b /= n;
     out.lumaSpread = std::sqrt(std::max(0.0, sq / n - (sum / n) * (sum / n)));
@@ -292,9 +301,10 @@ TEST_F(PlayWindowTest, TheCarJumpInFlightDrawsTheWorldUnderTheControls) {
   Region gas = shot.Of("Canvas/Controls/Gas", 4);
   EXPECT_GT(gas.g, gas.r + 20);
   // The landing area's stripes: drawn near the camera, blended to an even grey far off, where
-  // many fall in one pixel, instead of a shimmering moire.
+  // many fall in one pixel, instead of a shimmering moire. Nearly all of the far band is
+  // one grey; a speed line rushing across it is a few pixels of it.
   EXPECT_GT(shot.Measure(600, 640, 200, 70).lumaSpread, 10) << "no stripes near the camera";
-  EXPECT_LT(shot.Measure(400, 442, 240, 14).lumaSpread, 3) << "the far stripes shimmer";
+  EXPECT_GT(shot.Measure(400, 442, 240, 14).even, 0.9) << "the far stripes shimmer";
   Region coins = shot.Of("Canvas/Coins");
   EXPECT_GT(coins.bright, 0.01) << "no coin count";
   EXPECT_LT(static_cast<double>(shot.rects.at("Canvas/Coins")[0]), 100) << "the coins sit top-left";
