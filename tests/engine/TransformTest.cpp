@@ -165,13 +165,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EulerAngles, RoundTripAndMatchTheZThenXThenYOrder) {
   const Vector3 angles[] = {{0, 0, 0}, {30, 0, 0}, {0, 45, 0}, {0, 0, 60}, {10, 20, 30},
-                            {80, 200, 300}, {350, 10, 180}, {45, 270, 90}};
+                            {80, 200, 300}, {350, 10, 180}, {45, 270, 90}, {90, 40, 20}, {270, 130, 0}};
   for (Vector3 e : angles) {
     SCOPED_TRACE(::testing::Message() << e.x << " " << e.y << " " << e.z);
     Quaternion q = Quaternion::Euler(e);
     Vector3 back = q.eulerAngles();
     EXPECT_TRUE(SameRotation(Quaternion::Euler(back), q)) << "eulerAngles gave another rotation";
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(back[i] >= 0 && back[i] < 360) << back[i];
+    EXPECT_EQ(q.eulerY(), back.y) << "the yaw alone is the same number";
     glm::mat4 m = glm::eulerAngleYXZ(glm::radians(e.y), glm::radians(e.x), glm::radians(e.z));
     EXPECT_TRUE(Near(q * Vector3{1, 2, 3}, Apply(m, {1, 2, 3})));
   }

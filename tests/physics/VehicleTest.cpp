@@ -3,6 +3,9 @@
 // chase camera.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "physics/PhysicsTestSupport.h"
 #include "platform/engine/Prefab.h"
 #include "platform/vehicle/ChaseCamera.h"
@@ -112,6 +115,34 @@ TEST(VehicleTest, SteeringTurnsAndAControllerSwitchedOffTakesNoInput) {
   car->setEnabled(true);
   road.Seconds(2);
   EXPECT_GT(car->speed(), before);
+}
+
+// The wheel models (children of the car) stand where the vehicle's own wheel
+// poses are, steered and spun, on a car driving a curve.
+TEST(VehicleTest, WheelModelsFollowTheVehiclesWheelsSteeredAndSpun) {
+  Road road;
+  VehicleController* car = road.Place();
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    car->wheelModels[static_cast<size_t>(i)] = &GameObject::Create("Wheel" + std::to_string(i), car->gameObject())->transform();
+  }
+  road.Seconds(0.5f);
+  road.Hold(Control::Gas, true);
+  road.Hold(Control::Left, true);
+  for (int round = 0; round < 4; ++round) {
+    road.Seconds(0.7f);
+    SCOPED_TRACE(round);
+    for (int i = 0; i < VehicleController::kWheels; ++i) {
+      const Transform& model = *car->wheelModels[static_cast<size_t>(i)];
+      const Vector3 at = car->WheelPosition(i);
+      EXPECT_LT(Vector3::Distance(model.position(), at), 1e-3f) << "wheel " << i;
+      const Quaternion a = model.rotation(), b = car->WheelRotation(i);
+      EXPECT_GT(std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w), 1 - 1e-5f) << "wheel " << i;
+    }
+  }
+  EXPECT_GT(car->speed(), 5) << "the wheels spun";
+  const Quaternion front = car->wheelModels[0]->localRotation(), rear = car->wheelModels[2]->localRotation();
+  EXPECT_GT(std::fabs(front.y), 0.05f) << "the front wheels are steered";
+  EXPECT_LT(std::fabs(rear.y), 1e-6f) << "the rear ones are not";
 }
 
 TEST(VehicleTest, WheelEffectsRunOnlyWhileTheirSwitchIsOn) {

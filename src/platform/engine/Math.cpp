@@ -71,6 +71,15 @@ Vector3 Quaternion::eulerAngles() const {
   return {Wrap360(glm::degrees(ex)), Wrap360(glm::degrees(ey)), Wrap360(glm::degrees(ez))};
 }
 
+float Quaternion::eulerY() const {
+  // The same steps as eulerAngles() for y, without the other two angles.
+  glm::mat3 m = glm::mat3_cast(ToGlm(*this));
+  float sx = -m[2][1];
+  sx = std::fmax(-1.0f, std::fmin(1.0f, sx));
+  const float ey = std::fabs(sx) < 0.9999f ? std::atan2(m[2][0], m[2][2]) : std::atan2(-m[0][2], m[0][0]);
+  return Wrap360(glm::degrees(ey));
+}
+
 Quaternion Quaternion::operator*(Quaternion o) const { return FromGlm(ToGlm(*this) * ToGlm(o)); }
 
 Vector3 Quaternion::operator*(Vector3 v) const { return FromGlm(ToGlm(*this) * ToGlm(v)); }

@@ -56,6 +56,7 @@ struct Quaternion {
   static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::up());
   static Quaternion Slerp(Quaternion a, Quaternion b, float t);
   Vector3 eulerAngles() const;  // each in [0, 360)
+  float eulerY() const;         // eulerAngles().y alone
   Quaternion operator*(Quaternion o) const;
   Vector3 operator*(Vector3 v) const;
   Quaternion inverse() const { return {-x, -y, -z, w}; }

@@ -31,9 +31,9 @@ void ChaseCamera::LateUpdate() {
   if (!followed) return;
   Transform& me = transform();
   float dt = Time::deltaTime();
-  float wantedYaw = followed->eulerAngles().y;
+  float wantedYaw = followed->rotation().eulerY();
   float wantedHeight = followed->position().y + height;
-  float yaw = LerpAngle(me.eulerAngles().y, wantedYaw, rotationDamping * dt);
+  float yaw = LerpAngle(me.rotation().eulerY(), wantedYaw, rotationDamping * dt);
   float y = Mathf::Lerp(me.position().y, wantedHeight, heightDamping * dt);
   Vector3 back = Quaternion::Euler({0, yaw, 0}) * Vector3::forward() * distance;
   Vector3 at = followed->position() - back;
@@ -46,7 +46,7 @@ void ChaseCamera::SnapToTarget() {
   Transform* followed = Followed();
   if (!followed) return;
   Transform& me = transform();
-  Vector3 back = Quaternion::Euler({0, followed->eulerAngles().y, 0}) * Vector3::forward() * distance;
+  Vector3 back = Quaternion::Euler({0, followed->rotation().eulerY(), 0}) * Vector3::forward() * distance;
   me.setPosition(followed->position() - back + Vector3{0, height, 0});
   me.LookAt(followed->position());
 }

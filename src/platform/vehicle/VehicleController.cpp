@@ -225,14 +225,31 @@ void VehicleController::WheelEffects() {
 }
 
 void VehicleController::AfterStep(float) {
-  if (!m_impl || !m_impl->vehicle) return;
+  if (!m_impl || !m_impl->vehicle || !m_body) return;
+  Transform& car = transform();
+  const bool unitScale = car.localScale() == Vector3::one();
+  const Vector3 com = m_body->centerOfMass();
   for (int i = 0; i < kWheels; ++i) {
     Transform* model = wheelModels[static_cast<size_t>(i)].get();
     if (!model) continue;
+    const btWheelInfo& w = m_impl->vehicle->getWheelInfo(i);
+    if (model->parent() == &car && unitScale && model->localScale() == Vector3::one()) {
+      // In the car's own frame (the chassis' frame moved by its centre of
+      // mass): the hard point down its suspension (straight down, as Build
+      // mounts it), steered about the car's up and spun about its axle, with
+      // no world pose to compose and take apart again.
+      const Vector3 at = FromBt(w.m_chassisConnectionPointCS) + com + Vector3{0, -w.m_raycastInfo.m_suspensionLength, 0};
+      model->setLocalPosition(at);
+      // The steering's turn about y times the spin's about x, multiplied out.
+      const float sy = std::sin(w.m_steering * 0.5f), cy = std::cos(w.m_steering * 0.5f);
+      const float sx = std::sin(w.m_rotation * 0.5f), cx = std::cos(w.m_rotation * 0.5f);
+      model->setLocalRotation({cy * sx, cx * sy, -sy * sx, cy * cx});
+      continue;
+    }
     m_impl->vehicle->updateWheelTransform(i, true);
-    const btTransform& w = m_impl->vehicle->getWheelInfo(i).m_worldTransform;
-    model->setPosition(FromBt(w.getOrigin()));
-    model->setRotation(FromBt(w.getRotation()));
+    const btTransform& world = w.m_worldTransform;
+    model->setPosition(FromBt(world.getOrigin()));
+    model->setRotation(FromBt(world.getRotation()));
   }
 }
 
