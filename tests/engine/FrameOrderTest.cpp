@@ -84,6 +84,50 @@ INSTANTIATE_TEST_SUITE_P(
                        {"S" + std::string(8, 'F') + "UL", std::string(8, 'F') + "UL", std::string(8, 'F') + "UL"}}),
     [](const auto& i) { return std::string(i.param.name); });
 
+// The per-frame hooks a behaviour answers, known from its type: one answered
+// out of reach or by a base class is called as any other; one that calls the
+// engine's own empty hook is called once and then no more.
+class AnswersUpdate : public Behaviour {
+ public:
+  explicit AnswersUpdate(std::string& out) : m_out(out) {}
+  void Update() override { m_out += 'U'; }
+
+ protected:
+  std::string& m_out;
+};
+class InheritsUpdate : public AnswersUpdate {
+ public:
+  using AnswersUpdate::AnswersUpdate;
+};
+class HidesLateUpdate : public AnswersUpdate {
+ public:
+  using AnswersUpdate::AnswersUpdate;
+
+ private:
+  void LateUpdate() override { m_out += 'L'; }
+};
+class EndsInTheEmptyHook : public AnswersUpdate {
+ public:
+  using AnswersUpdate::AnswersUpdate;
+  void FixedUpdate() override {
+    m_out += 'F';
+    Behaviour::FixedUpdate();
+  }
+};
+
+TEST(FrameHooks, EachBehaviourHearsTheHooksItsTypeAnswers) {
+  Engine engine;
+  std::string inherits, hides, ends;
+  GameObject* go = GameObject::Create("Hooks");
+  go->AddComponent<InheritsUpdate>(inherits);
+  go->AddComponent<HidesLateUpdate>(hides);
+  go->AddComponent<EndsInTheEmptyHook>(ends);
+  for (int i = 0; i < 3; ++i) engine.Step(0.02);
+  EXPECT_EQ(inherits, "UUU");
+  EXPECT_EQ(hides, "ULULUL");
+  EXPECT_EQ(ends, "FUUU") << "its fixed step went quiet after the first";
+}
+
 // Where routines, delayed calls and destruction fall around the hooks.
 TEST(FrameOrderAroundRoutines, EndOfFrameComesAfterLateUpdateAndBeforeDestruction) {
   Calls calls;

@@ -163,7 +163,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "a.Update b.OnDisable b2.OnDisable c.OnDisable a.LateUpdate", "a.Update a.LateUpdate"},
         MidUpdateCase{"disableLaterComponent", &World::a, [](World& w) { w.b->setEnabled(false); },
                       "a.Update b.OnDisable b2.Update c.Update a.LateUpdate b2.LateUpdate c.LateUpdate",
-                      "a.Update b2.Update c.Update a.LateUpdate b2.LateUpdate c.LateUpdate"}),
+                      "a.Update b2.Update c.Update a.LateUpdate b2.LateUpdate c.LateUpdate"},
+        // Switched off and on again, a behaviour goes last: after this pass, within the next.
+        MidUpdateCase{"reenableLaterComponent", &World::a,
+                      [](World& w) {
+                        w.b->setEnabled(false);
+                        w.b->setEnabled(true);
+                      },
+                      "a.Update b.OnDisable b.OnEnable b2.Update c.Update a.LateUpdate b2.LateUpdate c.LateUpdate b.LateUpdate",
+                      "a.Update b2.Update c.Update b.Update a.LateUpdate b2.LateUpdate c.LateUpdate b.LateUpdate"},
+        MidUpdateCase{"reenableEarlierComponent", &World::b2,
+                      [](World& w) {
+                        w.a->setEnabled(false);
+                        w.a->setEnabled(true);
+                      },
+                      "a.Update b.Update b2.Update a.OnDisable a.OnEnable c.Update b.LateUpdate b2.LateUpdate c.LateUpdate a.LateUpdate",
+                      "b.Update b2.Update c.Update a.Update b.LateUpdate b2.LateUpdate c.LateUpdate a.LateUpdate"}),
     [](const auto& i) { return std::string(i.param.name); });
 
 TEST(MidUpdateCreation, AnObjectMadeInUpdateStartsAndUpdatesFromTheNextFrame) {

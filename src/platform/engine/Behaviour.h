@@ -80,8 +80,11 @@ class Behaviour : public Component {
   friend class GameObject;
   friend class Scheduler;
   friend class Visibility;
+  // The per-frame hooks by number (the engine's hook lists) and as idle bits.
+  enum : int { kFixedUpdateHook = 0, kUpdateHook = 1, kLateUpdateHook = 2, kHookCount = 3 };
   enum : unsigned char { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4 };
   unsigned char m_idleHooks = 0;
+  int m_hookIndex[kHookCount] = {-1, -1, -1};  // its slot in each of the engine's hook lists
   bool m_hearsVisibility = false;  // overrides OnBecameVisible or OnBecameInvisible
   bool m_enabled = true;
   bool m_awoken = false;
@@ -107,6 +110,17 @@ class Behaviour : public Component {
   // Looked up by string_view, so sending a message allocates nothing.
   std::unordered_map<std::string, std::function<void(const MessageArg&)>, NameHash, std::equal_to<>> m_messages;
 };
+
+// The per-frame hooks T leaves as they are, as idle bits: the engine never
+// lists it for those. A hook overridden out of reach (private) counts as answered.
+template <class T>
+constexpr unsigned char IdleHooksOf() {
+  unsigned char idle = 0;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>; }) idle |= 1;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>; }) idle |= 2;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>; }) idle |= 4;
+  return idle;
+}
 
 // Whether T leaves both visibility hooks as they are: only objects with a
 // behaviour that hears them are watched by the visibility pass. A hook

@@ -1,7 +1,6 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 
 #include "platform/engine/Audio.h"
@@ -140,7 +139,7 @@ void Engine::Step(double realDt) {
   while (t.fixedAccumulator + kSlack >= t.fixedDeltaTime && t.fixedDeltaTime > 0 &&
          fixedSteps++ < t.maximumFixedSteps) {
     t.inFixedStep = true;
-    RunHookPass(Behaviour::kIdleFixedUpdate, "FixedUpdate", &Behaviour::FixedUpdate);
+    RunHookPass(Behaviour::kFixedUpdateHook, "FixedUpdate", &Behaviour::FixedUpdate);
     for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FixedStep(t.fixedDeltaTime);
     t.fixedTime += t.fixedDeltaTime;
     t.fixedAccumulator -= t.fixedDeltaTime;
@@ -148,13 +147,13 @@ void Engine::Step(double realDt) {
   }
   DropFixedBacklog();
 
-  RunHookPass(Behaviour::kIdleUpdate, "Update", &Behaviour::Update);
+  RunHookPass(Behaviour::kUpdateHook, "Update", &Behaviour::Update);
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Update();
 
   m_scheduler.RunDue(t.time);
   ResumeRoutines(false);
 
-  RunHookPass(Behaviour::kIdleLateUpdate, "LateUpdate", &Behaviour::LateUpdate);
+  RunHookPass(Behaviour::kLateUpdateHook, "LateUpdate", &Behaviour::LateUpdate);
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->LateUpdate();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->Render();
   m_render->frames++;
@@ -162,19 +161,7 @@ void Engine::Step(double realDt) {
   ResumeRoutines(true);
   DestroyPending();
 
-  if (m_liveDirty) {
-    size_t kept = 0;
-    for (size_t i = 0; i < m_live.size(); ++i) {
-      if (!m_live[i]) continue;
-      m_live[kept] = m_live[i];
-      m_liveSkip[kept] = m_liveSkip[i];
-      m_live[kept]->m_liveIndex = static_cast<int>(kept);
-      ++kept;
-    }
-    m_live.resize(kept);
-    m_liveSkip.resize(kept);
-    m_liveDirty = false;
-  }
+  PackLiveLists();
   m_prefs->CommitFrameEnd();
   for (size_t i = 0; i < m_systems.size(); ++i) m_systems[i]->FrameEnd();
   m_input.EndFrame();
@@ -185,25 +172,50 @@ void Engine::Step(double realDt) {
   t.inFrame = false;
 }
 
-void Engine::RunHookPass(unsigned char hook, const char* what, void (Behaviour::*fn)()) {
-  const size_t n = m_live.size();
-  const uint64_t idleEight = 0x0101010101010101ull * hook;
+void Engine::RunHookPass(int hook, const char* what, void (Behaviour::*fn)()) {
+  // Indexed anew each time: a call may enable behaviours and grow the list.
+  std::vector<Behaviour*>& list = m_hookLists[hook];
+  const unsigned char idle = static_cast<unsigned char>(1u << hook);
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    // Most slots are idle: step over eight at a time while all of them are.
-    if (i % 8 == 0 && i + 8 <= n) {
-      uint64_t eight;
-      std::memcpy(&eight, m_liveSkip.data() + i, sizeof eight);
-      if ((eight & idleEight) == idleEight) {
-        i += 7;
-        continue;
-      }
-    }
-    if (m_liveSkip[i] & hook) continue;
-    Behaviour* b = m_live[i];
-    if (!b) continue;
+    Behaviour* b = list[i];
+    if (!b || !b->m_started) continue;
     Guard(what, [b, fn] { (b->*fn)(); });
-    if (m_live[i] == b) m_liveSkip[i] = b->m_idleHooks;
+    // The engine's own empty hook answered: the behaviour leaves the list.
+    if (list[i] == b && (b->m_idleHooks & idle)) {
+      list[i] = nullptr;
+      b->m_hookIndex[hook] = -1;
+      m_hookListsDirty = true;
+    }
   }
+}
+
+// The lists close up where behaviours left them, keeping their order and room.
+void Engine::PackLiveLists() {
+  if (m_liveDirty) {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_live.size(); ++i) {
+      if (!m_live[i]) continue;
+      m_live[kept] = m_live[i];
+      m_live[kept]->m_liveIndex = static_cast<int>(kept);
+      ++kept;
+    }
+    m_live.resize(kept);
+    m_liveDirty = false;
+  }
+  if (!m_hookListsDirty) return;
+  for (int h = 0; h < Behaviour::kHookCount; ++h) {
+    std::vector<Behaviour*>& list = m_hookLists[h];
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!list[i]) continue;
+      list[kept] = list[i];
+      list[kept]->m_hookIndex[h] = static_cast<int>(kept);
+      ++kept;
+    }
+    list.resize(kept);
+  }
+  m_hookListsDirty = false;
 }
 
 void Engine::DropFixedBacklog() {
@@ -538,7 +550,11 @@ void Engine::EnableBehaviour(Behaviour* b) {
   b->m_live = true;
   b->m_liveIndex = static_cast<int>(m_live.size());
   m_live.push_back(b);
-  m_liveSkip.push_back(b->m_started ? b->m_idleHooks : kSkipAllHooks);
+  for (int h = 0; h < Behaviour::kHookCount; ++h) {
+    if (b->m_idleHooks & (1u << h)) continue;
+    b->m_hookIndex[h] = static_cast<int>(m_hookLists[h].size());
+    m_hookLists[h].push_back(b);
+  }
   Guard("OnEnable", [b] { b->OnEnable(); });
   if (b->m_live && !b->m_started && !b->m_startQueued) {
     b->m_startQueued = true;
@@ -553,10 +569,17 @@ void Engine::DisableBehaviour(Behaviour* b) {
   if (b->m_liveIndex >= 0 && static_cast<size_t>(b->m_liveIndex) < m_live.size() &&
       m_live[static_cast<size_t>(b->m_liveIndex)] == b) {
     m_live[static_cast<size_t>(b->m_liveIndex)] = nullptr;
-    m_liveSkip[static_cast<size_t>(b->m_liveIndex)] = kSkipAllHooks;
     m_liveDirty = true;
   }
   b->m_liveIndex = -1;
+  for (int h = 0; h < Behaviour::kHookCount; ++h) {
+    const int at = b->m_hookIndex[h];
+    if (at >= 0 && static_cast<size_t>(at) < m_hookLists[h].size() && m_hookLists[h][static_cast<size_t>(at)] == b) {
+      m_hookLists[h][static_cast<size_t>(at)] = nullptr;
+      m_hookListsDirty = true;
+    }
+    b->m_hookIndex[h] = -1;
+  }
   Guard("OnDisable", [b] { b->OnDisable(); });
 }
 
@@ -571,7 +594,6 @@ void Engine::RunStartPhase() {
     Behaviour* b = m_startBatch[i];
     if (!b || !b->m_live || b->m_started) continue;
     b->m_started = true;
-    if (b->m_liveIndex >= 0) m_liveSkip[static_cast<size_t>(b->m_liveIndex)] = b->m_idleHooks;
     Guard("Start", [b] { b->Start(); });
   }
   m_startBatch.clear();

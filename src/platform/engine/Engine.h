@@ -234,13 +234,15 @@ class Engine {
   GameObject* m_firstRoot = nullptr;
   GameObject* m_lastRoot = nullptr;
   std::vector<Behaviour*> m_live;    // OnEnable ran; null where removed
-  // Beside each slot of m_live, the per-frame hooks not to call there: all of
-  // them before Start and where removed, else those the behaviour leaves idle.
-  // A pass reads this array, not every behaviour.
-  std::vector<unsigned char> m_liveSkip;
-  static constexpr unsigned char kSkipAllHooks = 0xff;
-  // One pass of a per-frame hook over the live behaviours; what a call adds runs from the next pass.
-  void RunHookPass(unsigned char hook, const char* what, void (Behaviour::*fn)());
+  // For each per-frame hook (FixedUpdate, Update, LateUpdate), the live
+  // behaviours that may answer it, in the order they were enabled: one known
+  // to leave the hook idle is never listed, one found idle at a call leaves.
+  // A pass walks its own list, not every live behaviour. Null where removed.
+  std::vector<Behaviour*> m_hookLists[Behaviour::kHookCount];
+  bool m_hookListsDirty = false;
+  // One pass of a per-frame hook over its list; what a call adds runs from the next pass.
+  void RunHookPass(int hook, const char* what, void (Behaviour::*fn)());
+  void PackLiveLists();
   std::vector<Behaviour*> m_startQueue;
   std::vector<Behaviour*> m_startBatch;
   std::vector<std::shared_ptr<Object::Cell>> m_destroyQueue;  // weak: a load may free them first

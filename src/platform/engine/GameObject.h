@@ -44,7 +44,10 @@ class GameObject final : public Object {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
     bool hearsVisibility = false;
-    if constexpr (std::is_base_of_v<Behaviour, T>) hearsVisibility = !LeavesVisibilityHooks<T>;
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+      hearsVisibility = !LeavesVisibilityHooks<T>;
+      static_cast<Behaviour*>(raw)->m_idleHooks |= IdleHooksOf<T>();
+    }
     Attach(std::move(c), hearsVisibility);
     return raw;
   }
