@@ -165,8 +165,10 @@ void AiCars_Manager_kx::Start() {
 void AiCars_Manager_kx::prepareAICar(int car) {
   auto& poses = car == 1 ? allAiPoses1 : allAiPoses2;
   auto& rots = car == 1 ? allAiRots1 : allAiRots2;
+  auto& turns = car == 1 ? m_turns1 : m_turns2;
   poses.clear();
   rots.clear();
+  turns.clear();
   std::string error;
   auto recording = ParseRecording(TextOf(car), error);
   if (!recording) {
@@ -175,6 +177,8 @@ void AiCars_Manager_kx::prepareAICar(int car) {
   }
   poses = std::move(recording->positions);
   rots = std::move(recording->rotations);
+  turns.reserve(rots.size());
+  for (const Vector3& r : rots) turns.push_back(Quaternion::Euler(r));
   if (AICarsRefs.size() < 2 || poses.size() < 2) return;
   const Prefab& look = AICarsRefs[static_cast<size_t>(Random::Range(0, static_cast<int>(AICarsRefs.size())))];
   GameObject* node = Instantiate(look, poses[0], Quaternion::Euler(rots[0]), transform().root());
@@ -185,7 +189,7 @@ void AiCars_Manager_kx::prepareAICar(int car) {
 }
 
 void AiCars_Manager_kx::Step(Ref<GameObject>& node, bool& ready, const std::vector<Vector3>& poses,
-                             const std::vector<Vector3>& rots, int& counter) {
+                             const std::vector<Quaternion>& turns, int& counter) {
   if (!ready) return;
   GameObject* car = node.get();
   if (!car) {
@@ -194,7 +198,7 @@ void AiCars_Manager_kx::Step(Ref<GameObject>& node, bool& ready, const std::vect
   }
   const auto i = static_cast<size_t>(counter);
   car->transform().setPosition(poses[i]);
-  car->transform().setRotation(Quaternion::Euler(rots[i]));
+  car->transform().setRotation(turns[i]);
   if (++counter >= static_cast<int>(poses.size())) {
     Destroy(car);
     ready = false;
@@ -210,8 +214,8 @@ void AiCars_Manager_kx::Update() {
     waitTillCar2XML = false;
     prepareAICar2();
   }
-  Step(AiCar1, AiCar1AreReady, allAiPoses1, allAiRots1, ai1Counter);
-  Step(AiCar2, AiCar2AreReady, allAiPoses2, allAiRots2, ai2Counter);
+  Step(AiCar1, AiCar1AreReady, allAiPoses1, m_turns1, ai1Counter);
+  Step(AiCar2, AiCar2AreReady, allAiPoses2, m_turns2, ai2Counter);
 }
 
 void AiCars_Manager_kx::OnDestroy() {

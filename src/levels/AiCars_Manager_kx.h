@@ -73,7 +73,9 @@ class AiCars_Manager_kx : public Behaviour {
  private:
   void prepareAICar(int car);
   void Step(Ref<GameObject>& node, bool& ready, const std::vector<Vector3>& poses,
-            const std::vector<Vector3>& rots, int& counter);
+            const std::vector<Quaternion>& turns, int& counter);
+  // Each recorded frame's rotation made once, when the recording is read.
+  std::vector<Quaternion> m_turns1, m_turns2;
 
   static inline uint64_t s_generation = 0;
 };

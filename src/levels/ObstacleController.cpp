@@ -36,7 +36,7 @@ void ObstacleController::Update() {
       Bounce(0.001f, 0.1f, 0.001f);
       break;
     case obstacleType::rotateObject:
-      transform().Rotate({0, rotateSpeed * Time::deltaTime(), 0});
+      transform().setLocalRotation(transform().localRotation() * m_turn({0, rotateSpeed * Time::deltaTime(), 0}));
       break;
     case obstacleType::SpringPlatform:
       Bounce(0.3f, 2, 0.05f);

@@ -26,6 +26,7 @@ class ObstacleController : public Behaviour {
   // Up by `up` a frame to `top`, then down by `down` to 0; the frame that
   // reaches either end already turns back.
   void Bounce(float up, float top, float down);
+  EulerCache m_turn;  // the spinning bar's turn a frame
 };
 
 }  // namespace pc

@@ -11,7 +11,13 @@ class Propeller_Plane : public Behaviour {
 
   float duration = 5;  // degrees per frame
 
-  void Update() override { transform().Rotate({0, duration, 0}); }
+  void Update() override {
+    Transform& t = transform();
+    t.setLocalRotation(t.localRotation() * m_turn({0, duration, 0}));
+  }
+
+ private:
+  EulerCache m_turn;
 };
 
 }  // namespace pc

@@ -24,8 +24,10 @@ void drawPath::LateUpdate() {
   const float distance = Vector3::Distance(from, to);
   const float step = speedToMove * Time::deltaTime();
   t.setPosition(step >= distance ? to : from + (to - from) * (step / distance));
-  if (Vector3::Distance(t.position(), to) > 0.0001f) t.LookAt(to);
-  if (Vector3::Distance(t.position(), to) <= reachDistance) ++currentPathID;
+  // Turning leaves the position as it is: read once.
+  const float left = Vector3::Distance(t.position(), to);
+  if (left > 0.0001f) t.LookAt(to);
+  if (left <= reachDistance) ++currentPathID;
   if (currentPathID >= static_cast<int>(movePath.size())) {
     currentPathID = 0;
     std::reverse(movePath.begin(), movePath.end());

@@ -63,6 +63,25 @@ struct Quaternion {
   constexpr bool operator==(const Quaternion&) const = default;
 };
 
+// Quaternion::Euler of angles that seldom change (a turn by the same angle
+// each frame): made again only when the angles differ from the last ones.
+class EulerCache {
+ public:
+  const Quaternion& operator()(Vector3 degrees) {
+    if (!m_made || !(degrees == m_degrees)) {
+      m_degrees = degrees;
+      m_turn = Quaternion::Euler(degrees);
+      m_made = true;
+    }
+    return m_turn;
+  }
+
+ private:
+  Vector3 m_degrees;
+  Quaternion m_turn;
+  bool m_made = false;
+};
+
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   constexpr Color() = default;
