@@ -6,6 +6,7 @@
 
 #include "imgui.h"
 #include "platform/view/Gl.h"
+#include "platform/view/GlProgram.h"
 
 namespace pc {
 namespace {
@@ -35,38 +36,6 @@ uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() { fragColor = vColor * texture(uTexture, vUv); })";
 
-unsigned Shader(unsigned type, const char* source, std::string& error) {
-  unsigned s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok && error.empty()) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = log;
-  }
-  return s;
-}
-
-unsigned LinkProgram(const char* fragment, std::string& error) {
-  unsigned v = Shader(GL_VERTEX_SHADER, kVertex, error), f = Shader(GL_FRAGMENT_SHADER, fragment, error);
-  unsigned p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok && error.empty()) {
-    char log[1024];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = log;
-  }
-  return p;
-}
-
 static_assert(sizeof(ImDrawIdx) == sizeof(uint16_t), "the screens' indices are 16-bit");
 
 }  // namespace
@@ -82,8 +51,8 @@ UiRenderer::~UiRenderer() {
 
 std::string UiRenderer::Init() {
   std::string error;
-  m_flat.id = LinkProgram(kFlat, error);
-  m_textured.id = LinkProgram(kTextured, error);
+  m_flat.id = LinkProgram(kVertex, kFlat, error);
+  m_textured.id = LinkProgram(kVertex, kTextured, error);
   if (!error.empty()) return "the screens' shaders do not build: " + error;
   for (Program* p : {&m_flat, &m_textured}) {
     p->projection = glGetUniformLocation(p->id, "uProjection");

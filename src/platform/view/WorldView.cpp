@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/view/Gl.h"
+#include "platform/view/GlProgram.h"
 
 namespace pc {
 namespace {
@@ -129,40 +130,6 @@ in vec4 vColor;
 in vec2 vCorner;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.5, 1.0, length(vCorner)))); })";
-
-unsigned Compile(unsigned type, const char* source, std::string& error, const std::string& header = {}) {
-  unsigned s = glCreateShader(type);
-  const char* parts[2] = {header.c_str(), source};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = log;
-  }
-  return s;
-}
-
-unsigned Link(const char* vs, const char* fs, std::string& error, const std::string& fsHeader = {}) {
-  unsigned v = Compile(GL_VERTEX_SHADER, vs, error);
-  unsigned f = Compile(GL_FRAGMENT_SHADER, fs, error, fsHeader);
-  unsigned p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok && error.empty()) {
-    char log[1024];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = log;
-  }
-  return p;
-}
 
 void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
   v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
@@ -285,7 +252,7 @@ std::string WorldView::Init() {
         const std::string header = "#version 330 core\n#define SHADOWS " + std::to_string(shadows) + "\n#define FOG " +
                                    std::to_string(fog) + "\n#define PATTERN " + std::to_string(pattern) + "\n";
         Program& p = m_programs[shadows][fog][pattern];
-        p.id = Link(kVertex, kFragment, error, header);
+        p.id = LinkProgram(kVertex, kFragment, error, header);
         p.viewProj = glGetUniformLocation(p.id, "uViewProj");
         p.model = glGetUniformLocation(p.id, "uModel");
         p.shadowMatrix = glGetUniformLocation(p.id, "uShadowMatrix");
@@ -299,9 +266,9 @@ std::string WorldView::Init() {
       }
     }
   }
-  if (error.empty()) m_shadowProgram = Link(kShadowVertex, kShadowFragment, error);
-  if (error.empty()) m_skyProgram = Link(kSkyVertex, kSkyFragment, error);
-  if (error.empty()) m_particleProgram = Link(kParticleVertex, kParticleFragment, error);
+  if (error.empty()) m_shadowProgram = LinkProgram(kShadowVertex, kShadowFragment, error);
+  if (error.empty()) m_skyProgram = LinkProgram(kSkyVertex, kSkyFragment, error);
+  if (error.empty()) m_particleProgram = LinkProgram(kParticleVertex, kParticleFragment, error);
   if (!error.empty()) return "the world's shaders do not build: " + error;
   m_particleViewProj = glGetUniformLocation(m_particleProgram, "uViewProj");
   glGenVertexArrays(1, &m_particleVao);
