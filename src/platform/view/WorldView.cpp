@@ -23,6 +23,9 @@ constexpr int kPlain = 0, kStripes = 1, kGrid = 2;
 // The world is left-handed, y up, a camera looking along +z, as the game's
 // objects are placed.
 const char* kVertex = R"(#version 330 core
+// A surface is drawn twice, shadowed inside its shadow rectangles and then plain: the depth test
+// keeps the first only if both programs put every corner at the very same depth.
+invariant gl_Position;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uViewProj, uModel, uShadowMatrix;
