@@ -30,7 +30,7 @@ GameObject* AddPage(BootScene& boot, const char* name, GameObject*& page, Vector
   return panel;
 }
 
-void BuildExitPopUp() {
+void BuildExitPopUp(ZVK_VideoAd_kx* houseVideo) {
   GameObject* root = CreateKeptRoot("ExitPopUp");
   root->AddComponent<RectTransform>()->sizeDelta = {1280, 720};
   GameObject* whole = CreateScreenObject("ExitInNoNet", root);
@@ -67,6 +67,7 @@ void BuildExitPopUp() {
   contact->giveReward->AddComponent<Image>();
   contact->giveReward->SetActive(false);
   exit->WriteOrReward = contact;
+  exit->videAd = houseVideo;
 }
 
 void BuildRatePage(BootScene& boot) {
@@ -124,18 +125,20 @@ void BuildRewardCarPage(BootScene& boot) {
         {80, 80});
 }
 
-void BuildHouseVideo(BootScene& boot) {
+ZVK_VideoAd_kx* BuildHouseVideo(BootScene& boot) {
   GameObject* root = CreateKeptRoot("ZVK_VideoAd_kx");
   auto* player = root->AddComponent<VideoPlayer>();
   // The maker's video; here the one the local content server serves.
   player->url = ContentAddress::Url("video/house_video.mp4");
-  root->AddComponent<ZVK_VideoAd_kx>()->myvideoPlayer = player;
-  if (!boot.popUpCanvas) return;
+  auto* video = root->AddComponent<ZVK_VideoAd_kx>();
+  video->myvideoPlayer = player;
+  if (!boot.popUpCanvas) return video;
   GameObject* holder = GameObject::Create("LoadingScreenAd", boot.popUpCanvas);
   auto* overlay = holder->AddComponent<LoadingScreenAd>();
   overlay->loadingImag = CreateScreenObject("loadingImag", holder);
   overlay->loadingImag->AddComponent<Image>()->color = Color::black();
   overlay->loadingImag->SetActive(false);
+  return video;
 }
 
 }  // namespace
@@ -147,9 +150,7 @@ void BuildEngagementObjects(BootScene& boot) {
   ZVK_VideoAd_kx::ResetForLaunch();
   ZVKVideoAdButton::VideoSizeFromYU = {0, 0};
   RatePage::ResetForLaunch();
-  BuildHouseVideo(boot);
-  BuildExitPopUp();
-  if (ExitPopUp::instance) ExitPopUp::instance->videAd = ZVK_VideoAd_kx::mee;
+  BuildExitPopUp(BuildHouseVideo(boot));
   if (!boot.popUpCanvas) return;
   BuildRatePage(boot);
   BuildSharePage(boot);
