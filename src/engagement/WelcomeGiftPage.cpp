@@ -1,9 +1,11 @@
 #include "engagement/WelcomeGiftPage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ads/AdManager.h"
 #include "ads/CallbacksController.h"
+#include "engagement/OutsideLinks.h"
 #include "foundation/PrefKeys.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
@@ -85,8 +87,9 @@ void WelcomeGiftPage::claimBtnClick() {
   if (forUnlockCar) {
     if (!m_levelPage || !m_loadWithNewCar) return;
     if (AdManager::instance) {
-      AdManager::instance->ShowRewardVideoWithCallback([](bool rewarded) {
-        if (rewarded) PrefKeys::SelectedCar.Set(PrefKeys::CurrentLevel.Get());
+      const int car = CarForLevel(PrefKeys::CurrentLevel.Get());
+      AdManager::instance->ShowRewardVideoWithCallback([car](bool rewarded) {
+        if (rewarded) PrefKeys::SelectedCar.Set(car);
       });
     }
     m_loadWithNewCar();
@@ -110,5 +113,10 @@ void WelcomeGiftPage::CloseNow() {
 }
 
 bool WelcomeGiftPage::isOpen() const { return Page && Page->activeInHierarchy(); }
+
+int WelcomeGiftPage::CarForLevel(int level) {
+  const int cars = std::max(1, ShippedContent::CarCount());
+  return std::clamp(level - 1, 0, cars - 1);
+}
 
 }  // namespace pc

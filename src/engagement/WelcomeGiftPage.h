@@ -39,6 +39,11 @@ class WelcomeGiftPage : public Behaviour {
   void delayshowClose();
   bool isOpen() const;
 
+  // The car index that level `level` (counted from 1) asks for. Cars count from
+  // 0, so car c is the player's car number c + 1, the level's own number; past
+  // the last shipped car, the last car serves every level.
+  static int CarForLevel(int level);
+
  private:
   void Show(float tweenTime);
   Ref<Behaviour> m_levelPage;

@@ -56,7 +56,7 @@ void Level_selection_UI::levelshift(int levelnumber) {
 void Level_selection_UI::loadToANotherScene() {
   const int L = SelectedLevelTemp;
   PrefKeys::CurrentLevel.Set(L);
-  if (PrefKeys::SelectedCar.Get() >= L || !Firebase_Manager_kx::needUpgradeCarWatch) {
+  if (PrefKeys::SelectedCar.Get() >= WelcomeGiftPage::CarForLevel(L) || !Firebase_Manager_kx::needUpgradeCarWatch) {
     delayLoadGame();
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "ads/AdManager.h"
 #include "engagement/EngagementGame.h"
+#include "engagement/OutsideLinks.h"
 #include "foundation/PrefKeys.h"
 
 namespace pc {
@@ -40,7 +41,13 @@ TEST_F(WelcomeGiftPageTest, ClaimingTheNewCarStartsTheVideoAndTheLoadAtOnce) {
   EXPECT_EQ(loads, 1);
   ASSERT_TRUE(AdManager::instance->RewardSuccessEvent) << "the video's callback waits for its outcome";
   AdManager::instance->RewardSuccessEvent(true);
-  EXPECT_EQ(PrefKeys::SelectedCar.Get(), 4);
+  EXPECT_EQ(PrefKeys::SelectedCar.Get(), 3) << "level 4 asks for the fourth car, index 3";
+}
+
+TEST_F(WelcomeGiftPageTest, EachLevelAsksForTheCarOfItsNumberUpToTheLastShippedCar) {
+  ASSERT_EQ(ShippedContent::CarCount(), 6) << "content/cars/ ships six cars";
+  const int expected[][2] = {{1, 0}, {2, 1}, {6, 5}, {7, 5}, {10, 5}, {0, 0}};
+  for (const auto& e : expected) EXPECT_EQ(WelcomeGiftPage::CarForLevel(e[0]), e[1]) << "level " << e[0];
 }
 
 TEST_F(WelcomeGiftPageTest, DecliningLiftsTheCoverAndAGoneLevelPageIsSkipped) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MenuTestSupport.h"
+#include "ads/AdManager.h"
 #include "engagement/WelcomeGiftPage.h"
 #include "foundation/PrefKeys.h"
 #include "menus/Level_selection_UI.h"
@@ -76,40 +77,57 @@ TEST_F(LevelPage, ALevelButtonStoresTheLevelAndLoadsItOnceWhateverTheTaps) {
   EXPECT_EQ(m.Loads("Zantorel"), 1);
 }
 
-TEST_F(LevelPage, WithTheRemoteSwitchOnAWeakerCarOpensTheOfferWhichLoadsLater) {
-  MenuLaunch m({}, [] {
-    PrefKeys::TotalUnlockedLevels.Set(5);
-    PrefKeys::SelectedCar.Set(2);
-    CarOwnedKey::Mark(2);
-  });
-  Firebase_Manager_kx::needUpgradeCarWatch = true;
-  UI_manager::_instance->openLevelSelection();
-  m.Seconds(0.1);
-  m.TapAt(kLevels + "3");
-  m.Seconds(1);
-  ASSERT_TRUE(WelcomeGiftPage::instance);
-  EXPECT_TRUE(WelcomeGiftPage::instance->isOpen());
-  EXPECT_TRUE(WelcomeGiftPage::forUnlockCar);
-  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
-  // Claiming asks for the video and loads the level half a second later.
-  WelcomeGiftPage::instance->claimBtnClick();
-  m.Seconds(0.4);
-  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
-  m.Seconds(0.3);
-  EXPECT_EQ(m.engine->activeScene().name, "Zantorel");
+// Car c is the player's car number c + 1, compared with the level's number;
+// the last shipped car (index 5) is fit for every level after it.
+TEST_F(LevelPage, WithTheRemoteSwitchOnOnlyACarNumberedBelowTheLevelMeetsTheOffer) {
+  struct Case {
+    int car, level;
+    bool offer;
+  };
+  for (Case c : {Case{0, 1, false}, Case{0, 2, true}, Case{1, 3, true}, Case{2, 3, false}, Case{4, 10, true},
+                 Case{5, 10, false}}) {
+    MenuLaunch m({}, [c] {
+      PrefKeys::TotalUnlockedLevels.Set(10);
+      PrefKeys::SelectedCar.Set(c.car);
+    });
+    Firebase_Manager_kx::needUpgradeCarWatch = true;
+    WelcomeGiftPage::instance->CloseNow();  // the first launch's gift
+    UI_manager::_instance->openLevelSelection();
+    m.Seconds(0.1);
+    m.TapAt(kLevels + std::to_string(c.level));
+    m.Seconds(0.6);
+    const std::string at = "car " + std::to_string(c.car) + ", level " + std::to_string(c.level);
+    EXPECT_EQ(WelcomeGiftPage::instance->isOpen(), c.offer) << at;
+    EXPECT_EQ(m.engine->activeScene().name, c.offer ? "MainMenu" : "Zantorel") << at;
+  }
+}
 
-  // A car numbered at least the level goes straight in.
-  MenuLaunch again({}, [] {
-    PrefKeys::TotalUnlockedLevels.Set(5);
-    PrefKeys::SelectedCar.Set(2);
-  });
-  Firebase_Manager_kx::needUpgradeCarWatch = true;
-  UI_manager::_instance->openLevelSelection();
-  again.Seconds(0.1);
-  again.TapAt(kLevels + "2");
-  again.Seconds(0.5);
-  EXPECT_EQ(again.engine->activeScene().name, "Zantorel");
-  EXPECT_FALSE(WelcomeGiftPage::forUnlockCar) << "no offer for a good enough car";
+TEST_F(LevelPage, ClaimingTheOfferLoadsTheLevelAndAWatchedVideoStoresTheCarThatLevelAsksFor) {
+  struct Case {
+    int level;
+    bool watched;
+    int car;  // "Selected_Car" after the video
+  };
+  // Past the last shipped car the video gives the last one.
+  for (Case c : {Case{3, true, 2}, Case{8, true, 5}, Case{3, false, 0}}) {
+    MenuLaunch m({}, [] { PrefKeys::TotalUnlockedLevels.Set(10); });
+    Firebase_Manager_kx::needUpgradeCarWatch = true;
+    UI_manager::_instance->openLevelSelection();
+    m.Seconds(0.1);
+    m.TapAt(kLevels + std::to_string(c.level));
+    const std::string at = "level " + std::to_string(c.level);
+    ASSERT_TRUE(WelcomeGiftPage::instance->isOpen()) << at;
+    m.Seconds(0.5);
+    EXPECT_EQ(m.engine->activeScene().name, "MainMenu") << at << ": no load until the offer asks for it";
+    m.TapAt("DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton");
+    ASSERT_TRUE(AdManager::instance->RewardSuccessEvent) << at << ": claiming asks for the video";
+    AdManager::instance->RewardSuccessEvent(c.watched);
+    EXPECT_EQ(PrefKeys::SelectedCar.Get(), c.car) << at;
+    m.Seconds(0.4);
+    EXPECT_EQ(m.engine->activeScene().name, "MainMenu") << at;
+    m.Seconds(0.3);
+    EXPECT_EQ(m.engine->activeScene().name, "Zantorel") << at << ": the level loads whatever the video did";
+  }
 }
 
 TEST_F(LevelPage, AButtonWithoutItsLockPictureIsReportedAndStillOpens) {
