@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "ads/AdManager.h"
 #include "ads/CallbacksController.h"
@@ -29,6 +30,7 @@ void WelcomeGiftPage::Show(float tweenTime) {
 }
 
 void WelcomeGiftPage::Open() {
+  DropNewCarOffer();
   forUnlockCar = false;
   forBooster = false;
   if (!Page) {
@@ -45,26 +47,29 @@ void WelcomeGiftPage::Open() {
   Show(0.1f);
 }
 
-void WelcomeGiftPage::Open_UnlockNewCar(Behaviour* levelPage, std::function<void()> loadWithNewCar,
-                                        GameObject* loadingCover) {
+bool WelcomeGiftPage::Open_UnlockNewCar(Behaviour* levelPage, std::function<void()> loadWithNewCar,
+                                        std::function<void()> onDecline) {
+  if (!Page) {
+    Debug::LogError("WelcomeGiftPage: no page object");
+    return false;
+  }
+  DropNewCarOffer();
   forUnlockCar = true;
   forBooster = false;
   m_levelPage = levelPage;
   m_loadWithNewCar = std::move(loadWithNewCar);
-  m_loadingCover = loadingCover;
-  if (!Page) {
-    Debug::LogError("WelcomeGiftPage: no page object");
-    return;
-  }
+  m_onDecline = std::move(onDecline);
   if (ClaimButtonTxt) ClaimButtonTxt->text = "Watch Video";
   if (Desc) Desc->text = "This level require to upgrade New Car\nWatch Video to get New Car..!";
   if (closeButton) closeButton->SetActive(false);
   CancelInvoke("delayshowClose");
   Invoke("delayshowClose", 2.0f, [this] { delayshowClose(); });
   Show(0.4f);
+  return true;
 }
 
 void WelcomeGiftPage::Open_Booster() {
+  DropNewCarOffer();
   forUnlockCar = false;
   forBooster = true;
   if (!Page) {
@@ -85,14 +90,16 @@ void WelcomeGiftPage::claimBtnClick() {
   if (isOpen()) Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", false}});
   if (Page) Page->SetActive(false);
   if (forUnlockCar) {
-    if (!m_levelPage || !m_loadWithNewCar) return;
+    m_onDecline = nullptr;
+    auto load = std::exchange(m_loadWithNewCar, nullptr);
+    if (!m_levelPage || !load) return;
     if (AdManager::instance) {
       const int car = CarForLevel(PrefKeys::CurrentLevel.Get());
       AdManager::instance->ShowRewardVideoWithCallback([car](bool rewarded) {
         if (rewarded) PrefKeys::SelectedCar.Set(car);
       });
     }
-    m_loadWithNewCar();
+    load();
     return;
   }
   if (forBooster) return;
@@ -108,8 +115,12 @@ void WelcomeGiftPage::CloseNow() {
   CancelInvoke("delayshowClose");
   if (isOpen()) Trace::Record("page", {{"name", "WelcomeGiftPage"}, {"open", false}});
   if (Page) Page->SetActive(false);
-  // Declining the new car leaves the level page usable again.
-  if (forUnlockCar && m_loadingCover) m_loadingCover->SetActive(false);
+  DropNewCarOffer();
+}
+
+void WelcomeGiftPage::DropNewCarOffer() {
+  m_loadWithNewCar = nullptr;
+  if (auto decline = std::exchange(m_onDecline, nullptr)) decline();
 }
 
 bool WelcomeGiftPage::isOpen() const { return Page && Page->activeInHierarchy(); }

@@ -29,10 +29,11 @@ class WelcomeGiftPage : public Behaviour {
 
   void Open();
   // The level page that asks for a better car passes itself, how it loads the
-  // level with the new car, and the loading cover it left up. All three are
-  // held weakly: a page that has gone is skipped.
-  void Open_UnlockNewCar(Behaviour* levelPage = nullptr, std::function<void()> loadWithNewCar = {},
-                         GameObject* loadingCover = nullptr);
+  // level with the new car, and what it undoes when the player declines (it
+  // waits for a load that will not come). A page that has gone is skipped.
+  // False when the offer cannot be shown.
+  bool Open_UnlockNewCar(Behaviour* levelPage = nullptr, std::function<void()> loadWithNewCar = {},
+                         std::function<void()> onDecline = {});
   void Open_Booster();
   void claimBtnClick();
   void CloseNow();
@@ -46,9 +47,11 @@ class WelcomeGiftPage : public Behaviour {
 
  private:
   void Show(float tweenTime);
+  // An offer replaced or closed without its claim gives the level page back.
+  void DropNewCarOffer();
   Ref<Behaviour> m_levelPage;
   std::function<void()> m_loadWithNewCar;
-  Ref<GameObject> m_loadingCover;
+  std::function<void()> m_onDecline;
 };
 
 }  // namespace pc

@@ -60,15 +60,19 @@ void Level_selection_UI::loadToANotherScene() {
     delayLoadGame();
     return;
   }
-  if (WelcomeGiftPage::instance) {
-    WelcomeGiftPage::instance->Open_UnlockNewCar(
-        this, [self = Ref<Level_selection_UI>(this)] { if (self) self->delayLoadGameWithNewCar(); },
-        fakeLoadingImg.get());
-  } else {
-    // Without the new-car offer the player still reaches the level.
-    Debug::LogWarning("Level_selection_UI: no new-car offer in this build; loading the level");
-    delayLoadGame();
-  }
+  Ref<Level_selection_UI> self = this;
+  auto load = [self] {
+    if (self) self->delayLoadGameWithNewCar();
+  };
+  // Declined, the level waits for no load: the page takes taps again.
+  auto decline = [self] {
+    UI_manager::ClearLoadPending();
+    if (self && self->fakeLoadingImg) self->fakeLoadingImg->SetActive(false);
+  };
+  if (WelcomeGiftPage::instance && WelcomeGiftPage::instance->Open_UnlockNewCar(this, load, decline)) return;
+  // Without the new-car offer the player still reaches the level.
+  Debug::LogWarning("Level_selection_UI: no new-car offer in this build; loading the level");
+  delayLoadGame();
 }
 
 void Level_selection_UI::delayLoadGame() {

@@ -280,12 +280,13 @@ void UI_manager::SelectButton() {
   // Reached from a tap too: only once per menu scene, and only for an owned car.
   if (IsInvoking("delayLoadGame")) return;
   const int c = cars.empty() ? 0 : ViewedCar();
+  SetActive(purchasedPopup, false);
   if (!Owned(c)) {
     Debug::LogError("UI_manager: car " + std::to_string(c) + " is not owned; choose it with buy");
+    s_loadPending = false;
     return;
   }
   s_loadPending = true;
-  SetActive(purchasedPopup, false);
   PrefKeys::SelectedCar.Set(c);
   Play("CLICK");
   SetActive(FakeLoading, true);

@@ -100,9 +100,11 @@ class UI_manager : public Behaviour {
   // small devices fall back to medium quality.
   static void PreLevelQuality();
   // Set once a scene load from the menu is on its way; further buy, select
-  // and level taps are ignored until the next menu scene.
+  // and level taps are ignored until the next menu scene. Whatever ends
+  // without the load (a declined offer, a refused choice) clears it.
   static bool LoadPending() { return s_loadPending; }
   static void SetLoadPending() { s_loadPending = true; }
+  static void ClearLoadPending() { s_loadPending = false; }
 
   // Car c is owned: car 0 always, any other when its key is stored.
   static bool Owned(int c);

@@ -1,6 +1,6 @@
 // The welcome page's new-car offer: the close control after 2 s, claiming
-// starts the video and the level load at once, declining lifts the loading
-// cover, and a level page that has gone is skipped.
+// starts the video and the level load at once, declining or replacing the
+// offer hands the level page back, and a level page that has gone is skipped.
 #include "engagement/WelcomeGiftPage.h"
 
 #include "ads/AdManager.h"
@@ -21,17 +21,19 @@ class WelcomeGiftPageTest : public testing::EngagementGame {
     ASSERT_NE(page, nullptr);
     page->CloseNow();  // the first launch's gift
     levelPage = GameObject::Create("LevelPage")->AddComponent<LevelPage>();
-    cover = GameObject::Create("Loading", levelPage->gameObject());
+  }
+  bool OpenOffer() {
+    return page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, [this] { ++declines; });
   }
   WelcomeGiftPage* page = nullptr;
   LevelPage* levelPage = nullptr;
-  GameObject* cover = nullptr;
   int loads = 0;
+  int declines = 0;
 };
 
 TEST_F(WelcomeGiftPageTest, ClaimingTheNewCarStartsTheVideoAndTheLoadAtOnce) {
   PrefKeys::CurrentLevel.Set(4);
-  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+  ASSERT_TRUE(OpenOffer());
   EXPECT_EQ(page->ClaimButtonTxt->text, "Watch Video");
   EXPECT_FALSE(page->closeButton->activeSelf());
   Seconds(2.1);
@@ -42,6 +44,8 @@ TEST_F(WelcomeGiftPageTest, ClaimingTheNewCarStartsTheVideoAndTheLoadAtOnce) {
   ASSERT_TRUE(AdManager::instance->RewardSuccessEvent) << "the video's callback waits for its outcome";
   AdManager::instance->RewardSuccessEvent(true);
   EXPECT_EQ(PrefKeys::SelectedCar.Get(), 3) << "level 4 asks for the fourth car, index 3";
+  page->CloseNow();
+  EXPECT_EQ(declines, 0) << "a claimed offer is not declined afterwards";
 }
 
 TEST_F(WelcomeGiftPageTest, EachLevelAsksForTheCarOfItsNumberUpToTheLastShippedCar) {
@@ -50,17 +54,27 @@ TEST_F(WelcomeGiftPageTest, EachLevelAsksForTheCarOfItsNumberUpToTheLastShippedC
   for (const auto& e : expected) EXPECT_EQ(WelcomeGiftPage::CarForLevel(e[0]), e[1]) << "level " << e[0];
 }
 
-TEST_F(WelcomeGiftPageTest, DecliningLiftsTheCoverAndAGoneLevelPageIsSkipped) {
-  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+TEST_F(WelcomeGiftPageTest, DecliningOrReplacingTheOfferHandsTheLevelPageBackOnce) {
+  OpenOffer();
   page->CloseNow();
-  EXPECT_FALSE(cover->activeSelf());
+  page->CloseNow();
+  EXPECT_EQ(declines, 1);
+  OpenOffer();
+  page->Open_Booster();
+  EXPECT_EQ(declines, 2);
+  page->claimBtnClick();
   EXPECT_EQ(loads, 0);
 
-  page->Open_UnlockNewCar(levelPage, [this] { ++loads; }, cover);
+  OpenOffer();
   ASSERT_TRUE(LoadScene("PushController"));
   page->claimBtnClick();
   EXPECT_FALSE(page->isOpen());
   EXPECT_EQ(loads, 0);
+}
+
+TEST_F(WelcomeGiftPageTest, AnOfferWithoutItsPageIsRefused) {
+  page->Page = nullptr;
+  EXPECT_FALSE(OpenOffer());
 }
 
 TEST_F(WelcomeGiftPageTest, TheBoosterOfferPaysNothingItself) {

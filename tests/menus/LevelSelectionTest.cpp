@@ -2,6 +2,8 @@
 // shipped content, the level start, and the new-car offer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "MenuTestSupport.h"
 #include "ads/AdManager.h"
 #include "engagement/WelcomeGiftPage.h"
@@ -127,6 +129,72 @@ TEST_F(LevelPage, ClaimingTheOfferLoadsTheLevelAndAWatchedVideoStoresTheCarThatL
     EXPECT_EQ(m.engine->activeScene().name, "MainMenu") << at;
     m.Seconds(0.3);
     EXPECT_EQ(m.engine->activeScene().name, "Zantorel") << at << ": the level loads whatever the video did";
+  }
+}
+
+// Each way out of a level or car choice that loads no scene gives the page
+// back: a level tapped afterwards loads.
+TEST_F(LevelPage, EveryPathThatEndsWithoutALoadLeavesTheLevelsOpen) {
+  const std::string gift = "DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/";
+  const std::string car = "Canvas/CarSelection/";
+  auto levels = [](MenuLaunch& m) {
+    UI_manager::_instance->openLevelSelection();
+    m.Seconds(0.1);
+  };
+  struct Path {
+    const char* name;
+    std::function<void(MenuLaunch&)> walk;
+  };
+  const Path paths[] = {
+      {"closing the new-car offer",
+       [&](MenuLaunch& m) {
+         levels(m);
+         m.TapAt(kLevels + "2");
+         ASSERT_TRUE(WelcomeGiftPage::instance->isOpen());
+         m.Seconds(2.1);
+         ASSERT_EQ(m.TapAt(gift + "CloseButton"), TapResult::Pressed);
+         EXPECT_FALSE(m.Active("Canvas/LevelSelection/FakeLoading"));
+       }},
+      {"the new-car offer replaced by another opening of its page",
+       [&](MenuLaunch& m) {
+         levels(m);
+         m.TapAt(kLevels + "2");
+         WelcomeGiftPage::instance->Open_Booster();
+         m.TapAt(gift + "ClaimButton");
+       }},
+      {"a choice refused for a locked car tapped while it was on its way",
+       [&](MenuLaunch& m) {
+         PrefKeys::InGameCoins.Set(5000);
+         m.TapAt(car + "MiniCars/Car1");
+         ASSERT_EQ(m.TapAt(car + "BuyButton"), TapResult::Pressed);
+         m.TapAt(car + "MiniCars/Car3");
+         m.Seconds(0.6);
+         EXPECT_TRUE(Log::Contains("car 3 is not owned"));
+         EXPECT_FALSE(m.Active(car + "Purchased"));
+       }},
+      {"a garage video for a car that was not watched",
+       [&](MenuLaunch& m) {
+         m.TapAt(car + "UnlockByVideoButton");
+         AdManager::instance->RewardSuccessEvent = nullptr;
+         m.TapAt(car + "BuyButton");  // the offer shown: buy asks for the video
+         ASSERT_TRUE(AdManager::instance->RewardSuccessEvent);
+         AdManager::instance->RewardSuccessEvent(false);
+         m.Seconds(2.1);
+         m.TapAt(car + "CloseButton");
+       }},
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.name);
+    MenuLaunch m({}, [] { PrefKeys::TotalUnlockedLevels.Set(2); });
+    Firebase_Manager_kx::needUpgradeCarWatch = true;
+    WelcomeGiftPage::instance->CloseNow();  // the first launch's gift
+    p.walk(m);
+    m.Seconds(0.5);
+    ASSERT_EQ(m.engine->activeScene().name, "MainMenu");
+    levels(m);
+    ASSERT_EQ(m.TapAt(kLevels + "1"), TapResult::Pressed);
+    m.Seconds(0.6);
+    EXPECT_EQ(m.engine->activeScene().name, "Zantorel");
   }
 }
 
