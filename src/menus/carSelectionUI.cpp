@@ -36,9 +36,9 @@ void carSelectionUI::getMoreCoins() {
   Ref<carSelectionUI> self = this;
   AdManager::instance->ShowRewardVideoWithCallback([self](bool rewarded) {
     if (!rewarded || !self) return;
-    self->AddVideoRewardCoins(100);
-    const int shown = AdManager::instance ? AdManager::instance->RewardToWatchAnotherVideo : 100;
-    AdManager::ShowToast(std::to_string(shown) + " Coins added successfully");
+    constexpr int kCoins = 100;
+    self->AddVideoRewardCoins(kCoins);
+    AdManager::ShowToast(std::to_string(kCoins) + " Coins added successfully");
   });
 }
 
