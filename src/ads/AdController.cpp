@@ -42,6 +42,14 @@ std::string Lower(std::string text) {
   return text;
 }
 
+bool IsAmbraRewarded(const std::string& placementId) {
+  return placementId == kAmbraRewarded || Lower(placementId).find("reward") != std::string::npos;
+}
+
+void ForgetPendingCallback(const char* why) {
+  if (AdManager* manager = AdManager::instance.get()) manager->DropPendingReward(why);
+}
+
 }  // namespace
 
 AdController::AdController() : IronSourceID(MediationAppKey()) {}
@@ -359,13 +367,15 @@ void AdController::RewardedVideoAdRewardedEvent(const RewardedPlacement& placeme
 
 void AdController::RewardedVideoAdShowFailedEvent(const AdError& error) {
   Debug::Log("RewardedVideoAdShowFailedEvent, " + error.ToText());
-  if (m_rewardedShow == RewardedShow::Showing) m_rewardedShow = RewardedShow::None;
+  if (m_rewardedShow != RewardedShow::Showing) return;
+  m_rewardedShow = RewardedShow::None;
+  ForgetPendingCallback("the mediation rewarded video did not start");
 }
 
 // ---- second network ----
 
 void AdController::OnAmbraAdsReady(const std::string& placementId) {
-  if (placementId == kAmbraRewarded || Lower(placementId).find("reward") != std::string::npos) {
+  if (IsAmbraRewarded(placementId)) {
     AmbraRewardedVideoReady = true;
   } else {
     AmbraNormalVideoReady = true;
@@ -376,7 +386,7 @@ void AdController::OnAmbraAdsDidError(const std::string& /*message*/) {}
 
 void AdController::OnAmbraAdsDidStart(const std::string& /*placementId*/) {}
 
-void AdController::OnAmbraAdsDidFinish(const std::string& /*placementId*/, ShowResult showResult) {
+void AdController::OnAmbraAdsDidFinish(const std::string& placementId, ShowResult showResult) {
   if (m_ambraShowsOpen == 0) {
     Debug::Log("OnAmbraAdsDidFinish repeated for one show; delivered once already");
     return;
@@ -394,6 +404,7 @@ void AdController::OnAmbraAdsDidFinish(const std::string& /*placementId*/, ShowR
         ShowIronRewardedStep();
       } else {
         WebViewController::ShowToastMsg("Video not ready to display, check Internet..!");
+        if (IsAmbraRewarded(placementId)) ForgetPendingCallback("the second network's rewarded video did not start");
       }
       break;
   }

@@ -162,10 +162,10 @@ void AdManager::ShowNormalAdNow() {
 
 void AdManager::ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback) {
   RewardSuccessEvent = std::move(SuccessCallback);
-  if (RewardedVRotationType.empty()) return;
+  if (RewardedVRotationType.empty()) return DropPendingReward("the rewarded rotation is empty");
   if (!AdController::instance) {
     Debug::LogError("AdManager: no ad controller; the rewarded video is not shown");
-    return;
+    return DropPendingReward("no ad controller");
   }
   AdController& ads = *AdController::instance;
   currentRewardedVind = Position(currentRewardedVind, RewardedVRotationType.size());
@@ -174,9 +174,17 @@ void AdManager::ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback)
     case 1: shownBy = ads.TryShowIronSource_RewardVideo_OrAnythingElse(); break;
     case 2: shownBy = ads.TryShowAdmob_RewardBasedVideo_OrAnythingElse(); break;
     case 3: shownBy = ads.TryShowAmbra_RewardedVideoAd_OrAnythingElse(); break;
-    default: return;
+    default: return DropPendingReward("a blank rewarded rotation entry");
   }
-  if (shownBy != -1) currentRewardedVind = (currentRewardedVind + 1) % static_cast<int>(RewardedVRotationType.size());
+  if (shownBy == -1) return DropPendingReward("no rewarded video available");
+  currentRewardedVind = (currentRewardedVind + 1) % static_cast<int>(RewardedVRotationType.size());
+}
+
+void AdManager::DropPendingReward(const char* why) {
+  if (!RewardSuccessEvent) return;
+  // Left pending, it would be paid by the next ad of any kind that closes, watched or not.
+  RewardSuccessEvent = nullptr;
+  Trace::Record("ad", {{"action", "drop callback"}, {"why", why}});
 }
 
 void AdManager::VideoWatchedSuccessfully(bool _isRewarded) { StartRoutine(delayCallCallBack(_isRewarded)); }

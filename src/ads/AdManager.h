@@ -64,6 +64,8 @@ class AdManager : public Behaviour {
   void ShowAd();
   void ShowNormalAdNow();
   void ShowRewardVideoWithCallback(RewardVideoCallback SuccessCallback);
+  // The pending callback's video never started: the callback is forgotten.
+  void DropPendingReward(const char* why);
   void VideoWatchedSuccessfully(bool _isRewarded);
   Routine delayCallCallBack(bool isRewarded);
   bool CheckAndDisplayPopUp(int LvlNo);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,77 +23,12 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
 #include "services/Firebase_Manager_kx.h"
+#include "support/ScriptedAds.h"
 
 namespace pc::adsgame {
 
-// A mediation SDK whose availability and events the test sets by hand.
-class ScriptedMediation final : public MediationSdk {
- public:
-  bool interstitialReady = false;
-  bool rewardedAvailable = false;
-  std::vector<std::string> calls;  // the calls that change something, in order
-
-  void Init(std::string_view appKey, MediationAdUnit unit) override {
-    calls.push_back(std::string("Init ") + ToString(unit) + (appKey.empty() ? " no key" : ""));
-  }
-  void ShouldTrackNetworkState(bool track) override {
-    calls.push_back(std::string("ShouldTrackNetworkState ") + (track ? "true" : "false"));
-  }
-  void ValidateIntegration() override { calls.push_back("ValidateIntegration"); }
-  void OnApplicationPause(bool paused) override {
-    calls.push_back(std::string("OnApplicationPause ") + (paused ? "true" : "false"));
-  }
-  void LoadInterstitial() override { calls.push_back("LoadInterstitial"); }
-  bool IsInterstitialReady() override { return interstitialReady; }
-  void ShowInterstitial() override {
-    calls.push_back("ShowInterstitial");
-    interstitialReady = false;
-  }
-  bool IsRewardedVideoAvailable() override { return rewardedAvailable; }
-  void ShowRewardedVideo() override { calls.push_back("ShowRewardedVideo"); }
-
-  // Heard by the game at the next frame's pump, in the order queued.
-  void Queue(MediationEventKind kind) {
-    MediationEvent e;
-    e.kind = kind;
-    e.placement = RewardedPlacement{"DefaultRewardedVideo", "Virtual Item", 1};
-    m_queue.push_back(e);
-  }
-  void Pump(double /*now*/) override {
-    std::deque<MediationEvent> due;
-    due.swap(m_queue);
-    for (const MediationEvent& e : due) m_events.Dispatch(e);
-  }
-  int Count(const std::string& call) const {
-    int n = 0;
-    for (const auto& c : calls) n += c == call;
-    return n;
-  }
-
- private:
-  std::deque<MediationEvent> m_queue;
-};
-
-// The second network, scripted the same way.
-class ScriptedAmbra final : public AmbraAds {
- public:
-  std::vector<std::string> shows;  // placement ids, in order
-  std::string gameId;
-
-  void Initialize(std::string_view id) override { gameId = std::string(id); }
-  void Show(std::string_view placementId) override { shows.emplace_back(placementId); }
-  void Queue(AmbraAdsEventKind kind, std::string placementId, ShowResult result = ShowResult::Failed) {
-    m_queue.push_back(AmbraAdsEvent{kind, std::move(placementId), "", result});
-  }
-  void Pump(double /*now*/) override {
-    std::deque<AmbraAdsEvent> due;
-    due.swap(m_queue);
-    for (const AmbraAdsEvent& e : due) Dispatch(e);
-  }
-
- private:
-  std::deque<AmbraAdsEvent> m_queue;
-};
+using testing::ScriptedAmbra;
+using testing::ScriptedMediation;
 
 // Everything the ad code reported to analytics, as "fireLS 2", "LVC = 7", "totalVideos IRV".
 struct AnalyticsCapture {

@@ -2,6 +2,7 @@
 // sharing offers, the guards, and the two rotations with blank entries and
 // lists replaced by shorter ones.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -242,7 +243,7 @@ TEST_F(AdsRig, EmptyRotationsShowNothing) {
   EXPECT_TRUE(Toasts().empty());
 }
 
-TEST_F(AdsRig, ARewardedRequestThatFindsNothingKeepsItsEntryAndItsCallbackPending) {
+TEST_F(AdsRig, ARewardedRequestThatFindsNothingKeepsItsEntryAndDropsItsCallback) {
   StartNetworks();
   AdManager& m = *boot.manager;
   RequestRewarded();
@@ -251,7 +252,7 @@ TEST_F(AdsRig, ARewardedRequestThatFindsNothingKeepsItsEntryAndItsCallbackPendin
   RequestRewarded();
   EXPECT_EQ(Toasts().size(), 2u) << "the second request starts at entry 1 again";
   EXPECT_EQ(m.currentRewardedVind, 0);
-  EXPECT_TRUE(static_cast<bool>(m.RewardSuccessEvent));
+  EXPECT_FALSE(static_cast<bool>(m.RewardSuccessEvent));
 
   // Entry 1 now finds the second network and moves on to entry 3.
   ambra.Queue(AmbraAdsEventKind::Ready, "rewardedVideo");
@@ -268,6 +269,7 @@ TEST_F(AdsRig, ARewardedRequestThatFindsNothingKeepsItsEntryAndItsCallbackPendin
 
 TEST_F(AdsRig, ThePendingCallbackIsReplacedByTheNextRequestAndHearsTheOutcomeOneFrameAfterTheClose) {
   StartNetworks();
+  mediation.rewardedAvailable = true;
   AdManager& m = *boot.manager;
   std::vector<std::string> heard;
   m.ShowRewardVideoWithCallback([&](bool r) { heard.push_back(std::string("first ") + (r ? "true" : "false")); });
@@ -281,6 +283,7 @@ TEST_F(AdsRig, ThePendingCallbackIsReplacedByTheNextRequestAndHearsTheOutcomeOne
 
 TEST_F(AdsRig, ACallbackThatAsksForAnotherVideoKeepsItsNewCallback) {
   StartNetworks();
+  mediation.rewardedAvailable = true;
   AdManager& m = *boot.manager;
   int inner = 0;
   m.ShowRewardVideoWithCallback([&](bool) { m.ShowRewardVideoWithCallback([&](bool) { ++inner; }); });
@@ -291,6 +294,56 @@ TEST_F(AdsRig, ACallbackThatAsksForAnotherVideoKeepsItsNewCallback) {
   Frames(2);
   EXPECT_EQ(inner, 1);
 }
+
+// Every way a rewarded request ends without a video on screen.
+struct NeverStarted {
+  const char* name;
+  std::vector<int> rotation;
+  bool mediationAvailable;
+  bool secondReady;
+  std::function<void(ScriptedMediation&, ScriptedAmbra&)> after;  // the network's answer to the show
+  friend void PrintTo(const NeverStarted& c, std::ostream* os) { *os << c.name; }
+};
+
+class AVideoThatNeverStarted : public AdsRig, public ::testing::WithParamInterface<NeverStarted> {};
+
+TEST_P(AVideoThatNeverStarted, LeavesNoCallbackForTheNextAdThatCloses) {
+  const NeverStarted& c = GetParam();
+  boot.manager->VideoRewardType = AdManager::RewardType::Coins;
+  boot.manager->VideoRewardCoins = 100;
+  StartNetworks();
+  ambra.Queue(AmbraAdsEventKind::Ready, "video");
+  if (c.secondReady) ambra.Queue(AmbraAdsEventKind::Ready, "rewardedVideo");
+  Frames(1);
+  mediation.rewardedAvailable = c.mediationAvailable;
+  boot.manager->RewardedVRotationType = c.rotation;
+  RequestRewarded();
+  mediation.rewardedAvailable = false;
+  if (c.after) c.after(mediation, ambra);
+  Seconds(1);
+  EXPECT_FALSE(static_cast<bool>(boot.manager->RewardSuccessEvent));
+
+  // The level-complete interstitial of the second network plays to its end.
+  boot.controller->AllReady_ShowAmbraNormal();
+  ambra.Queue(AmbraAdsEventKind::DidFinish, "video", ShowResult::Finished);
+  Frames(3);
+  EXPECT_TRUE(outcomes.empty()) << "no rewarded video was watched";
+  EXPECT_EQ(Coins(), 100) << "the finished interstitial pays the default video reward";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AVideoThatNeverStarted,
+    ::testing::Values(
+        NeverStarted{"NothingAvailable", {1, 3}, false, false, {}},
+        NeverStarted{"ABlankEntry", {0}, true, true, {}},
+        NeverStarted{"AnEmptyRotation", {}, true, true, {}},
+        NeverStarted{"TheMediationShowFailed", {1}, true, false,
+                     [](ScriptedMediation& m, ScriptedAmbra&) { m.Queue(MediationEventKind::RewardedVideoAdShowFailed); }},
+        NeverStarted{"TheSecondNetworkShowFailed", {3}, false, true,
+                     [](ScriptedMediation&, ScriptedAmbra& a) {
+                       a.Queue(AmbraAdsEventKind::DidFinish, "rewardedVideo", ShowResult::Failed);
+                     }}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(AdsRig, LevelCompleteOffersRatingBeforeSharingAndTheAdStillComes) {
   AdManager& m = *boot.manager;

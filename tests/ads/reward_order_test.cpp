@@ -105,24 +105,19 @@ TEST_F(AdsRig, AClosedVideoWithoutRewardWaitsTheSetTimeOfRealTimeBeforeDeliverin
   }
 }
 
-TEST_F(AdsRig, AShowFailureLeavesTheCallbackForTheNextVideoOfEitherNetwork) {
+TEST_F(AdsRig, ACloseAfterAFailedShowDeliversNothing) {
+  boot.manager->VideoRewardType = AdManager::RewardType::Coins;
+  boot.manager->VideoRewardCoins = 100;
   StartNetworks();
   mediation.rewardedAvailable = true;
   RequestRewarded();
   mediation.Queue(K::RewardedVideoAdShowFailed);
   Seconds(1);
-  EXPECT_TRUE(outcomes.empty());
-  EXPECT_TRUE(static_cast<bool>(boot.manager->RewardSuccessEvent));
+  mediation.Queue(K::RewardedVideoAdRewarded);
   mediation.Queue(K::RewardedVideoAdClosed);
   Seconds(1);
   EXPECT_TRUE(outcomes.empty()) << "a close after a failed show belongs to no show of ours";
-
-  ambra.Queue(AmbraAdsEventKind::Ready, "rewardedVideo");
-  Frames(1);
-  boot.controller->AllReady_ShowAmbraRewardedVideoAdNow();
-  ambra.Queue(AmbraAdsEventKind::DidFinish, "rewardedVideo", ShowResult::Finished);
-  Frames(3);
-  EXPECT_EQ(outcomes, (std::vector<bool>{true}));
+  EXPECT_EQ(Coins(), 0);
 }
 
 TEST_F(AdsRig, AMediationVideoShownForAFailedSecondNetworkAdStartsUnrewarded) {

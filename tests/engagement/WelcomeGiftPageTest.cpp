@@ -7,6 +7,7 @@
 #include "engagement/EngagementGame.h"
 #include "engagement/OutsideLinks.h"
 #include "foundation/PrefKeys.h"
+#include "support/ScriptedAds.h"
 
 namespace pc {
 namespace {
@@ -32,6 +33,7 @@ class WelcomeGiftPageTest : public testing::EngagementGame {
 };
 
 TEST_F(WelcomeGiftPageTest, ClaimingTheNewCarStartsTheVideoAndTheLoadAtOnce) {
+  testing::RewardedVideoAtHand ads;
   PrefKeys::CurrentLevel.Set(4);
   ASSERT_TRUE(OpenOffer());
   EXPECT_EQ(page->ClaimButtonTxt->text, "Watch Video");

@@ -16,6 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Rendering.h"
+#include "support/ScriptedAds.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -243,6 +244,7 @@ TEST(Garage, TheStatisticBarsGrowFromNothingToTheViewedCarsValuesInHalfASecond) 
 TEST(Garage, AWatchedVideoRaisesOneStatisticByAFifthWhileItIsBelowOne) {
   const auto cars = Cars();
   MenuLaunch m;
+  RewardedVideoAtHand ads;
   ASSERT_TRUE(AdManager::instance);
   ASSERT_NEAR(cars[0].stats.suspension, 0.5f, 1e-6) << "the starter's suspension is the case of 0.5";
   auto video = [&](const Stat& s, bool watched) {
