@@ -13,6 +13,7 @@
 #include "scenes/LevelTable.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
+#include "support/ScriptedAds.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -113,6 +114,7 @@ TEST_F(LevelPage, ClaimingTheOfferLoadsTheLevelAndAWatchedVideoStoresTheCarThatL
   // Past the last shipped car the video gives the last one.
   for (Case c : {Case{3, true, 2}, Case{8, true, 5}, Case{3, false, 0}}) {
     MenuLaunch m({}, [] { PrefKeys::TotalUnlockedLevels.Set(10); });
+    RewardedVideoAtHand ads;
     Firebase_Manager_kx::needUpgradeCarWatch = true;
     UI_manager::_instance->openLevelSelection();
     m.Seconds(0.1);
@@ -186,6 +188,7 @@ TEST_F(LevelPage, EveryPathThatEndsWithoutALoadLeavesTheLevelsOpen) {
   for (const Path& p : paths) {
     SCOPED_TRACE(p.name);
     MenuLaunch m({}, [] { PrefKeys::TotalUnlockedLevels.Set(2); });
+    RewardedVideoAtHand ads;
     Firebase_Manager_kx::needUpgradeCarWatch = true;
     WelcomeGiftPage::instance->CloseNow();  // the first launch's gift
     p.walk(m);
