@@ -21,16 +21,12 @@ void ShowControls(M_GameManager& gm, bool on) {
 }  // namespace
 
 void PreLevelFail::OnEnable() {
+  // At every showing, not only the first: after a continue the run's controls are back and must go again.
+  if (SoundManager* s = SoundManager::_instance.get()) s->Stop("warningbeep");
+  if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
   M_GameManager* gm = M_GameManager::max.get();
-  if (!m_shownBefore) {
-    m_shownBefore = true;
-    if (SoundManager* s = SoundManager::_instance.get()) s->Stop("warningbeep");
-    if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
-    if (gm) {
-      gm->isGameStarted = false;
-      ShowControls(*gm, false);
-    }
-  }
+  if (gm) ShowControls(*gm, false);
+  if (AdManager* ads = AdManager::instance.get()) ads->RunActions(AdManager::PageType::PreLF, 1);
   // A negative remote value asks for no videos at all.
   currentVideoCount = std::max(0, requiredVideosToLC);
   if (GameObject* offer = WatchVideoToLC.get()) offer->SetActive(currentVideoCount != 0);

@@ -28,9 +28,6 @@ class PreLevelFail : public Behaviour {
   void NothanksButton() { delayFailPage(); }
   void watch5VideosButtonClick();
   void delayFailPage();
-
- private:
-  bool m_shownBefore = false;
 };
 
 }  // namespace pc
