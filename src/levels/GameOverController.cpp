@@ -29,6 +29,15 @@ void Stop(std::string_view name) {
 
 std::string Metres(float distance) { return std::to_string(static_cast<int>(std::lround(distance))) + "m"; }
 
+// A ramp level's two screens share its one outcome: whichever came first holds.
+bool RunEndedElsewhere(const GameOverController& screen) {
+  const M_GameManager* level = M_GameManager::max.get();
+  if (!level || (level->LevelCompletedObj != &screen && level->LevelFailObj != &screen)) return false;
+  if (!level->hasOutcome()) return false;
+  Debug::Log("the level already has its outcome");
+  return true;
+}
+
 }  // namespace
 
 void GameOverController::Awake() {
@@ -37,7 +46,7 @@ void GameOverController::Awake() {
 }
 
 void GameOverController::LevelCompleted() {
-  if (levelisCompletedOnce) return;
+  if (levelisCompletedOnce || RunEndedElsewhere(*this)) return;
   CarJump_GameManager* jump = CarJump_GameManager::mee.get();
   if (!jump) Debug::Log("LevelCompleted: no car-jump manager in this scene; no jump distance");
   m_distance = jump ? jump->distance : 0.0f;
@@ -111,6 +120,7 @@ void GameOverController::LevelFailed() {
     Debug::Log("already failed..!");
     return;
   }
+  if (RunEndedElsewhere(*this)) return;
   levelisFailedOnce = true;
   M_GameManager::PlayerCarAlive = false;
   Stop("warningbeep");

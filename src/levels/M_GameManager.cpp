@@ -136,8 +136,8 @@ void M_GameManager::startCheckingDelay() {
 
 void M_GameManager::Gametimer() {
   if (GameObject* over = GameOverPage.get(); over && over->activeInHierarchy()) return;
-  // A completed level keeps its screen: the clock must not open the pre-fail page over it.
-  if (GameOverController* done = LevelCompletedObj.get(); done && done->levelisCompletedOnce) return;
+  // A finished level keeps its screen: the clock must not open the pre-fail page over it.
+  if (hasOutcome()) return;
   MissionController* mc = MissionController::max.get();
   if (!mc) return;
   Text* label = timeText.get();
@@ -173,14 +173,29 @@ void M_GameManager::ShowPreFail() {
   if (PreLevelFail* page = preLevel.get()) page->gameObject()->SetActive(true);
 }
 
-void M_GameManager::LevelCompleted() {
-  if (GameOverController* done = LevelCompletedObj.get()) {
-    done->gameObject()->SetActive(true);
-    done->LevelCompleted();
+bool M_GameManager::hasOutcome() const {
+  for (const Ref<GameOverController>& screen : {LevelCompletedObj, LevelFailObj}) {
+    if (const GameOverController* s = screen.get(); s && (s->levelisCompletedOnce || s->levelisFailedOnce)) return true;
   }
+  return false;
 }
 
-void M_GameManager::LevelFailed() { ShowPreFail(); }
+void M_GameManager::LevelCompleted() {
+  if (hasOutcome()) return;
+  GameOverController* done = LevelCompletedObj.get();
+  if (!done) return;
+  done->gameObject()->SetActive(true);
+  done->LevelCompleted();
+  // Completed from the pre-fail page (by videos) as well as at the finish: the page goes, and no car is in play.
+  PlayerCarAlive = false;
+  if (PreLevelFail* page = preLevel.get()) page->gameObject()->SetActive(false);
+}
+
+void M_GameManager::LevelFailed() {
+  // A fall or a fail zone after the outcome (driving on past the finish) opens nothing.
+  if (hasOutcome()) return;
+  ShowPreFail();
+}
 
 void M_GameManager::EscapeToLevelFailOrCarSelection() {
   GameOverController* fail = LevelFailObj.get();
@@ -246,7 +261,8 @@ void M_GameManager::afterRingFilled() {
   Ref<M_GameManager> self = this;
   ads->ShowRewardVideoWithCallback([self](bool rewarded) {
     M_GameManager* gm = self.get();
-    if (!rewarded || !gm) return;
+    // A video that closes after the run ended brings no car and no controls back.
+    if (!rewarded || !gm || gm->hasOutcome()) return;
     gm->ShowControls();
     if (PreLevelFail* page = gm->preLevel.get()) page->gameObject()->SetActive(false);
     gm->isGameStarted = true;

@@ -75,6 +75,8 @@ class M_GameManager : public Behaviour {
   int TemplateIndex(int level) const;
   // The car template of "Selected_Car", or 0 with an error line when it is not in the list.
   int CarIndex() const;
+  // True once the run is complete or failed, by whichever path: nothing may give it a second outcome.
+  bool hasOutcome() const;
 
  private:
   GameObject* PlaceCar(Vector3 position, Quaternion rotation);

@@ -54,8 +54,10 @@ void PreLevelFail::saveButton() {
 void PreLevelFail::delayFailPage() {
   M_GameManager* gm = M_GameManager::max.get();
   if (!gm) return;
-  ShowControls(*gm, true);
   gameObject()->SetActive(false);
+  // The run ended while the page was up: it only closes.
+  if (gm->hasOutcome()) return;
+  ShowControls(*gm, true);
   // The same failure screen as the timer and the give-up, so the failure runs once.
   if (GameOverController* fail = gm->LevelFailObj.get()) fail->LevelFailed();
 }

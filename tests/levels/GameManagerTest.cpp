@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "LevelTestSupport.h"
 #include "levels/GameOverController.h"
 #include "levels/M_PlayerController.h"
 #include "levels/MissionController.h"
 #include "levels/PreLevelFail.h"
+#include "platform/engine/PrefsStore.h"
 #include "platform/engine/Rendering.h"
 #include "platform/engine/Time.h"
 #include "platform/vehicle/VehicleController.h"
@@ -240,6 +244,52 @@ TEST_F(GameManagerTest, NoControlOfTheRunShowsOverAnOutcomeOrThePreFailPage) {
     Seconds(1.5);
     EXPECT_TRUE(c.pageShown(*gm)) << "the page did not open";
     for (const char* path : controls) EXPECT_FALSE(engine->FindPath(path)->activeInHierarchy()) << path;
+  }
+}
+
+// Whichever way the run ended, nothing later (a fail or finish zone the car
+// rolls into, the debug keys, No Thanks, Give Up, the clock, either screen)
+// gives it a second outcome or opens a page or a control over its screen.
+TEST_F(GameManagerTest, TheFirstOutcomeIsTheOnlyOne) {
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+  };
+  const struct {
+    Step end;
+    const char* result;
+  } ends[] = {
+      {{"finish zone", [this] { M_PlayerController::max->LevelFinish(); }}, "complete"},
+      {{"skipped by videos", [this] { gm->LevelFailed(), gm->LevelCompleted(); }}, "complete"},
+      {{"declined", [this] { gm->LevelFailed(), gm->preLevel->NothanksButton(); }}, "failed"},
+      {{"given up", [this] { gm->EscapeToLevelFailOrCarSelection(); }}, "failed"},
+      {{"time out", [this] { mc->missionValue = 2, Seconds(2.5); }}, "failed"},
+  };
+  const Step later[] = {
+      {"fail zone, key F", [this] { M_PlayerController::max->LevelFail(); }},
+      {"finish zone, key L", [this] { M_PlayerController::max->LevelFinish(); }},
+      {"No Thanks", [this] { gm->preLevel->NothanksButton(); }},
+      {"Give Up", [this] { gm->EscapeToLevelFailOrCarSelection(); }},
+      {"the clock", [this] { mc->missionValue = 1, Seconds(2.5); }},
+      {"either screen", [this] { gm->LevelFailObj->LevelFailed(), gm->LevelCompletedObj->LevelCompleted(); }},
+  };
+  for (const auto& e : ends) {
+    for (const Step& l : later) {
+      SCOPED_TRACE(std::string(e.end.name) + ", then " + l.name);
+      SetUp();
+      Seconds(2.5);
+      e.end.run();
+      engine->Step();
+      EXPECT_EQ(EventsOf(*engine, "outcome").size(), 1u);
+      l.run();
+      const auto outcomes = EventsOf(*engine, "outcome");
+      EXPECT_EQ(outcomes.size(), 1u);
+      EXPECT_EQ(outcomes.empty() ? "" : outcomes[0].FieldText("result"), e.result);
+      EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), std::string(e.result) == "complete" ? 1000 : 0);
+      EXPECT_FALSE(PreFailShown());
+      EXPECT_FALSE(engine->FindPath("Canvas/Controls")->activeInHierarchy());
+      EXPECT_FALSE(M_GameManager::PlayerCarAlive) << "the back key would still ask to give up";
+    }
   }
 }
 

@@ -1,12 +1,19 @@
 // Whole levels played headless by the autopilot with the starter car.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "menus/Level_selection_UI.h"
 
 #include "app/LevelAutopilot.h"
 #include "LevelTestSupport.h"
+#include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
 #include "levels/MissionController.h"
+#include "levels/PreLevelFail.h"
+#include "platform/engine/Input.h"
 #include "scenes/LevelTable.h"
 #include "services/AwaitedFields.h"
 
@@ -49,6 +56,58 @@ TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelInTime) {
     const Played p = PlayLevel(n);
     EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", car at z " << p.carZ << " after " << p.gameSeconds << " s";
     EXPECT_GT(p.secondsLeft, 0);
+  }
+}
+
+int Count(Engine& engine, std::string_view kind, std::string_view field, std::string_view value) {
+  int n = 0;
+  for (const TraceEvent& e : testing::EventsOf(engine, kind)) n += e.FieldText(field) == value;
+  return n;
+}
+
+// Past the finish the car drives straight on with the gas held, off the end
+// of the road and into the fail volume under the whole level: the completed
+// level keeps its one outcome and its completion page.
+TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
+  const LevelTable table = LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_GE(table.count(), 10);
+  for (int n = 1; n <= table.count(); ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const LevelData& data = *table.level(n);
+    float failFloor = 0;  // below every fail volume of the level
+    for (const LevelBox& v : data.failVolumes) failFloor = std::min(failFloor, v.position.y - v.size.y / 2);
+    Engine engine(testing::ShippedContent());
+    ASSERT_TRUE(testing::OpenLevelFromMenu(engine, n));
+    auto& pilot = engine.System<LevelAutopilot>();
+    for (int frame = 0; frame < 60 * 200 && testing::EventsOf(engine, "outcome").empty(); ++frame) engine.Step();
+    ASSERT_EQ(testing::EventsOf(engine, "outcome").size(), 1u);
+    pilot.on = false;
+    engine.input().SetHeld(Control::Gas, true);
+    M_PlayerController* car = M_PlayerController::max.get();
+    ASSERT_NE(car, nullptr);
+    for (int frame = 0; frame < 60 * 30 && car->transform().position().y > failFloor - 5; ++frame) engine.Step();
+    const Vector3 at = car->transform().position();
+    if (data.launch) {
+      // The launch takes the wheel for the rest of the run: the car comes to
+      // rest on the landing, in the finish.
+      EXPECT_LT(std::abs(at.z - data.finish.position.z), data.finish.size.z / 2) << "car at z " << at.z;
+    } else {
+      EXPECT_GT(at.z, data.finish.position.z) << "the car did not drive on";
+      EXPECT_LT(at.y, failFloor - 5) << "the car did not leave the road";
+    }
+    for (int frame = 0; frame < 60 * 3; ++frame) engine.Step();
+
+    const auto outcomes = testing::EventsOf(engine, "outcome");
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].FieldText("result"), "complete");
+    M_GameManager* gm = M_GameManager::max.get();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_FALSE(gm->preLevel->gameObject()->activeInHierarchy()) << "the pre-fail page opened over the completion";
+    EXPECT_TRUE(gm->LevelCompletedObj->LevelCompletedPage->activeInHierarchy());
+    EXPECT_FALSE(gm->LevelFailObj->LevelFailPage->activeInHierarchy());
+    EXPECT_EQ(Count(engine, "ad", "page", "PreLF"), 0);
+    EXPECT_EQ(Count(engine, "ad", "page", "LF"), 0);
+    EXPECT_EQ(Count(engine, "event", "name", "level_end"), 0);
   }
 }
 
