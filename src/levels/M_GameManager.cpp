@@ -1,10 +1,13 @@
 #include "levels/M_GameManager.h"
 #include "menus/Level_selection_UI.h"
 
+#include <algorithm>
+
 #include "ads/AdManager.h"
 #include "ads/ZVK_VideoAd_kx.h"
 #include "engagement/ExitPopUp.h"
 #include "foundation/GameEnum.h"
+#include "foundation/PrefKeys.h"
 #include "foundation/SoundManager.h"
 #include "levels/GameOverController.h"
 #include "levels/M_PlayerController.h"
@@ -114,6 +117,7 @@ void M_GameManager::LevelsStartPoint() {
   GameObject* mission = Instantiate(Missions[static_cast<size_t>(index)], parent ? &parent->transform() : nullptr);
   mission->SetActive(true);
   currentMission = mission;
+  m_level = index + 1;
   MissionController* mc = MissionController::max.get();
   if (!VehicleController::Player()) {
     if (mc && mc->levelStartPoint && mc->rampLookAtObject) {
@@ -189,6 +193,12 @@ void M_GameManager::LevelCompleted() {
   // Completed from the pre-fail page (by videos) as well as at the finish: the page goes, and no car is in play.
   PlayerCarAlive = false;
   if (PreLevelFail* page = preLevel.get()) page->gameObject()->SetActive(false);
+  UnlockNextLevel();
+}
+
+void M_GameManager::UnlockNextLevel() const {
+  const int next = std::min(m_level + 1, static_cast<int>(Missions.size()));
+  if (next > PrefKeys::TotalUnlockedLevels.Get()) PrefKeys::TotalUnlockedLevels.Set(next);
 }
 
 void M_GameManager::LevelFailed() {

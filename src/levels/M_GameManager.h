@@ -82,7 +82,10 @@ class M_GameManager : public Behaviour {
   GameObject* PlaceCar(Vector3 position, Quaternion rotation);
   void ShowPreFail();
   void ShowControls();
+  void UnlockNextLevel() const;
   static void PlaySound(const char* name);
+
+  int m_level = 0;  // the level number built, counted from 1
 };
 
 }  // namespace pc

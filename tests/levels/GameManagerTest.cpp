@@ -7,14 +7,17 @@
 #include <string>
 
 #include "LevelTestSupport.h"
+#include "foundation/PrefKeys.h"
 #include "levels/GameOverController.h"
 #include "levels/M_PlayerController.h"
 #include "levels/MissionController.h"
 #include "levels/PreLevelFail.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/PrefsStore.h"
 #include "platform/engine/Rendering.h"
 #include "platform/engine/Time.h"
 #include "platform/vehicle/VehicleController.h"
+#include "scenes/LevelTable.h"
 #include "services/Firebase_Manager_kx.h"
 
 namespace pc {
@@ -289,6 +292,38 @@ TEST_F(GameManagerTest, TheFirstOutcomeIsTheOnlyOne) {
       EXPECT_FALSE(PreFailShown());
       EXPECT_FALSE(engine->FindPath("Canvas/Controls")->activeInHierarchy());
       EXPECT_FALSE(M_GameManager::PlayerCarAlive) << "the back key would still ask to give up";
+    }
+  }
+}
+
+// Completing level N by any path stores "TotalUnlockedLevels" = N + 1, never
+// past the levels shipped and never below what was already open.
+TEST(LevelUnlockTest, CompletingALevelOpensTheNextOne) {
+  const int shipped = LevelTable::CountFiles(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_GE(shipped, 3);
+  const struct {
+    int level, stored, expected;
+  } cases[] = {
+      {1, 1, 2}, {2, 1, 3}, {2, 7, 7}, {shipped - 1, 1, shipped}, {shipped, 1, shipped}, {shipped, shipped, shipped}};
+  const struct {
+    const char* name;
+    void (*complete)(Engine&, M_GameManager&);
+  } paths[] = {
+      {"finish zone", [](Engine&, M_GameManager&) { M_PlayerController::max->LevelFinish(); }},
+      {"skipped by videos", [](Engine&, M_GameManager& gm) { gm.LevelFailed(), gm.LevelCompleted(); }},
+      {"key L", [](Engine& e, M_GameManager&) { e.input().PressKey(KeyCode::L), e.Step(); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& path : paths) {
+      SCOPED_TRACE("level " + std::to_string(c.level) + ", " + std::to_string(c.stored) + " open, " + path.name);
+      Engine engine(testing::ShippedContent());
+      ASSERT_TRUE(testing::OpenLevelFromMenu(engine, c.level));
+      PrefKeys::TotalUnlockedLevels.Set(c.stored);
+      for (int i = 0; i < 60; ++i) engine.Step();
+      path.complete(engine, *M_GameManager::max);
+      engine.Step();
+      EXPECT_EQ(EventsOf(engine, "outcome").size(), 1u);
+      EXPECT_EQ(PrefKeys::TotalUnlockedLevels.Get(), c.expected);
     }
   }
 }

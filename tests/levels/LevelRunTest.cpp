@@ -8,6 +8,7 @@
 
 #include "app/LevelAutopilot.h"
 #include "LevelTestSupport.h"
+#include "foundation/PrefKeys.h"
 #include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
@@ -108,6 +109,7 @@ TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
     EXPECT_EQ(Count(engine, "ad", "page", "PreLF"), 0);
     EXPECT_EQ(Count(engine, "ad", "page", "LF"), 0);
     EXPECT_EQ(Count(engine, "event", "name", "level_end"), 0);
+    EXPECT_EQ(PrefKeys::TotalUnlockedLevels.Get(), std::min(n + 1, table.count())) << "the next level opens";
   }
 }
 
