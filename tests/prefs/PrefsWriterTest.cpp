@@ -20,8 +20,15 @@ using namespace pc::testing;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Far beyond any wait of a working writer: it only turns a lost try into a failure instead of a hang.
+constexpr auto kHangGuard = 60s;
+
 // The real SQLite store below a gate: a commit can be held until the test
 // opens it, or refused, and every commit's changes are recorded in order.
+// A test waits for the writer's tries on the gate, never on the clock.
 class Gate final : public PrefsBackend {
  public:
   explicit Gate(std::unique_ptr<PrefsBackend> inner) : m_inner(std::move(inner)) {}
@@ -29,6 +36,8 @@ class Gate final : public PrefsBackend {
   bool Commit(const std::vector<PrefChange>& changes) override {
     std::unique_lock lock(m_mutex);
     ++attempts;
+    m_attemptTimes.push_back(Clock::now());
+    m_attempted.notify_all();
     m_wake.wait(lock, [&] { return !held; });
     if (refuse) return false;
     std::vector<std::string> keys;
@@ -50,6 +59,15 @@ class Gate final : public PrefsBackend {
     std::lock_guard lock(m_mutex);
     return commits;
   }
+  // Until `n` tries have reached the storage, whatever they brought.
+  bool WaitForAttempts(int n) {
+    std::unique_lock lock(m_mutex);
+    return m_attempted.wait_for(lock, kHangGuard, [&] { return attempts >= n; });
+  }
+  std::vector<Clock::time_point> AttemptTimes() {
+    std::lock_guard lock(m_mutex);
+    return m_attemptTimes;
+  }
 
   std::atomic<int> attempts{0};
   std::atomic<bool> refuse{false};
@@ -58,8 +76,10 @@ class Gate final : public PrefsBackend {
   std::unique_ptr<PrefsBackend> m_inner;
   std::mutex m_mutex;
   std::condition_variable m_wake;
+  std::condition_variable m_attempted;
   bool held = false;
   std::vector<std::vector<std::string>> commits;
+  std::vector<Clock::time_point> m_attemptTimes;
 };
 
 struct PrefsWriterThread : ::testing::Test {
@@ -89,8 +109,7 @@ TEST_F(PrefsWriterThread, FramesGoOnWhileACommitWaitsAndReachTheStorageInOrder) 
   PrefsStore::SetInt("frame", 1);
   PrefsStore::SetInt("first", 1);
   engine->Step();  // handed over
-  for (int i = 0; i < 5000 && gate->attempts == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_EQ(gate->attempts, 1) << "the writer never reached the storage";  // it now waits at the gate
+  ASSERT_TRUE(gate->WaitForAttempts(1)) << "the writer never reached the storage";  // it now waits at the gate
   for (int f = 2; f <= 4; ++f) {
     PrefsStore::SetInt("frame", f);
     PrefsStore::SetInt("f" + std::to_string(f), f);
@@ -118,31 +137,29 @@ TEST_F(PrefsWriterThread, ClosingWaitsForTheLastCommit) {
   EXPECT_EQ(Committed(), (PrefMap{{"SessionCount", 3}, {"InGameCoins", 700}}));
 }
 
-TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithBackOffAndSavedOnRecovery) {
+TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithAGrowingWaitAndSavedOnRecovery) {
   gate->refuse = true;
-  PrefsStore::SetInt("InGameCoins", 500);
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+  // A change every frame while the writer retries: the frames bring no try of their own.
+  int frame = 0;
+  while (gate->attempts < 5) {
+    PrefsStore::SetInt("frame", ++frame);
     engine->Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(1ms);  // frames about a millisecond apart, not a spin
   }
   engine->Step();
-  // 1/60 s, then twice as long each time: about six tries in 0.6 s, not one a frame.
-  EXPECT_GE(gate->attempts, 3);
-  EXPECT_LE(gate->attempts, 12);
+  // 1/60 s after the first refusal, then twice as long after each further one, never sooner.
+  const std::vector<Clock::time_point> at = gate->AttemptTimes();
+  for (std::size_t i = 1; i < 5; ++i) {
+    EXPECT_GE(at[i] - at[i - 1], std::chrono::microseconds(16667) * (1 << (i - 1))) << "try " << i + 1;
+  }
   EXPECT_EQ(LinesWith("prefs:"), 1) << "one line for the whole failure";
   EXPECT_TRUE(Log::Contains("prefs: cannot save to gate (disk says no)"));
-  EXPECT_GE(engine->prefs().failedCommits(), 3);
-  EXPECT_EQ(PrefsStore::GetInt("InGameCoins"), 500);
+  EXPECT_GE(engine->prefs().failedCommits(), 5);
+  EXPECT_EQ(PrefsStore::GetInt("frame"), frame);
 
-  // An explicit save tries at once, inside the back-off.
-  const int before = gate->attempts;
   gate->refuse = false;
-  PrefsStore::Save();
-  for (int i = 0; i < 2000 && engine->prefs().dirty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(gate->attempts, before + 1);
-  EXPECT_EQ(Committed(), (PrefMap{{"InGameCoins", 500}}));
-  engine->Step();
+  EXPECT_TRUE(engine->prefs().Flush());
+  EXPECT_EQ(Committed(), (PrefMap{{"frame", frame}}));
   EXPECT_TRUE(Log::Contains("prefs: saved to gate again after"));
 
   // Closing while it fails says what was lost, once.
@@ -151,6 +168,28 @@ TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithBackOffAndSav
   engine.reset();
   EXPECT_EQ(LinesWith("could not be saved after"), 1);
   EXPECT_TRUE(Log::Contains("1 change to gate could not be saved"));
+}
+
+// A save tries at once, inside the wait after a refusal: with an hour's wait
+// nothing else can bring the next try.
+TEST(PrefsWriter, ASaveTriesAtOnceInsideTheWaitAfterARefusal) {
+  SqliteStorage storage;
+  Gate gate(storage.Open());
+  gate.refuse = true;
+  PrefsWriter writer(gate, 1h);
+  PrefChanges changes;
+  changes.Add(PrefChange{"InGameCoins", 500});
+  writer.Hand(changes);
+  ASSERT_TRUE(gate.WaitForAttempts(1));
+  writer.Kick();
+  ASSERT_TRUE(gate.WaitForAttempts(2)) << "the save waited for the hour";
+  gate.refuse = false;
+  writer.Kick();
+  ASSERT_TRUE(gate.WaitForAttempts(3));
+  EXPECT_TRUE(writer.Drain());
+  EXPECT_EQ(gate.attempts, 3);
+  EXPECT_EQ(writer.status().recoveredAfter, 2);
+  EXPECT_EQ(ToMap(storage.Open()->LoadAll()), (PrefMap{{"InGameCoins", 500}}));
 }
 
 // A store that refuses for thousands of frames, then heals: what waits stays
@@ -187,7 +226,11 @@ TEST_P(ARefusingStore, HoldsOneChangePerKeyAndSavesTheLatestWritesWhenItHeals) {
       PrefsStore::DeleteKey(slot(f + 7));
       model.erase(slot(f + 7));
     }
-    if (f % 100 == 0) PrefsStore::Save();  // a try at once, which fails
+    if (f % 100 == 0) {
+      const int before = gate.attempts;
+      PrefsStore::Save();  // a try at once, which fails
+      ASSERT_TRUE(gate.WaitForAttempts(before + 1)) << "frame " << f;
+    }
     engine.Step();
     most = std::max(most, engine.prefs().pendingChanges());
   }

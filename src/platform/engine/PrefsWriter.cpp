@@ -8,7 +8,8 @@ namespace pc {
 
 using Clock = std::chrono::steady_clock;
 
-PrefsWriter::PrefsWriter(PrefsBackend& backend) : m_backend(backend), m_thread([this] { Run(); }) {}
+PrefsWriter::PrefsWriter(PrefsBackend& backend, std::chrono::microseconds firstRetry)
+    : m_backend(backend), m_firstRetry(firstRetry), m_thread([this] { Run(); }) {}
 
 void PrefsWriter::Close() {
   if (std::exchange(m_closed, true)) return;
@@ -100,7 +101,7 @@ void PrefsWriter::Run() {
       if (m_status.failures++ == 0) ++m_status.failureRuns;
       m_lastError = std::move(error);
       const int frames = 1 << std::min(m_status.failures - 1, 8);
-      retryAt = Clock::now() + std::chrono::microseconds(16667) * frames;
+      retryAt = Clock::now() + m_firstRetry * frames;
     }
     m_done.notify_all();
     if (m_stop && (!ok || m_queuedFrames == 0)) return;

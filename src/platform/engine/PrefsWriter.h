@@ -11,6 +11,7 @@
 // save asks for a try at once. It never logs: the store reads its status on
 // the game thread and reports from there.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -34,7 +35,8 @@ class PrefsWriter {
     std::size_t uncommitted = 0;  // changes handed over and not yet committed, one per key per set
   };
 
-  explicit PrefsWriter(PrefsBackend& backend);
+  // `firstRetry`: the wait after the first failed commit, doubled for each further one.
+  explicit PrefsWriter(PrefsBackend& backend, std::chrono::microseconds firstRetry = std::chrono::microseconds(16667));
   PrefsWriter(const PrefsWriter&) = delete;
   PrefsWriter& operator=(const PrefsWriter&) = delete;
   ~PrefsWriter() { Close(); }
@@ -56,6 +58,7 @@ class PrefsWriter {
   void Run();
 
   PrefsBackend& m_backend;
+  std::chrono::microseconds m_firstRetry;
   mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   std::condition_variable m_done;
