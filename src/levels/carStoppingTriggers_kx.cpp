@@ -16,7 +16,11 @@ namespace pc {
 void carStoppingTriggers_kx::OnTriggerEnter(Collider& other) {
   if (M_PlayerController* car = M_PlayerController::max.get()) car->isStartPointTouched = false;
   if (!other.gameObject()->CompareTag("Player")) return;
-  if (carStoppingTriggers_kx* pending = currentTrigger.get()) pending->CancelInvoke("showResult");
+  // Only another zone's result is replaced: a car resting on this zone's edge enters it over and
+  // over, and must not put its own result off for ever.
+  if (carStoppingTriggers_kx* pending = currentTrigger.get(); pending && pending != this) {
+    pending->CancelInvoke("showResult");
+  }
   currentTrigger = this;
   Invoke("delayTimeScale", 3, [this] { delayTimeScale(); });
   Invoke("showResult", 5, [this] { showResult(); });

@@ -185,6 +185,20 @@ TEST_F(CarJumpScene, StopZonesEndThePushAndTheLastZoneEnteredGivesTheResult) {
   EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
 }
 
+// A car come to rest on a zone's edge enters that zone over and over: its
+// result still comes 5 s after the first entry, the screen 3 s later.
+TEST_F(CarJumpScene, AZoneEnteredAgainAndAgainKeepsItsResultOnTime) {
+  Load();
+  Collider& body = *car().GetComponent<Collider>();
+  auto* zone = At("World/LandingArea/StopZone_300").GetComponent<carStoppingTriggers_kx>();
+  for (int i = 0; i < 10; ++i) {
+    zone->OnTriggerEnter(body);
+    Seconds(1);
+  }
+  EXPECT_EQ(jump().distanceText->text, "300m");
+  EXPECT_EQ(Outcomes(), 1);
+}
+
 TEST_F(CarJumpScene, TheCompletedPageSlidesItsPiecesInAndGrowsItsButtons) {
   Load();
   GameObject* rewards = engine.FindPath("Canvas/GameOver/LevelCompletedPage/Rewards");
