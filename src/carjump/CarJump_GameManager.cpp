@@ -1,5 +1,7 @@
 #include "carjump/CarJump_GameManager.h"
 
+#include <algorithm>
+
 #include "ads/AdManager.h"
 #include "engagement/ExitPopUp.h"
 #include "foundation/GameEnum.h"
@@ -74,7 +76,7 @@ void CarJump_GameManager::Start() {
   int flyboost = PrefsStore::GetInt("flyboost", 100) + 30;
   PrefsStore::SetInt("flyboost", flyboost);
   if (M_PlayerController* car = M_PlayerController::max.get()) {
-    car->flyboost = PrefsStore::GetInt("flyboost", 100);
+    car->flyboost = std::min(PrefsStore::GetInt("flyboost", 100), maxFlyboost);
   } else {
     Debug::Log("CarJump_GameManager: no player car; flyboost is stored only");
   }

@@ -2,9 +2,11 @@
 // The car-jump scene: the upgrade screen (bonus, engine, boost bought with
 // coins or videos), tap to play, placing the player's car, and what the car
 // rules and stop zones need (result screen, distance, effects). Each scene
-// start adds 30 to the stored launch acceleration "flyboost".
+// start adds 30 to the stored launch acceleration "flyboost"; the car is given
+// it up to maxFlyboost.
 
 #include <array>
+#include <limits>
 #include <vector>
 
 #include "platform/engine/Behaviour.h"
@@ -23,6 +25,9 @@ class CarJump_GameManager : public Behaviour {
   static inline Ref<CarJump_GameManager> mee;
 
   float distance = 0;
+  // The car's launch acceleration is the stored "flyboost" up to this: the landing area's stop
+  // zones are laid out for every flight within it (the scene sets it from its layout).
+  int maxFlyboost = std::numeric_limits<int>::max();
   Ref<Text> distanceText;
   std::vector<Prefab> cars;
   Ref<Transform> carStartPoint, rampLookAtObject;

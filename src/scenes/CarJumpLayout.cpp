@@ -100,10 +100,12 @@ CarJumpLayout CarJumpLayout::Load(const std::filesystem::path& contentDir) {
   r.Number(j, "farthest", layout.farthest, 10, kFar);
   r.Number(j, "zoneHeight", layout.zoneHeight, 1, 1000);
   r.Number(j, "zoneWidth", layout.zoneWidth, 2, 1000);
+  r.Number(j, "markWidth", layout.markWidth, 1, 1000);
   r.Number(j, "groundZoneHeight", layout.groundZoneHeight, 0.1f, 100);
   r.Number(j, "waterLength", layout.waterLength, 1, kFar);
   r.Number(j, "endPlotDistance", layout.endPlotDistance, 1, kFar);
   r.Number(j, "catchAllHeight", layout.catchAllHeight, 10, kFar);
+  r.Number(j, "maxFlyboost", layout.maxFlyboost, 100, 100000);
   r.Vec(j, "shot1", layout.shot1, kFar);
   r.Vec(j, "shot2", layout.shot2, kFar);
   r.Number(j, "shotDuration", layout.shotDuration, 0.1f, 30);

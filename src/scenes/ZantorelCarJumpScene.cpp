@@ -3,6 +3,7 @@
 // chase camera and intro-shot rig, and the screens: upgrades, tap to play,
 // driving controls, ramp picker and the result screen with its house video
 // placements.
+#include <cmath>
 #include <cstdio>
 
 #include "carjump/CarJump.h"
@@ -35,11 +36,25 @@
 namespace pc {
 namespace {
 
-GameObject* Solid(const char* name, GameObject* parent, Vector3 at, Vector3 size) {
+constexpr float kRoadWidth = 400;
+constexpr float kSlab = 400;
+
+// A solid floor of `size` around `at`, laid in slabs: a wheel's ray against one box a kilometre
+// long meets it at a wobbling height. An odd count across keeps a seam off the middle.
+void Slabs(const char* name, GameObject* parent, Vector3 at, Vector3 size) {
   GameObject* go = GameObject::Create(name, parent);
   go->transform().setPosition(at);
-  go->AddComponent<BoxCollider>()->size = size;
-  return go;
+  const int across = static_cast<int>(std::ceil(size.x / kSlab)) | 1;
+  const int along = static_cast<int>(std::ceil(size.z / kSlab));
+  const Vector3 slab{size.x / static_cast<float>(across), size.y, size.z / static_cast<float>(along)};
+  for (int i = 0; i < across; ++i) {
+    for (int k = 0; k < along; ++k) {
+      auto* box = go->AddComponent<BoxCollider>();
+      box->size = slab;
+      box->center = {(static_cast<float>(i) + 0.5f) * slab.x - size.x / 2, 0,
+                     (static_cast<float>(k) + 0.5f) * slab.z - size.z / 2};
+    }
+  }
 }
 
 GameObject* Zone(const std::string& name, GameObject* parent, Vector3 at, Vector3 size) {
@@ -49,6 +64,14 @@ GameObject* Zone(const std::string& name, GameObject* parent, Vector3 at, Vector
   box->size = size;
   box->isTrigger = true;
   return go;
+}
+
+// The zone's own box is not drawn; a strip of `size` on the ground at its position is.
+void ShowOnlyStrip(GameObject* zone, Vector3 size) {
+  zone->AddComponent<Renderer>()->setEnabled(false);
+  GameObject* strip = GameObject::Create("Mark", zone);
+  strip->transform().setLocalScale(size);
+  strip->AddComponent<Renderer>();
 }
 
 // A wedge rising towards +z from the foot at z0 to its lip at z0 + length.
@@ -70,8 +93,15 @@ void BuildZantorelCarJumpScene() {
   // ---- world
   GameObject* world = GameObject::Create("World");
   float farZ = lipZ + layout.farthest + layout.waterLength + 100;
-  // The road runs on under the landing area and the water, so nothing falls for ever.
-  Solid("Road", world, {0, -0.5f, (farZ - 60) / 2}, {400, 1, farZ + 60});
+  // The road, and the ground either side of it out past the zones, run on under the landing
+  // area and the water, so nothing falls for ever.
+  const float length = farZ + 60, middleZ = (farZ - 60) / 2, sideWidth = layout.zoneWidth / 2;
+  const float worldWidth = kRoadWidth + 2 * sideWidth;
+  Slabs("Road", world, {0, -0.5f, middleZ}, {kRoadWidth, 1, length});
+  for (float side : {-1.0f, 1.0f}) {
+    Slabs(side < 0 ? "LeftGround" : "RightGround", world, {side * (kRoadWidth + sideWidth) / 2, -0.5f, middleZ},
+          {sideWidth, 1, length});
+  }
   GameObject* start = GameObject::Create("CarStartPoint", world);
   start->transform().setPosition(layout.carStart);
   GameObject* lookAt = GameObject::Create("RampLookAt", world);
@@ -93,29 +123,35 @@ void BuildZantorelCarJumpScene() {
     rampObjects.push_back(ramp);
   }
 
-  // Stop zones every `spacing` metres from the launch object, tall enough to meet a car in flight.
+  // Stop zones every `spacing` metres from the launch object. Each rises from the ground to the
+  // ceiling and reaches far wider than the strip drawn of it, so that every flight the launch can
+  // make, straight or veering, comes down through the zones and rests in one.
   GameObject* landing = GameObject::Create("LandingArea", world);
   float launchZ = lipZ - 1.5f;
   for (float d = layout.firstZone; d <= layout.farthest + 1e-3f; d += layout.spacing) {
     char name[32];
     std::snprintf(name, sizeof name, "StopZone_%03d", static_cast<int>(d + 0.5f));
-    GameObject* zone = Zone(name, landing, {0, layout.zoneHeight / 2, launchZ + d},
-                            {layout.zoneWidth, layout.zoneHeight, layout.spacing});
+    // The zone's position, on the ground, is its distance mark.
+    GameObject* zone = Zone(name, landing, {0, 0, launchZ + d}, {layout.zoneWidth, layout.zoneHeight, layout.spacing});
+    zone->GetComponent<BoxCollider>()->center = {0, layout.zoneHeight / 2, 0};
     zone->AddComponent<carStoppingTriggers_kx>();
+    ShowOnlyStrip(zone, {layout.markWidth, 0.04f, layout.spacing});
   }
   float landingLength = layout.farthest + layout.spacing;
-  Zone("GroundZone", landing, {0, layout.groundZoneHeight / 2, launchZ + landingLength / 2},
-       {layout.zoneWidth, layout.groundZoneHeight, landingLength})
-      ->AddComponent<GroundPlaneDetection>();
+  GameObject* ground = Zone("GroundZone", landing, {0, 0, launchZ + landingLength / 2},
+                            {layout.zoneWidth, layout.groundZoneHeight, landingLength});
+  ground->GetComponent<BoxCollider>()->center = {0, layout.groundZoneHeight / 2, 0};
+  ground->AddComponent<GroundPlaneDetection>();
+  ShowOnlyStrip(ground, {layout.markWidth, 0.04f, landingLength});
   Zone("endPlotFarm", landing, {0, layout.zoneHeight / 2, launchZ + layout.endPlotDistance},
        {layout.zoneWidth, layout.zoneHeight, 1})
       ->setTag("endPlotFarm");
   float waterStart = launchZ + layout.farthest + layout.spacing / 2;
-  Zone("water", world, {0, 25, waterStart + layout.waterLength / 2}, {400, 50, layout.waterLength});
+  Zone("water", world, {0, 25, waterStart + layout.waterLength / 2}, {worldWidth, 50, layout.waterLength});
   // Around everything: a flight that leaves the zones ends its push here and falls back.
   GameObject* catchAll = GameObject::Create("CatchAll", world);
   float span = farZ + 200;
-  Zone("Ceiling", catchAll, {0, layout.catchAllHeight + 50, span / 2 - 100}, {400, 100, span})
+  Zone("Ceiling", catchAll, {0, layout.catchAllHeight + 50, span / 2 - 100}, {worldWidth, 100, span})
       ->AddComponent<carStoppingTriggers_kx>();
   for (float side : {-1.0f, 1.0f}) {
     Zone(side < 0 ? "LeftSide" : "RightSide", catchAll,
@@ -170,6 +206,7 @@ void BuildZantorelCarJumpScene() {
   m->carStartPoint = &start->transform();
   m->rampLookAtObject = &lookAt->transform();
   m->finishTower = tower;
+  m->maxFlyboost = static_cast<int>(layout.maxFlyboost);
   m->cameraCut = cut;
   m->RockHitParticle = Prefab("RockHitParticle", [](GameObject& root) {
     // Grit thrown up off the rock, falling back.

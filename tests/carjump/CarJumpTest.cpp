@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/Autopilot.h"
 #include "carjump/CarJump_GameManager.h"
 #include "levels/GameOverController.h"
 #include "levels/LevelWiseRamp.h"
@@ -197,6 +198,48 @@ TEST_F(CarJumpScene, AZoneEnteredAgainAndAgainKeepsItsResultOnTime) {
   }
   EXPECT_EQ(jump().distanceText->text, "300m");
   EXPECT_EQ(Outcomes(), 1);
+}
+
+// "flyboost" grows by 30 at every start and the jumps with it. Whatever it has
+// grown to, on either ramp, the jump comes down in the stop zones and the
+// distance shown is the one the car reached, to a zone's length.
+TEST_F(CarJumpScene, EveryStartsJumpShowsTheDistanceTheCarReached) {
+  const CarJumpLayout layout = CarJumpLayout::Load(Content());
+  Autopilot pilot;
+  pilot.on = true;
+  engine.AddSystem(&pilot);
+  auto jumpAndCheck = [&](int ramp, int boost) {
+    jump().levelSelection->gotoLevel(ramp);
+    ASSERT_EQ(car().flyboost, boost);
+    const int before = Outcomes();
+    for (int frame = 0; frame < 90 * 60 && Outcomes() == before; ++frame) engine.Step(1.0 / 60);
+    ASSERT_EQ(Outcomes(), before + 1) << "no result";
+    const TraceEvent* outcome = nullptr;
+    for (const TraceEvent& e : engine.trace().events()) {
+      if (e.kind == "outcome") outcome = &e;
+    }
+    EXPECT_EQ(outcome->FieldText("cause"), "landed");
+    const Vector3 launch = LevelWiseRamp::mee->startObject->transform().position();
+    const float reached = Vector3::Distance(launch, car().transform().position());
+    const std::string& shown = jump().gameOver->DistanceText->text;
+    EXPECT_EQ(jump().distanceText->text, shown);
+    EXPECT_NEAR(std::stof(shown), reached, layout.spacing) << shown;
+  };
+  for (int ramp : {0, 1}) {
+    PrefsStore::SetInt("flyboost", 100);
+    for (int n = 1; n <= 40; ++n) {
+      SCOPED_TRACE("ramp " + std::to_string(ramp) + ", start " + std::to_string(n));
+      Load();
+      jumpAndCheck(ramp, 100 + 30 * n);
+    }
+    // Far later starts keep growing "flyboost"; the car flies as on the 40th.
+    PrefsStore::SetInt("flyboost", 100 + 30 * 499);
+    Load();
+    EXPECT_EQ(PrefsStore::GetInt("flyboost", 0), 100 + 30 * 500);
+    SCOPED_TRACE("ramp " + std::to_string(ramp) + ", start 500");
+    jumpAndCheck(ramp, static_cast<int>(layout.maxFlyboost));
+  }
+  engine.RemoveSystem(&pilot);
 }
 
 TEST_F(CarJumpScene, TheCompletedPageSlidesItsPiecesInAndGrowsItsButtons) {
