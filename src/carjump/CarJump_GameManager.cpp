@@ -122,6 +122,10 @@ void CarJump_GameManager::Tap_to_Start() {
   for (int k = 0; k < 3; ++k) {
     if (Button* b = Slot(k).button) b->gameObject()->SetActive(false);
   }
+  // The video offers are upgrade buttons too: none stays pressable while the car drives.
+  for (const Ref<GameObject>& offer : watchVideoButtons) {
+    if (offer) offer->SetActive(false);
+  }
   if (levelsButton) levelsButton->SetActive(false);
 }
 
@@ -139,7 +143,10 @@ void CarJump_GameManager::Upgrade(int k) {
         *slot.level += 1;
         if (slot.levelText) slot.levelText->text = "Level  " + std::to_string(*slot.level);
         PrefsStore::SetInt(slot.key, *slot.level);
-        if (auto& offer = me->watchVideoButtons[static_cast<size_t>(Random::Range(0, 3))]) offer->SetActive(true);
+        // A video that closes after Tap to Play brings no offer back over the driving.
+        const bool upgrading = me->taptoPlayButton && me->taptoPlayButton->activeSelf();
+        auto& offer = me->watchVideoButtons[static_cast<size_t>(Random::Range(0, 3))];
+        if (offer && upgrading) offer->SetActive(true);
       });
     } else {
       Debug::Log("Upgrade: no ad manager; no video to show");
