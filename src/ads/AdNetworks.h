@@ -30,12 +30,27 @@ class AdsPumpSystem final : public EngineSystem {
   void Update() override;
 };
 
+// While a full-screen ad covers it the game stands still, as under the ad's
+// activity on a phone: time scale 0 and the audio paused. When the ad closes
+// the game gets back the time scale and audio pause it had, or the ones it set
+// while the ad was on screen (a scene that started under the ad sets its own).
+class FullScreenAdPause final : public EngineSystem {
+ public:
+  void Set(bool paused);
+  bool paused() const { return m_paused; }
+  void FrameEnd() override;
+
+ private:
+  bool m_paused = false;
+  float m_timeScale = 1;
+  bool m_audioPaused = false;
+};
+
 // Ads run on unscaled time and take the application's focus while on screen.
 class EngineAdsHost final : public AdsHost {
  public:
   double RealTime() const override;
   void SetFocus(bool hasFocus) override;
-  // The engine pauses with the focus loss, so a separate pause is not needed.
   void SetPaused(bool paused) override;
 };
 
