@@ -55,11 +55,7 @@ TEST_F(DownloadSettleTest, OnlyAHeadlessFrameWaitsForTheDownloadInFlight) {
     host->engine().Step();
     EXPECT_EQ(request->done(), c.doneAfterOneFrame);
     // Unheld, the answer still arrives on a later frame.
-    for (int i = 0; i < 3000 && !request->done(); ++i) {
-      std::this_thread::sleep_for(1ms);
-      host->engine().Step();
-    }
-    ASSERT_TRUE(request->done());
+    ASSERT_TRUE(testing::PollUntil([&] { return request->done(); }, [&] { host->engine().Step(); }));
     EXPECT_TRUE(request->ok()) << request->error();
     EXPECT_EQ(request->body(), "<late/>");
   }

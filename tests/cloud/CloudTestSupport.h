@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "support/WaitFor.h"
+
 namespace pc::test {
 
 class TempFolder {
@@ -93,7 +95,7 @@ class LocalServer {
 };
 
 // Polls `done` until it holds or `limit` passes; the result of the last poll.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = pc::testing::kHangGuard) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return done();

@@ -109,10 +109,7 @@ TEST_F(HouseVideoPlacementTest, AVideoThatDoesNotComeHidesThePlacementAndKeepsTh
     player->url = server.Url(c.path);
     ZVK_VideoAd_kx::ZVKVideoAdNow(false);
     EXPECT_TRUE(ZVK_VideoAd_kx::watingToShow);
-    for (int i = 0; i < 3000 && player->state() != VideoPlayer::State::Error; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      engine->Step();
-    }
+    testing::PollUntil([&] { return player->state() == VideoPlayer::State::Error; }, [&] { engine->Step(); });
     ASSERT_EQ(player->state(), VideoPlayer::State::Error);
     EXPECT_NE(player->lastError().find(c.why), std::string::npos) << player->lastError();
     int lines = 0;

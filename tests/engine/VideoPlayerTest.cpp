@@ -18,6 +18,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/VideoModule.h"
 #include "platform/net/WebRequests.h"
+#include "support/WaitFor.h"
 
 using namespace pc;
 using namespace std::chrono_literals;
@@ -226,8 +227,7 @@ TEST_F(VideoPlayerTest, AServerThatNeverAnswersTimesOut) {
   VideoPlayer* player = MakePlayer("/silent.mp4");
   player->downloadTimeout = 0.3f;
   player->Prepare();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (player->state() == VideoPlayer::State::Preparing && std::chrono::steady_clock::now() < deadline) Frames(1);
+  pc::testing::PollUntil([&] { return player->state() != VideoPlayer::State::Preparing; }, [&] { Frames(1); });
   EXPECT_EQ(player->state(), VideoPlayer::State::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("download of"), std::string::npos) << errors[0];

@@ -142,12 +142,8 @@ class AiCarsSceneTest : public ::testing::Test {
     return m;
   }
   // Frames until `done`, giving the local server wall time between them.
-  bool StepUntil(const std::function<bool()>& done, int maxFrames = 3000) {
-    for (int i = 0; i < maxFrames && !done(); ++i) {
-      engine.Step();
-      std::this_thread::sleep_for(1ms);
-    }
-    return done();
+  bool StepUntil(const std::function<bool()>& done) {
+    return pc::testing::PollUntil(done, [this] { engine.Step(); });
   }
 
   test::LocalServer server;
@@ -220,7 +216,8 @@ TEST_F(AiCarsSceneTest, ABadOrMissingFileLeavesTheOtherCarAlone) {
     Log::Clear();
     AiCars_Manager_kx* m = MakeManager();
     ASSERT_TRUE(StepUntil([&] { return m->AiCar2AreReady; }));
-    StepUntil([&] { return !m->waitTillCar1XML || Log::Count(LogLevel::Error) > 1; }, 200);
+    // Car 1's answer: read, or its error after the test-mode line.
+    ASSERT_TRUE(StepUntil([&] { return !m->waitTillCar1XML || Log::Count(LogLevel::Error) > 1; }));
     EXPECT_FALSE(m->AiCar1AreReady);
     EXPECT_EQ(m->AiCar1.get(), nullptr);
     if (c.error) {
@@ -267,7 +264,7 @@ TEST_F(AiCarsSceneTest, AReplyToAnOlderRequestIsDropped) {
   ASSERT_TRUE(StepUntil([&] { return !AiCars_Manager_kx::currentLV_Car1_XMLDATA.empty(); }));
   const std::string wanted = AiCars_Manager_kx::currentLV_Car1_XMLDATA;
   server.Stop();  // releases the hanging reply
-  StepUntil([&] { return Log::Contains("dropped"); }, 2000);
+  ASSERT_TRUE(StepUntil([&] { return Log::Contains("dropped"); }));
   EXPECT_EQ(AiCars_Manager_kx::currentLV_Car1_XMLDATA, wanted);
 }
 

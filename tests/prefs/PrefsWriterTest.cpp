@@ -14,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "prefs/PrefsTestSupport.h"
+#include "support/WaitFor.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -22,9 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Far beyond any wait of a working writer: it only turns a lost try into a failure instead of a hang.
-constexpr auto kHangGuard = 60s;
 
 // The real SQLite store below a gate: a commit can be held until the test
 // opens it, or refused, and every commit's changes are recorded in order.
@@ -141,11 +139,10 @@ TEST_F(PrefsWriterThread, ARefusingStorageIsReportedOnceRetriedWithAGrowingWaitA
   gate->refuse = true;
   // A change every frame while the writer retries: the frames bring no try of their own.
   int frame = 0;
-  while (gate->attempts < 5) {
+  ASSERT_TRUE(PollUntil([&] { return gate->attempts >= 5; }, [&] {
     PrefsStore::SetInt("frame", ++frame);
     engine->Step();
-    std::this_thread::sleep_for(1ms);  // frames about a millisecond apart, not a spin
-  }
+  }));
   engine->Step();
   // 1/60 s after the first refusal, then twice as long after each further one, never sooner.
   const std::vector<Clock::time_point> at = gate->AttemptTimes();

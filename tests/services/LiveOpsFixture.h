@@ -33,6 +33,7 @@
 #include "services/Firebase_Manager_kx.h"
 #include "services/NotificationController.h"
 #include "services/ZVK_2020_FirebaseManager.h"
+#include "support/WaitFor.h"
 
 namespace pc::testing {
 
@@ -119,16 +120,13 @@ class LiveOpsTest : public ::testing::Test {
     notifications.reset();
   }
 
-  // Frames of 1/60 s until `done` holds, for at most 5 s of real time (completions run on a worker).
+  // Frames of 1/60 s until `done` holds (completions run on a worker).
   bool StepUntil(const std::function<bool()>& done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      engine->Step(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
+    return PollUntil(done, [this] { engine->Step(1.0 / 60); });
   }
+  // Until the worker has brought what `done` waits for, with no frame meanwhile: game time
+  // stands still however long the worker takes.
+  static bool AwaitWorker(const std::function<bool()>& done) { return PollUntil(done); }
   void Seconds(double s) {
     double end = engine->time().unscaledTime + s;
     while (engine->time().unscaledTime + 1e-9 < end) engine->Step(1.0 / 60);

@@ -381,7 +381,10 @@ TEST_F(PlayWindowTest, ClosingTheWindowKeepsTheProgressOfTheLastFrame) {
   const std::string data = Quote((dir.path() / "data").string());
   const std::string game = std::string(PC_POLICECAR) + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") +
                            " --data-dir " + data;
-  const std::string inner = game + " play & p=$!; sleep 4; kill -TERM $p; wait $p; echo exit=$?";
+  // Closed once the first frame's progress is on the disk, which a reader beside the game sees.
+  const std::string inner = game + " play & p=$!; until " + game +
+                            " prefs get SessionCount >/dev/null 2>&1 || ! kill -0 $p 2>/dev/null; do sleep 0.1; done; "
+                            "kill -TERM $p; wait $p; echo exit=$?";
   Outcome r = Command("xvfb-run -a -s '-screen 0 1280x720x24' sh -c " + Quote(inner), dir.path());
   EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("--- summary ---"), std::string::npos) << r.output;
