@@ -23,6 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kDefaultRunSeconds = 10;
+// An autopilot plays to the outcome and quits 2 s after it; this only ends a run that never gets there.
+constexpr double kAutopilotRunSeconds = 600;
 constexpr double kDumpSeconds = 5;
 
 // Warnings and errors of the log on the error stream, while it lives.
@@ -91,11 +93,13 @@ void RegisterRun() {
   CommandRegistry::AddCommand("run", "run the game headless, deterministic, and print what happened", [](CLI::App& sub) {
     auto bounds = std::make_shared<Bounds>();
     auto quiet = std::make_shared<bool>(false);
-    AddBounds(sub, *bounds, " (default: 10)");
+    AddBounds(sub, *bounds, " (default: 10; with --autopilot, until the outcome, at most 600)");
     sub.add_flag("--quiet,-q", *quiet, "print only the summary");
     return CommandRegistry::Run([bounds, quiet](CommandContext& ctx) {
       Bounds b = *bounds;
-      if (!b.frames && !b.seconds) b.seconds = kDefaultRunSeconds;
+      if (!b.frames && !b.seconds) {
+        b.seconds = ctx.common.settings.contains("autopilot") ? kAutopilotRunSeconds : kDefaultRunSeconds;
+      }
       HostOptions h = ctx.MakeHostOptions();
       // The launch's first events wait for the header, which waits for the data folder to open.
       std::ostringstream first;

@@ -290,6 +290,39 @@ TEST_F(CliFixture, RunIsBoundedByFramesOrSecondsAndSummarises) {
   EXPECT_THAT(slow.out, HasSubstr("frames:        30\n"));
 }
 
+// A ramp level's autopilot finishes level 1 after about 16 s of game time: unbounded, its run
+// lasts until then (and quits 2 s after the outcome screen); a bound given still ends it first.
+TEST_F(CliFixture, AnAutopilotRunLastsUntilTheOutcomeUnlessBounded) {
+  struct Case {
+    std::vector<std::string> bound;
+    const char* frames;  // nullptr: ended by the game, after the outcome
+    bool outcome;
+  };
+  const Case cases[] = {
+      {{}, nullptr, true},
+      {{"--seconds", "5"}, "frames:        300\n", false},
+      {{"--frames", "100"}, "frames:        100\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bound));
+    TempDir data;
+    std::vector<std::string> args{"run", "--start", "Zantorel", "--level", "1", "--autopilot", "--quiet",
+                                  "--data-dir", data.path().string()};
+    args.insert(args.end(), c.bound.begin(), c.bound.end());
+    CliRun r = Cli(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (c.frames) {
+      EXPECT_THAT(r.out, HasSubstr(c.frames));
+    }
+    if (c.outcome) {
+      EXPECT_THAT(r.out, HasSubstr("outcome:       complete finish, 1000 coins"));
+      EXPECT_THAT(r.out, ::testing::Not(HasSubstr("frames:        600\n"))) << "stopped at the plain run's 10 s";
+    } else {
+      EXPECT_THAT(r.out, ::testing::Not(HasSubstr("outcome:")));
+    }
+  }
+}
+
 TEST_F(CliFixture, WithoutASubcommandOrADisplayItRunsHeadless) {
   const char* display = std::getenv("DISPLAY");
   std::string saved = display ? display : "";
