@@ -32,7 +32,11 @@ Prefab CarPrefab() {
 
 struct Road {
   Engine engine;
-  GameObject* ground = Box("ground", {0, -0.5f, 500}, {100, 1, 1200});
+  // In 100 m pieces, as the levels lay their roads: a wheel's ray on one box a kilometre long
+  // meets it at a wobbling height, and the car never settles on its springs.
+  Road() {
+    for (int i = 0; i < 12; ++i) Box("ground", {0, -0.5f, -50 + 100 * static_cast<float>(i)}, {100, 1, 100});
+  }
   VehicleController* Place(Vector3 at = {0, 1, 0}) {
     return Instantiate(CarPrefab(), at, Quaternion::identity())->GetComponent<VehicleController>();
   }
@@ -79,6 +83,40 @@ TEST(VehicleTest, GasDrivesForwardAndReleasingItWithFullBrakeStopsTheCar) {
   EXPECT_LT(car->speed(), 0.2f);
   EXPECT_LT(steps, 5 * 50) << "at least 6 m/s2 from " << fast << " m/s";
   EXPECT_GT(car->transform().position().y, 0.3f) << "still on its wheels";
+}
+
+// A car at rest stays at rest: braked on a slope its brakes hold it (the
+// wheels' friction alone lags gravity a step and lets it slip), and a car let
+// roll on the flat slows to rest and stays there. Gas then drives it on.
+TEST(VehicleTest, ACarAtRestStaysThereBrakedOnASlopeOrLeftOnTheFlat) {
+  Road road;
+  // A 6 degree slope rising towards +z, clear of the road.
+  GameObject* slope = Box("slope", {100, -0.5f, 0}, {20, 1, 200});
+  slope->transform().setRotation(Quaternion::Euler({-6, 0, 0}));
+  VehicleController* car = road.Place({100, 1.5f, 0});
+  road.Hold(Control::Brake, true);
+  road.Seconds(2);
+  ASSERT_TRUE(car->WheelGrounded(0) && car->WheelGrounded(3));
+  const Vector3 braked = car->transform().position();
+  road.Seconds(40);
+  EXPECT_LT(Vector3::Distance(car->transform().position(), braked), 0.05f) << "slipped down the slope";
+  road.Hold(Control::Brake, false);
+  road.Seconds(2);
+  EXPECT_LT(car->speed(), -0.5f) << "let go, it rolls down";
+
+  car = road.Place();
+  road.Hold(Control::Gas, true);
+  road.Seconds(2);
+  road.Hold(Control::Gas, false);
+  EXPECT_GT(car->speed(), 6);
+  road.Seconds(40);
+  EXPECT_NEAR(car->speed(), 0, 0.05f) << "never came to rest";
+  const Vector3 rolled = car->transform().position();
+  road.Seconds(40);
+  EXPECT_LT(Vector3::Distance(car->transform().position(), rolled), 0.05f);
+  road.Hold(Control::Gas, true);
+  road.Seconds(2);
+  EXPECT_GT(car->speed(), 5);
 }
 
 TEST(VehicleTest, BeforeTheFirstStepTheWheelsHangWhereTheFirstStepPutsThem) {

@@ -197,12 +197,38 @@ void VehicleController::BeforeStep(float dt) {
     m_steer += std::clamp(target - m_steer, -step, step);
   }
   float force = speed() < s.maxSpeed ? gas * s.torque / s.wheelRadius * 0.5f : 0.0f;
+  // Bullet's wheels roll freely without a brake: a car left to roll on the flat would never stop.
+  const float rolling = gas > 0 ? 0.0f : std::max(0.0f, s.rollingResistance) * m_body->mass() * dt / kWheels;
   for (int i = 0; i < kWheels; ++i) {
     v.setSteeringValue(i < 2 ? m_steer : 0.0f, i);
     v.applyEngineForce(i >= 2 ? force : 0.0f, i);
-    v.setBrake(brake * s.brake, i);
+    v.setBrake(std::max(brake * s.brake, rolling), i);
   }
+  if (brake > 0 && gas == 0) HoldOnSlope(brake * s.brake, dt);
   if (wheelEffects()) WheelEffects();
+}
+
+// The wheels' friction works on the velocity the last step left, after gravity has moved the car
+// through the step: a braked car at rest on a slope would slip the slope's pull of one step,
+// every step. At rest that pull is taken out before the step, up to what the brakes can hold.
+void VehicleController::HoldOnSlope(float brakeImpulse, float dt) {
+  if (std::fabs(speed()) > 0.5f) return;
+  btRaycastVehicle& v = *m_impl->vehicle;
+  Vector3 normal;
+  int grounded = 0;
+  for (int i = 0; i < kWheels; ++i) {
+    const btWheelInfo& w = v.getWheelInfo(i);
+    if (!w.m_raycastInfo.m_isInContact) continue;
+    normal += FromBt(w.m_raycastInfo.m_contactNormalWS);
+    ++grounded;
+  }
+  if (grounded < 3 || normal.magnitude() < 1e-3f) return;
+  normal = normal.normalized();
+  const Vector3 g = PhysicsWorld::Get().gravity();
+  Vector3 hold = (g - normal * Vector3::Dot(g, normal)) * (-m_body->mass() * dt);
+  const float most = brakeImpulse * static_cast<float>(grounded);
+  if (hold.magnitude() > most) hold = hold.normalized() * most;
+  m_chassis->applyCentralImpulse(ToBt(hold));
 }
 
 // Grip from the surface under each wheel, skid marks where it slides, and the

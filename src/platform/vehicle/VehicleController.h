@@ -10,6 +10,8 @@
 // - Switching the component off (setEnabled(false)) stops the driving: no
 //   engine force, no brake, no steering from the inputs; the wheels still
 //   carry the car. Deactivating or destroying the object takes the wheels out.
+// - Without gas the wheels' rolling resistance slows the car to rest; a
+//   braked car at rest stays there, on a slope too, as far as its brakes hold.
 // - Every fixed step each wheel updates its grip from the surface it touches,
 //   counts skid marks and sets its sound level, unless wheelEffects() is
 //   false; the game points that switch at its own setting.
@@ -53,6 +55,8 @@ struct VehicleSetup {
   float torque = 3200;
   float maxSpeed = 55;
   float brake = 300;
+  // How fast a car rolling on the flat with neither gas nor brake slows down (m/s2).
+  float rollingResistance = 0.4f;
   // Steering: largest wheel angle (radians) and how fast the wheels turn (radians per second).
   float maxSteerAngle = 0.5f;
   float steerSpeed = 2.5f;
@@ -103,6 +107,7 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   void Build();
   void TakeOut();
   void WheelEffects();
+  void HoldOnSlope(float brakeImpulse, float dt);
 
   struct Impl;
   std::unique_ptr<Impl> m_impl;
