@@ -123,11 +123,11 @@ bool DesktopFront::AfterFrame(Engine& engine) {
   const Clock::time_point drawn = Clock::now();
 
   bool go = true;
-  if (m_options.screenshotAt >= 0 && engine.time().unscaledTime + 1e-9 >= m_options.screenshotAt) {
+  if (!m_shot && m_options.screenshotAt >= 0 && engine.time().unscaledTime + 1e-9 >= m_options.screenshotAt) {
     m_error = m->window.SavePng(m_options.screenshotFile);
     if (m_error.empty()) m_error = SaveRects(m->screens, m_options.screenshotFile + ".json");
     m_shot = m_error.empty();
-    go = false;
+    go = m_shot;
   }
   m->window.Present();
   HandleInput(engine);

@@ -51,8 +51,9 @@ class DesktopFront {
 
   // Empty when the window is up, else why not (the caller runs headless).
   std::string Open();
-  // After a frame of `engine`: draw, play, take input, pace. False once the
-  // window closed or the screenshot was written.
+  // After a frame of `engine`: draw, play, take input, pace, and write the
+  // screenshot once its time has come. False once the window closed or the
+  // screenshot could not be written.
   bool AfterFrame(Engine& engine);
   // Why there is no sound, when there is none.
   const std::string& soundNote() const { return m_soundNote; }

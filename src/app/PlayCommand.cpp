@@ -191,6 +191,8 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     o.quiet = true;
     o.json = ctx.TraceStream();
     o.afterFrame = [&front](Engine& engine) { return front.AfterFrame(engine); };
+    // A screenshot taken before the script's end ends the run there, after its last line.
+    if (d.screenshotAt >= 0) o.finished = [&front] { return front.screenshotTaken(); };
     g_window = &front;
     code = RunScenarioFile(a.script, o, ctx.out, ctx.err);
     g_window = nullptr;
@@ -199,7 +201,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     // No frame waits for a remote answer in the window.
     h.settings["remote-settle"] = "off";
     Session session(h, SessionOutput{nullptr, ctx.TraceStream(), false});
-    while (!session.quit()) {
+    while (!session.quit() && !front.screenshotTaken()) {
       session.Step();
       if (!front.AfterFrame(session.engine())) break;
     }

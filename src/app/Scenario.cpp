@@ -35,14 +35,16 @@ class Runner final : public ScenarioContext {
       : m_session(session), m_out(out), m_quiet(quiet), m_afterFrame(std::move(afterFrame)) {}
   GameHost& host() override { return m_session.host(); }
   void Frames(int64_t count) override {
-    for (int64_t i = 0; i < count && !Quit() && !m_stopped; ++i) Step();
+    for (int64_t i = 0; i < count && Go(); ++i) Step();
   }
   void Seconds(double realSeconds) override {
     const TimeState& t = m_session.engine().time();
     double until = t.unscaledTime + realSeconds;
-    while (t.unscaledTime + 1e-9 < until && !Quit() && !m_stopped) Step();
+    while (t.unscaledTime + 1e-9 < until && Go()) Step();
   }
   bool stopped() const { return m_stopped; }
+  // A frame was asked for after the run ended: the line asking for it ran short.
+  bool cutShort() const { return m_cutShort; }
   bool gameQuit() const { return m_session.quit(); }
   void Relaunch() override {
     m_session.Relaunch();
@@ -56,6 +58,11 @@ class Runner final : public ScenarioContext {
     m_session.Step();
     if (m_afterFrame && !m_afterFrame(m_session.engine())) m_stopped = true;
   }
+  bool Go() {
+    if (Quit()) return false;
+    m_cutShort = m_cutShort || m_stopped;
+    return !m_stopped;
+  }
   bool Quit() {
     if (!m_session.quit()) return false;
     if (!m_saidQuit && !m_quiet) m_out << "(the game has quit: no more frames until the next relaunch)\n";
@@ -68,6 +75,7 @@ class Runner final : public ScenarioContext {
   bool m_saidQuit = false;
   std::function<bool(Engine&)> m_afterFrame;
   bool m_stopped = false;
+  bool m_cutShort = false;
 };
 
 // A data folder of the scenario's own, gone when it ends.
@@ -210,7 +218,8 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
   }
   Runner runner(*session, out, options.quiet, options.afterFrame);
 
-  for (const ScenarioLine& line : scenario.lines) {
+  for (std::size_t i = 0; i < scenario.lines.size(); ++i) {
+    const ScenarioLine& line = scenario.lines[i];
     if (!options.quiet) out << "> " << line.number << ": " << line.text << '\n';
     const ScenarioVerb* handler = ScenarioCommands::Find(line.words[0]);
     std::vector<std::string> args(line.words.begin() + 1, line.words.end());
@@ -231,10 +240,23 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
       if (!options.quiet) out << Session::FormatSummary(session->Summary());
       return kScenarioFailed;
     }
-    if (runner.stopped()) break;
+    if (!runner.stopped()) continue;
+    // The run ended (the window closed): what it did not run has not passed.
+    const bool during = runner.cutShort();
+    const std::size_t first = during ? i : i + 1;
+    if (first == scenario.lines.size()) break;
+    const ScenarioLine& from = scenario.lines[first];
+    const int last = scenario.lines.back().number;
+    err << scenario.name << ":" << from.number << ": NOT RUN: the run ended " << (during ? "during" : "before") << " '"
+        << from.text << "': " << scenario.lines.size() - first << " of " << scenario.lines.size() << " commands ("
+        << (from.number == last ? "line " + std::to_string(last)
+                                : "lines " + std::to_string(from.number) + " to " + std::to_string(last))
+        << ") did not run" << (during ? " to their end" : "") << '\n';
+    if (!options.quiet) out << Session::FormatSummary(session->Summary());
+    return kScenarioFailed;
   }
   if (options.afterFrame) {
-    while (!runner.stopped() && !runner.gameQuit()) runner.Frames(1);
+    while (!runner.stopped() && !runner.gameQuit() && !(options.finished && options.finished())) runner.Frames(1);
   }
   SessionSummary summary = session->Summary();
   if (!options.quiet) out << Session::FormatSummary(summary);

@@ -46,9 +46,11 @@ struct ScenarioRunOptions {
   bool quiet = false;      // only the verdict, no trace
   std::ostream* json = nullptr;
   // Runs after every frame (the desktop window draws it); false ends the run,
-  // as a closed window does. With it, frames go on after the last line until
-  // it says stop or the game quits.
+  // as a closed window does, and the lines not yet run fail it. With it,
+  // frames go on after the last line until it says stop, `finished` holds
+  // (the window's screenshot is taken) or the game quits.
   std::function<bool(Engine&)> afterFrame;
+  std::function<bool()> finished;
 };
 
 // Exit codes of the scenario command.

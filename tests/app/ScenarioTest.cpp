@@ -199,6 +199,38 @@ TEST(ScenarioRun, WaitAdvancesRealTimeFrameByFrame) {
   EXPECT_THAT(r.out, HasSubstr("frames:        160"));
 }
 
+// A run ended from outside (the window closed after frame N) passes only when
+// every line ran to its end; otherwise it names the lines it did not run.
+TEST(ScenarioRun, ARunEndedBeforeTheScriptDidFailsNamingTheLinesNotRun) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int endsAfterFrame;
+    int code;
+    const char* says;  // on the error stream; nullptr: passed
+  };
+  const Case cases[] = {
+      {"during a wait", "wait 1\nexpect scene == Nowhere\n", 30, kScenarioFailed,
+       "test.scn:1: NOT RUN: the run ended during 'wait 1': 2 of 2 commands (lines 1 to 2) did not run to their end"},
+      {"between lines", "frames 10\n\nexpect scene == Nowhere\n", 10, kScenarioFailed,
+       "test.scn:3: NOT RUN: the run ended before 'expect scene == Nowhere': 1 of 2 commands (line 3) did not run"},
+      {"with the last frame", "frames 10\nexpect scene == Menu\nframes 2\n", 12, kScenarioPassed, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScenarioRunOptions o = TestRunOptions();
+    o.afterFrame = [frame = 0, c](Engine&) mutable { return ++frame < c.endsAfterFrame; };
+    ScenarioRun r = RunText(c.text, o);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    if (c.says) {
+      EXPECT_THAT(r.err, HasSubstr(c.says));
+      EXPECT_THAT(r.out, ::testing::Not(HasSubstr("passed")));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("test.scn: passed (3 commands, 12 frames)"));
+    }
+  }
+}
+
 TEST(ScenarioRun, QuitEndsTheFramesUntilARelaunch) {
   ScenarioRun r = RunText("frames 3\ntap Canvas/Quit\nwait 5\nrelaunch\nframes 3\nexpect scene == Menu\n");
   ASSERT_EQ(r.code, kScenarioPassed) << r.err;

@@ -368,11 +368,17 @@ TEST_F(PlayWindowTest, WithoutOpenGl33ItSaysWhyAndRunsHeadless) {
   }
 }
 
+// A screenshot taken before the failing line does not end the run before it either.
 TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {
   std::ofstream(dir.path() / "wrong.scn") << "wait 1\nexpect scene == Nowhere\n";
-  Outcome r = Command(InDisplay("--script " + Quote((dir.path() / "wrong.scn").string())), dir.path());
-  EXPECT_EQ(r.exit, 1) << r.output;
-  EXPECT_NE(r.output.find("FAILED: expect scene == Nowhere"), std::string::npos) << r.output;
+  const fs::path png = dir.path() / "early.png";
+  for (const std::string& screenshot : {std::string(), " --screenshot-after 0.5 " + Quote(png.string())}) {
+    SCOPED_TRACE(screenshot);
+    Outcome r = Command(InDisplay("--script " + Quote((dir.path() / "wrong.scn").string()) + screenshot), dir.path());
+    EXPECT_EQ(r.exit, 1) << r.output;
+    EXPECT_NE(r.output.find("FAILED: expect scene == Nowhere"), std::string::npos) << r.output;
+  }
+  EXPECT_TRUE(fs::exists(png));
 }
 
 // Closing the window (SDL hears a termination signal as the window's close)
