@@ -12,9 +12,11 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "engine/VideoFixtures.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/VideoModule.h"
 #include "platform/net/WebRequests.h"
@@ -47,6 +49,21 @@ class VideoPlayerTest : public ::testing::Test {
     server.Get("/cut.mp4", [this](const httplib::Request&, httplib::Response& res) {
       res.set_content(video.substr(0, 1000), "video/mp4");
     });
+    // A still picture served as the video, and videos whose pictures all carry time 0.
+    using pc::testing::VideoSpec;
+    const std::pair<const char*, VideoSpec> made[] = {
+        {"/one.png", VideoSpec{.width = 16, .height = 16, .codec = "png", .container = "image2pipe", .sameTime = {}}},
+        {"/one.mkv", VideoSpec{.width = 16, .height = 16, .sameTime = {}}},
+        {"/still.mkv", VideoSpec{.width = 16, .height = 16, .pictures = 3, .sameTime = 0}},
+    };
+    for (const auto& [path, spec] : made) {
+      std::string why;
+      fixtures[path] = pc::testing::MakeVideo(spec, &why);
+      ASSERT_FALSE(fixtures[path].empty()) << path << ": " << why;
+      server.Get(path, [this, name = std::string(path)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(fixtures.at(name), "application/octet-stream");
+      });
+    }
     server.Get("/silent.mp4", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex);
       release.wait_for(lock, 10s, [this] { return released; });
@@ -82,6 +99,7 @@ class VideoPlayerTest : public ::testing::Test {
   }
 
   std::string video;
+  std::map<std::string, std::string> fixtures;
   httplib::Server server;
   std::thread thread;
   int port = 0;
@@ -171,6 +189,29 @@ TEST_F(VideoPlayerTest, WithoutLoopingTheLastPictureHolds) {
   Frames(30);
   EXPECT_TRUE(player->isPlaying()) << player->lastError();
   EXPECT_LT(player->time(), 1.0);
+}
+
+TEST_F(VideoPlayerTest, AVideoWhosePicturesAllCarryOneTimeNeverHoldsTheFrame) {
+  for (const char* path : {"/one.png", "/one.mkv", "/still.mkv"}) {
+    VideoPlayer* player = MakePlayer(path);
+    player->Play();
+    Frames(3);
+    ASSERT_TRUE(player->isPlaying()) << path << ": " << player->lastError();
+    // Each frame ends, takes a bounded number of pictures and still moves the video on.
+    const int64_t before = player->frame();
+    Frames(30);
+    EXPECT_TRUE(player->isPlaying()) << path;
+    EXPECT_GE(player->frame() - before, 30) << path;
+    EXPECT_LE(player->frame() - before, 30 * VideoPlayer::kMaxPicturesPerUpdate) << path;
+    EXPECT_EQ(player->time(), 0.0) << path;
+    ASSERT_EQ(player->picture().rgba.size(), 16u * 16u * 4u) << path;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(player->picture().rgba[c], pc::testing::kFixtureRgb[c], 24) << path << " channel " << c;
+    }
+    Destroy(player->gameObject());
+    Frames(1);
+  }
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(VideoPlayerTest, EveryFailureIsTheErrorEvent) {

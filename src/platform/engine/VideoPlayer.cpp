@@ -69,6 +69,7 @@ void VideoPlayer::Prepare() {
   m_error.clear();
   m_pictures.reset();
   m_haveNext = false;
+  m_nextStartsOver = false;
   SetState(State::Preparing);
   if (!url.empty()) VideoModule::Preload();  // FFmpeg's libraries load while the file downloads
   StartRoutine(PrepareRoutine(++m_generation));
@@ -138,6 +139,7 @@ void VideoPlayer::Stop() {
   ++m_generation;
   m_pictures.reset();
   m_haveNext = false;
+  m_nextStartsOver = false;
   m_frame = {};
   m_frameIndex = 0;
   SetState(State::Stopped);
@@ -147,23 +149,33 @@ void VideoPlayer::Update() {
   if (m_state != State::Playing || !m_pictures) return;
   m_pictures->SetLooping(isLooping);
   m_clock += Time::deltaTime();
-  // Take pictures up to the one due now; only the last one is kept.
-  while (true) {
+  // Take pictures up to the one due now; only the last one is kept. A video
+  // starts over once a frame at most, so one whose pictures all carry one time
+  // (a still picture served as the video) shows a picture a frame.
+  bool startedOver = false;
+  for (int taken = 0; taken < kMaxPicturesPerUpdate; ++taken) {
     if (!m_haveNext) {
-      bool restarted = false;
-      switch (m_pictures->Take(m_next, restarted)) {
+      switch (m_pictures->Take(m_next, m_nextStartsOver)) {
         case VideoDecodeThread::Result::Picture: break;
         case VideoDecodeThread::Result::End: SetState(State::Paused); return;
         case VideoDecodeThread::Result::Error: Fail(url + ": " + m_pictures->error()); return;
       }
-      if (restarted) m_clock = m_next.seconds;
       m_haveNext = true;
+    }
+    if (m_nextStartsOver) {
+      if (startedOver) return;
+      startedOver = true;
+      m_nextStartsOver = false;
+      m_clock = m_next.seconds;
     }
     if (m_next.seconds > m_clock) return;
     std::swap(m_frame, m_next);
     m_haveNext = false;
     ++m_frameIndex;
   }
+  // More pictures were due than a frame takes: the video runs late from here
+  // rather than owing them to the next frames.
+  m_clock = m_frame.seconds;
 }
 
 void VideoPlayer::OnDestroy() {

@@ -26,6 +26,9 @@ class VideoPlayer final : public Behaviour {
   enum class State { Idle, Preparing, Prepared, Playing, Paused, Stopped, Error };
 
   static constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+  // Pictures one frame takes at most, whatever the stream's times say: a third
+  // of a second of a 24-picture video, the longest frame the clock allows.
+  static constexpr int kMaxPicturesPerUpdate = 8;
 
   std::string url;
   // Read when the decoder, a few pictures ahead of the screen, reaches the end.
@@ -75,6 +78,7 @@ class VideoPlayer final : public Behaviour {
   VideoFrame m_frame;
   VideoFrame m_next;
   bool m_haveNext = false;
+  bool m_nextStartsOver = false;  // m_next begins the video again
   double m_clock = 0;
   int64_t m_frameIndex = 0;
   std::string m_error;
