@@ -8,7 +8,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 namespace pc::testing {
@@ -49,16 +48,12 @@ struct Encoding {
   AVCodecContext* codec = nullptr;
   AVFormatContext* format = nullptr;
   AVIOContext* io = nullptr;
-  AVFrame* rgb = nullptr;
   AVFrame* picture = nullptr;
   AVPacket* packet = nullptr;
-  SwsContext* scale = nullptr;
 
   ~Encoding() {
-    sws_freeContext(scale);
     av_packet_free(&packet);
     av_frame_free(&picture);
-    av_frame_free(&rgb);
     avcodec_free_context(&codec);
     avformat_free_context(format);
     if (io) {
@@ -108,23 +103,34 @@ std::string MakeVideo(const VideoSpec& spec, std::string* why) {
   e.format->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (avformat_write_header(e.format, nullptr) < 0) return fail(std::string(spec.container) + " refuses the stream");
 
-  e.rgb = av_frame_alloc();
-  e.rgb->width = spec.width;
-  e.rgb->height = spec.height;
-  e.rgb->format = AV_PIX_FMT_RGB24;
   e.picture = av_frame_alloc();
   e.picture->width = spec.width;
   e.picture->height = spec.height;
   e.picture->format = e.codec->pix_fmt;
-  if (av_frame_get_buffer(e.rgb, 0) < 0 || av_frame_get_buffer(e.picture, 0) < 0) return fail("out of memory");
-  for (int y = 0; y < spec.height; ++y) {
-    uint8_t* row = e.rgb->data[0] + static_cast<ptrdiff_t>(y) * e.rgb->linesize[0];
-    for (int x = 0; x < spec.width; ++x) std::memcpy(row + 3 * x, kFixtureRgb, 3);
+  if (av_frame_get_buffer(e.picture, 0) < 0) return fail("out of memory");
+  // Filled by hand: converted by the scaler, an odd width's last columns came out another colour.
+  const auto fill = [&](int plane, int width, int height, auto&& pixel) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = e.picture->data[plane] + static_cast<ptrdiff_t>(y) * e.picture->linesize[plane];
+      for (int x = 0; x < width; ++x) pixel(row, x);
+    }
+  };
+  if (e.codec->pix_fmt == AV_PIX_FMT_RGB24) {
+    fill(0, spec.width, spec.height, [](uint8_t* row, int x) { std::memcpy(row + 3 * x, kFixtureRgb, 3); });
+  } else if (e.codec->pix_fmt == AV_PIX_FMT_YUV420P) {
+    // BT.601 in video range, as the decoder reads an untagged stream.
+    const double r = kFixtureRgb[0], g = kFixtureRgb[1], b = kFixtureRgb[2];
+    const auto luma = static_cast<uint8_t>(16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255 + 0.5);
+    const auto cb = static_cast<uint8_t>(128 + (-37.797 * r - 74.203 * g + 112.0 * b) / 255 + 0.5);
+    const auto cr = static_cast<uint8_t>(128 + (112.0 * r - 93.786 * g - 18.214 * b) / 255 + 0.5);
+    const int cw = (spec.width + 1) / 2;
+    const int ch = (spec.height + 1) / 2;
+    fill(0, spec.width, spec.height, [luma](uint8_t* row, int x) { row[x] = luma; });
+    fill(1, cw, ch, [cb](uint8_t* row, int x) { row[x] = cb; });
+    fill(2, cw, ch, [cr](uint8_t* row, int x) { row[x] = cr; });
+  } else {
+    return fail(std::string(spec.codec) + " takes pictures the fixture cannot fill");
   }
-  e.scale = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height, e.codec->pix_fmt,
-                           SWS_POINT, nullptr, nullptr, nullptr);
-  if (!e.scale) return fail("no conversion to the encoder's pictures");
-  sws_scale(e.scale, e.rgb->data, e.rgb->linesize, 0, spec.height, e.picture->data, e.picture->linesize);
 
   e.packet = av_packet_alloc();
   for (int i = 0; i <= spec.pictures; ++i) {

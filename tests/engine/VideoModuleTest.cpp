@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/VideoFixtures.h"
 #include "platform/engine/VideoDecoder.h"
 #include "support/TempDir.h"
 
@@ -75,6 +76,33 @@ TEST(VideoModuleTest, AMissingOrBrokenModuleIsAnErrorOfEveryDecoder) {
     EXPECT_FALSE(decoder.Next(picture));
     EXPECT_FALSE(decoder.Rewind());
     EXPECT_EQ(decoder.width(), 0);
+  }
+}
+
+TEST(VideoModuleTest, EveryPictureSizeDecodesIntoItsOwnPixelsOnly) {
+  // Narrow pictures are where the scaler's block stores ran past the picture.
+  const VideoModule module(VideoModule::BesideExecutable());
+  ASSERT_TRUE(module.ok()) << module.error();
+  for (int height : {1, 2, 3, 9, 17}) {
+    for (int width = 1; width <= 32; ++width) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+      std::string why;
+      std::string file = pc::testing::MakeVideo({.width = width, .height = height, .pictures = 2, .sameTime = {}}, &why);
+      ASSERT_FALSE(file.empty()) << why;
+      VideoDecoder decoder;
+      ASSERT_TRUE(decoder.Open(std::move(file), module)) << decoder.error();
+      VideoFrame picture;
+      for (int n = 0; n < 2; ++n) {  // the second reuses the first one's buffers
+        ASSERT_TRUE(decoder.Next(picture)) << decoder.error();
+        EXPECT_EQ(picture.width, width);
+        EXPECT_EQ(picture.height, height);
+        ASSERT_EQ(picture.rgba.size(), static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
+          for (int c = 0; c < 3; ++c) ASSERT_NEAR(picture.rgba[i + c], pc::testing::kFixtureRgb[c], 12) << "byte " << i + c;
+          ASSERT_EQ(picture.rgba[i + 3], 255) << "byte " << i + 3;
+        }
+      }
+    }
   }
 }
 

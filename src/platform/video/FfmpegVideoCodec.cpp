@@ -26,6 +26,11 @@ std::string AvError(int code) {
 }
 
 constexpr int kIoBuffer = 32 * 1024;
+// The scaler stores whole blocks of pixels, past a row's end when the width is
+// not a multiple of the block (16 pixels at 4 bytes each): it writes into rows
+// of this alignment, with as much again after the last, and the picture is
+// copied out row by row.
+constexpr int kScaleAlign = 64;
 
 // What one opened file needs; freed as a whole when opening fails or the
 // decoder goes.
@@ -38,10 +43,14 @@ struct Decoding {
   SwsContext* scale = nullptr;
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
+  uint8_t* scaled = nullptr;  // what the scaler writes, kept while the picture size stays
+  int scaledStride = 0;
+  int scaledHeight = 0;
   int stream = -1;
   bool draining = false;
 
   ~Decoding() {
+    av_free(scaled);
     sws_freeContext(scale);
     av_frame_free(&frame);
     av_packet_free(&packet);
@@ -186,12 +195,26 @@ bool FfmpegVideoCodec::Next(VideoFrame& out) {
     av_frame_unref(d.frame);
     return false;
   }
+  const int stride = FFALIGN(w * 4, kScaleAlign);
+  if (stride != d.scaledStride || h != d.scaledHeight) {
+    av_freep(&d.scaled);
+    d.scaled = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(stride) * h + kScaleAlign));
+    d.scaledStride = d.scaled ? stride : 0;
+    d.scaledHeight = d.scaled ? h : 0;
+    if (!d.scaled) {
+      m_error = "out of memory";
+      av_frame_unref(d.frame);
+      return false;
+    }
+  }
+  uint8_t* planes[4] = {d.scaled, nullptr, nullptr, nullptr};
+  int strides[4] = {stride, 0, 0, 0};
+  sws_scale(d.scale, d.frame->data, d.frame->linesize, 0, h, planes, strides);
   out.width = w;
   out.height = h;
-  out.rgba.resize(static_cast<size_t>(w) * h * 4);
-  uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {w * 4, 0, 0, 0};
-  sws_scale(d.scale, d.frame->data, d.frame->linesize, 0, h, planes, strides);
+  const size_t row = static_cast<size_t>(w) * 4;
+  out.rgba.resize(row * h);
+  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + row * y, d.scaled + static_cast<size_t>(stride) * y, row);
   const AVStream* stream = d.format->streams[d.stream];
   const int64_t pts = d.frame->best_effort_timestamp;
   const int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
