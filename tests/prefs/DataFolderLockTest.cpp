@@ -30,6 +30,27 @@ TEST(DataFolderLock, ASecondHolderIsRefusedWithTheFirstOnesProcessIdUntilItLetsG
   EXPECT_NO_THROW(DataFolderLock again(folder));
 }
 
+TEST(DataFolderLock, TheLockHoldsWhenItsFileIsDeletedOrReplacedUnderTheHolder) {
+  using Tamper = void (*)(const fs::path& file);
+  const std::pair<const char*, Tamper> tampers[] = {
+      {"deleted", [](const fs::path& file) { fs::remove(file); }},
+      {"replaced", [](const fs::path& file) {
+         std::ofstream(file.string() + ".new") << "1\n";
+         fs::rename(file.string() + ".new", file);
+       }},
+  };
+  for (const auto& [what, tamper] : tampers) {
+    TempDir dir;
+    std::optional<DataFolderLock> first(std::in_place, dir.path());
+    tamper(dir.path() / DataFolderLock::kFileName);
+    EXPECT_THROW(DataFolderLock second(dir.path()), PrefsInUseError) << "lock file " << what;
+    first.reset();
+    DataFolderLock again(dir.path());
+    std::ifstream in(dir.path() / DataFolderLock::kFileName);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::to_string(getpid()) + "\n") << what;
+  }
+}
+
 TEST(DataFolderLock, ALockFileThatIsNotARegularFileIsRefusedAndNothingIsWrittenThroughIt) {
   TempDir dir;
   std::ofstream(dir.path() / "precious") << "keep me";

@@ -30,26 +30,34 @@ DataFolderLock::DataFolderLock(const fs::path& folder) {
     if (notAFile) throw PrefsFolderError("the lock file " + file.string() + " is not a regular file; remove it");
     throw PrefsFolderError("the data folder " + folder.string() + " cannot be written");
   }
-  if (flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+  m_folder = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_folder < 0) {
+    Release();
+    throw PrefsFolderError("the data folder " + folder.string() + " cannot be opened");
+  }
+  if (flock(m_folder, LOCK_EX | LOCK_NB) != 0) {
     char buf[32] = {};
     const ssize_t n = pread(m_fd, buf, sizeof buf - 1, 0);
     std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
     while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
-    close(m_fd);
-    m_fd = -1;
+    Release();
     throw PrefsInUseError("the data folder " + folder.string() + " is in use by another policecar (process " +
                           (pid.empty() ? std::string("id unknown") : pid) + "); close it first");
   }
   const std::string mine = std::to_string(getpid()) + "\n";
   if (ftruncate(m_fd, 0) != 0 || pwrite(m_fd, mine.data(), mine.size(), 0) != static_cast<ssize_t>(mine.size())) {
-    close(m_fd);
-    m_fd = -1;
+    Release();
     throw PrefsFolderError("the data folder " + folder.string() + " cannot be written");
   }
 }
 
-DataFolderLock::~DataFolderLock() {
+DataFolderLock::~DataFolderLock() { Release(); }
+
+void DataFolderLock::Release() {
   if (m_fd >= 0) close(m_fd);
+  if (m_folder >= 0) close(m_folder);
+  m_fd = -1;
+  m_folder = -1;
 }
 
 }  // namespace pc

@@ -1,8 +1,11 @@
 #pragma once
-// One process owns a data folder at a time: an exclusive flock on
-// <folder>/policecar.lock, held for a launch (or a writing tool) and released
-// by the kernel when the process ends, however it ends. The file holds the
-// owner's process id so that a refused second process can name it.
+// One process owns a data folder at a time: an exclusive flock on the folder
+// itself, held for a launch (or a writing tool) and released by the kernel
+// when the process ends, however it ends. A folder holding the stores cannot
+// be removed from under its holder, where a lock file could be deleted and
+// made again for a second process to lock beside the first. The file
+// <folder>/policecar.lock holds the owner's process id so that a refused
+// second process can name it.
 
 #include <filesystem>
 
@@ -21,7 +24,10 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
  private:
-  int m_fd = -1;
+  void Release();
+
+  int m_folder = -1;  // the locked folder
+  int m_fd = -1;      // the lock file
 };
 
 }  // namespace pc
