@@ -18,7 +18,13 @@ namespace pc {
 
 class Scheduler {
  public:
-  Scheduler() { m_spareRefs.reserve(kSpareRefs); }
+  Scheduler() {
+    // Some lists made up front: the first calls of a level's behaviours find one
+    // whatever the scenes before it happened to leave.
+    m_spareRefs.resize(kSpareRefs / 2);
+    for (auto& refs : m_spareRefs) refs.reserve(8);
+    m_spareRefs.reserve(kSpareRefs);
+  }
   // A repeating call fires at most once a frame: when it falls behind (a rate
   // shorter than a frame, or a long frame), its next due time moves to now.
   uint64_t Schedule(Behaviour* owner, std::string name, double due, double rate,
