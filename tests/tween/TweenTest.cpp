@@ -164,6 +164,33 @@ TEST_F(TweenTest, FromTweensPutTheObjectOnTheStartAtOnce) {
   EXPECT_EQ(go->transform().localScale(), (Vector3{2, 2, 2}));
 }
 
+// A page shown again before its entrance began: the entrance starts over from
+// its start, and grows back to the scale the page was given meanwhile (here
+// 1) or, left alone, to the scale the first entrance was heading for (here 2).
+TEST_F(TweenTest, AFromAskedForAgainWhileItWaitsStartsOverFromItsStart) {
+  for (bool movedMeanwhile : {true, false}) {
+    SCOPED_TRACE(movedMeanwhile ? "scale put back to 1 meanwhile" : "left on its start");
+    go->transform().setLocalScale({2, 2, 2});
+    auto entrance = [&] { return Tween::ScaleFrom(go).x(0).y(0).time(1).delay(1).ease(Ease::linear).Start(); };
+    TweenHandle first = entrance();
+    Frames(2);
+    if (movedMeanwhile) go->transform().setLocalScale({1, 1, 1});
+    TweenHandle again = entrance();
+    const float z = movedMeanwhile ? 1 : 2;
+    const float rest = movedMeanwhile ? 1 : 2;
+    EXPECT_EQ(go->transform().localScale(), (Vector3{0, 0, z}));
+    EXPECT_FALSE(first.running());
+    EXPECT_EQ(Tween::Count(go), 1);
+    Frames(4);  // the delay counts from the second request
+    EXPECT_EQ(go->transform().localScale(), (Vector3{0, 0, z}));
+    Frames(2);
+    EXPECT_FLOAT_EQ(go->transform().localScale().x, rest * 0.25f);
+    Frames(4);
+    EXPECT_EQ(go->transform().localScale(), (Vector3{rest, rest, z}));
+    EXPECT_FALSE(again.running());
+  }
+}
+
 TEST_F(TweenTest, ToAndByReadTheirStartWhenTheDelayIsOver) {
   Tween::MoveBy(go).x(3).time(0.5f).delay(0.5f).ease(Ease::linear).Start();
   Frames(1);

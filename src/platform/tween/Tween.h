@@ -34,7 +34,10 @@
 //   A "from" takes them when it is started, even from a tween whose
 //   completion callback started it, so its start value stands.
 // - A request equal to one still waiting or running on the same object is
-//   not started again; Start() returns the running one.
+//   not started again; Start() returns the running one. A "from" still
+//   waiting starts over instead: the object goes on its start again and the
+//   delay counts from then; it tweens back to where the object was put
+//   meanwhile, or, on an axis left on the start, to where the first went.
 
 #include <cstdint>
 #include <functional>

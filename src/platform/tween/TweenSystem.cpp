@@ -214,9 +214,25 @@ uint32_t TweenSystem::FindEqual(const TweenRequest& r) const {
 TweenHandle TweenSystem::Start(const TweenRequest& r) {
   const bool typed = r.updateFloat || r.updateVector || r.complete || r.kind == TweenKind::MovePath;
   if (!r.target && !(IsValue(r.kind) && typed)) return {};
+  // A "from" asked for again before it began starts over, so its start value
+  // stands from now; an axis still on that start keeps the place it returns to.
+  Vector3 keptEnd{};
+  uint8_t kept = 0;
   if (!typed) {
     uint32_t same = FindEqual(r);
-    if (same != kNone) return TweenHandle(same, At(same).id);
+    if (same != kNone && IsFrom(r.kind) && At(same).state == State::Waiting) {
+      const Cell& old = At(same);
+      const Vector3 now = Read(old, *r.target);
+      for (int a = 0; a < 3; ++a) {
+        if ((old.axes & (1 << a)) && now[a] == old.start[a]) {
+          keptEnd[a] = old.end[a];
+          kept |= static_cast<uint8_t>(1 << a);
+        }
+      }
+      Kill(same);
+    } else if (same != kNone) {
+      return TweenHandle(same, At(same).id);
+    }
   }
   const uint32_t index = Allocate();
   Cell& c = At(index);
@@ -270,6 +286,7 @@ TweenHandle TweenSystem::Start(const TweenRequest& r) {
     c.start = c.end;
     for (int a = 0; a < 3; ++a) {
       if (!(c.axes & (1 << a))) continue;
+      if (kept & (1 << a)) c.end[a] = keptEnd[a];
       c.start[a] = c.given[a];
       if (IsRotation(c.kind)) c.end[a] = c.start[a] + Mathf::DeltaAngle(c.start[a], c.end[a]);
     }
