@@ -12,9 +12,8 @@ struct Entry {
 constexpr Entry kMoves[4] = {{2000, 0.5f}, {-250, 0.5f}, {2000, 0.7f}, {-2500, 0.7f}};
 }  // namespace
 
-void LevelCompleteUI::OnEnable() {
-  Invoke("TweenLC", 0, [this] { TweenLC(); });
-}
+// At the enabling, not a frame later: the pieces are on their start at once.
+void LevelCompleteUI::OnEnable() { TweenLC(); }
 
 void LevelCompleteUI::TweenLC() {
   for (size_t i = 0; i < std::min<size_t>(MoveButtons.size(), 4); ++i) {

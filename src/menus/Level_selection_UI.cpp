@@ -15,7 +15,7 @@ namespace pc {
 void Level_selection_UI::Awake() { max = this; }
 
 void Level_selection_UI::OnEnable() {
-  Invoke("TweenUI", StartAfter, [this] { TweenUI(); });
+  TweenUI(StartAfter);
   if (needToShowLockedFirst && myScrollRect) myScrollRect->horizontalNormalizedPosition = 0.75f;
   // A level opened while the page was away shows open when it comes back.
   if (m_started) RefreshLocks();
@@ -85,7 +85,7 @@ void Level_selection_UI::delayLoadGameWithNewCar() {
   Invoke("delayLoadGame", 0.5f, [this] { delayLoadGame(); });
 }
 
-void Level_selection_UI::TweenUI() {
+void Level_selection_UI::TweenUI(float wait) {
   for (size_t j = 0; j < buttons.size(); ++j) {
     GameObject* b = buttons[j].get();
     if (!b) continue;
@@ -95,12 +95,12 @@ void Level_selection_UI::TweenUI() {
         .y(0)
         .local()
         .time(0.5f)
-        .delay((StartAfter + static_cast<float>(j)) * 0.05f)
+        .delay(wait + (StartAfter + static_cast<float>(j)) * 0.05f)
         .ease(Ease::spring)
         .Start();
   }
   for (const Ref<GameObject>* go : {&Header, &backButton}) {
-    Tween::ScaleFrom(go->get()).x(0).y(0).local().time(0.5f).delay(StartAfter * 0.1f).ease(Ease::spring).Start();
+    Tween::ScaleFrom(go->get()).x(0).y(0).local().time(0.5f).delay(wait + StartAfter * 0.1f).ease(Ease::spring).Start();
   }
 }
 

@@ -40,7 +40,9 @@ class Level_selection_UI : public Behaviour {
   void loadToANotherScene();
   void delayLoadGame();
   void delayLoadGameWithNewCar();
-  void TweenUI();
+  // `wait` seconds more before each tween: the enabling asks with StartAfter,
+  // so the buttons wait at their start (nothing) from the first frame.
+  void TweenUI(float wait = 0);
   // Opens the first "TotalUnlockedLevels" buttons and locks the rest.
   void RefreshLocks();
 

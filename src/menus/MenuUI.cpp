@@ -13,23 +13,26 @@ void Click() {
 }
 }  // namespace
 
-void MenuUI::OnEnable() {
-  Invoke("TweenUI", StartAfter, [this] { TweenUI(); });
-}
+void MenuUI::OnEnable() { TweenUI(StartAfter); }
 
-void MenuUI::TweenUI() {
+void MenuUI::TweenUI(float wait) {
   for (size_t i = 0; i < buttons.size(); ++i) {
     Tween::ScaleFrom(buttons[i].get())
         .x(0)
         .y(0)
         .local()
         .time(0.5f)
-        .delay((StartAfter + static_cast<float>(i)) * 0.1f)
+        .delay(wait + (StartAfter + static_cast<float>(i)) * 0.1f)
         .ease(Ease::spring)
         .Start();
   }
   // An equal pulse already running (from an earlier enabling) keeps going.
-  Tween::ScaleTo(Startbutton.get(), {1.2f, 1.2f, 1.2f}).time(0.3f).ease(Ease::linear).loop(LoopType::pingPong).Start();
+  Tween::ScaleTo(Startbutton.get(), {1.2f, 1.2f, 1.2f})
+      .time(0.3f)
+      .delay(wait)
+      .ease(Ease::linear)
+      .loop(LoopType::pingPong)
+      .Start();
 }
 
 void MenuUI::RateButtonClicked() {

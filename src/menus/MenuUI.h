@@ -19,7 +19,10 @@ class MenuUI : public Behaviour {
   Ref<GameObject> Startbutton;
 
   void OnEnable() override;
-  void TweenUI();
+  // `wait` seconds more before each tween. The enabling asks with StartAfter:
+  // its "from" tweens put the buttons on their start at once, not when the
+  // entrance begins.
+  void TweenUI(float wait = 0);
   void RateButtonClicked();
   void ShareButtonClicked();
   void Show_Acheivement();

@@ -4,18 +4,16 @@
 
 namespace pc {
 
-void SettingsUI::OnEnable() {
-  Invoke("tweenLeft", startAfter, [this] { tweenLeft(); });
-}
+void SettingsUI::OnEnable() { tweenLeft(startAfter); }
 
-void SettingsUI::tweenLeft() {
+void SettingsUI::tweenLeft(float wait) {
   for (size_t j = 0; j < LeftElements.size(); ++j) {
     GameObject* go = LeftElements[j].get();
     if (!go) continue;
     Tween::MoveFrom(go)
         .x(go->transform().position().x + distance)
         .time(0.5f)
-        .delay((static_cast<float>(j) + 0.2f) * 0.1f)
+        .delay(wait + (static_cast<float>(j) + 0.2f) * 0.1f)
         .ease(Ease::spring)
         .Start();
   }
@@ -25,7 +23,7 @@ void SettingsUI::tweenLeft() {
         .y(0)
         .local()
         .time(0.5f)
-        .delay((startAfter + static_cast<float>(j) + 0.2f) * 0.1f)
+        .delay(wait + (startAfter + static_cast<float>(j) + 0.2f) * 0.1f)
         .ease(Ease::spring)
         .Start();
   }

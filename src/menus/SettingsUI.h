@@ -22,7 +22,9 @@ class SettingsUI : public Behaviour {
   Ref<Slider> QualitySlider;  // not driven here
 
   void OnEnable() override;
-  void tweenLeft();
+  // `wait` seconds more before each tween: the enabling asks with startAfter,
+  // so the elements wait at their start from the first frame.
+  void tweenLeft(float wait = 0);
 };
 
 }  // namespace pc

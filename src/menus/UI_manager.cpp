@@ -153,11 +153,12 @@ void UI_manager::openMenu() {
     backGround->SetAlpha(0);
     backGround->CrossFadeAlpha(1, 0.5f);
   }
-  ShowPage(MenuPanel);
+  // Before the page shows: its entrance then grows the buttons back to 1.
   if (_menuUi) {
     for (const Ref<GameObject>& b : _menuUi->buttons) ScaleOne(b.get());
     ScaleOne(_menuUi->Startbutton.get());
   }
+  ShowPage(MenuPanel);
   Report(AdManager::PageType::Upgrade, Level_selection_UI::SelectedLevelTemp);
 }
 

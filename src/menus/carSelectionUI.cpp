@@ -14,9 +14,8 @@ namespace pc {
 
 void carSelectionUI::Awake() { max = this; }
 
-void carSelectionUI::OnEnable() {
-  Invoke("Tween_Car", 0, [this] { Tween_Car(); });
-}
+// At the enabling, not a frame later: the buttons are on their start at once.
+void carSelectionUI::OnEnable() { Tween_Car(); }
 
 void carSelectionUI::Tween_Car() {
   for (size_t i = 0; i < buttons.size(); ++i) {

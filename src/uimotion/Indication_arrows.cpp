@@ -4,18 +4,16 @@
 
 namespace pc {
 
-void Indication_arrows::OnEnable() {
-  Invoke("TweenUI", startAfter, [this] { TweenUI(); });
-}
+void Indication_arrows::OnEnable() { TweenUI(startAfter); }
 
-void Indication_arrows::TweenUI() {
+void Indication_arrows::TweenUI(float wait) {
   for (size_t i = 0; i < arrows.size(); ++i) {
     Tween::ScaleFrom(arrows[i].get())
         .x(0.5f)
         .y(1)
         .local()
         .time(0.5f)
-        .delay((startAfter + static_cast<float>(i)) * 0.1f)
+        .delay(wait + (startAfter + static_cast<float>(i)) * 0.1f)
         .ease(Ease::spring)
         .loop(LoopType::loop)
         .Start();

@@ -17,7 +17,9 @@ class Indication_arrows : public Behaviour {
   float startAfter = 0;
 
   void OnEnable() override;
-  void TweenUI();
+  // `wait` seconds more before each tween: the enabling asks with startAfter,
+  // so the arrows wait at their start from the first frame.
+  void TweenUI(float wait = 0);
 };
 
 }  // namespace pc

@@ -1,17 +1,23 @@
 // The banner, the menu and level-complete entrances, and the in-game toast,
-// on a small test scene of their own.
+// on a small test scene of their own; the garage's page entrances in the
+// shipped menu.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "MenuTestSupport.h"
 #include "engagement/RatePage.h"
 #include "engagement/SharePage.h"
 #include "foundation/SoundManager.h"
 #include "menus/Buy.h"
 #include "menus/LevelCompleteUI.h"
+#include "menus/Level_selection_UI.h"
 #include "menus/MainMenuAnims.h"
 #include "menus/MenuUI.h"
+#include "menus/SettingsUI.h"
 #include "menus/Toast.h"
+#include "menus/UI_manager.h"
+#include "menus/carSelectionUI.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
@@ -123,17 +129,27 @@ MenuPage BuildMenu(float startAfter) {
   return m;
 }
 
-TEST_F(MenuScreensTest, TheMenuButtonsSpringInOneAfterAnother) {
+TEST_F(MenuScreensTest, TheMenuButtonsWaitAtNothingFromTheEnablingThenSpringInOneAfterAnother) {
   MenuPage m = BuildMenu(1);
-  Until(0.95);
-  for (GameObject* b : m.buttons) EXPECT_EQ(b->transform().localScale(), Vector3::one());
-  Until(1.05);  // TweenUI ran: every button at zero, waiting its turn
-  for (GameObject* b : m.buttons) EXPECT_EQ(b->transform().localScale(), (Vector3{0, 0, 1}));
-  // Delays (1 + i) x 0.1 s: button 0 moves from 1.1 s, button 2 only from 1.3 s.
-  Until(1.25);
+  auto zero = [&] {
+    for (GameObject* b : m.buttons) EXPECT_EQ(b->transform().localScale(), (Vector3{0, 0, 1}));
+  };
+  zero();
+  Until(0.5);
+  zero();
+  // Hidden and shown again before the entrance began, its scales put back to 1
+  // as the garage does: the entrance starts over, from nothing.
+  m.menu->gameObject()->SetActive(false);
+  for (GameObject* b : m.buttons) b->transform().setLocalScale(Vector3::one());
+  m.menu->gameObject()->SetActive(true);
+  zero();
+  // StartAfter 1 s, then (1 + i) x 0.1 s: button 0 moves from 1.6 s, button 2 only from 1.8 s.
+  Until(1.55);
+  zero();
+  Until(1.75);
   EXPECT_GT(m.buttons[0]->transform().localScale().x, 0);
   EXPECT_EQ(m.buttons[2]->transform().localScale().x, 0);
-  Until(2.5);
+  Until(3);
   for (GameObject* b : m.buttons) EXPECT_EQ(b->transform().localScale(), Vector3::one());
 }
 
@@ -222,6 +238,50 @@ TEST_F(MenuScreensTest, AchievementsAndLeaderboardOnlyClickAndLog) {
   EXPECT_FALSE(p.sharePage->activeSelf());
 }
 
+// Every page of the shipped menu: the elements its entrance grows stand at
+// nothing from the frame the page opens, however long the entrance waits,
+// and at their full size once it is over.
+TEST(MenuEntrances, EachPagesGrowingElementsStartFromNothingWhenThePageOpens) {
+  pc::testing::MenuLaunch m;
+  m.Seconds(4);  // the car page's entrance at the launch
+  UI_manager& ui = *UI_manager::_instance;
+  auto refs = [](const std::vector<Ref<GameObject>>& list) {
+    std::vector<GameObject*> out;
+    for (const Ref<GameObject>& r : list) out.push_back(r.get());
+    return out;
+  };
+  struct Page {
+    const char* name;
+    std::function<void()> open;
+    std::function<std::vector<GameObject*>()> growing;
+  };
+  const Page pages[] = {
+      {"menu", [&] { ui.openMenu(); }, [&] { return refs(ui._menuUi->buttons); }},
+      {"levels", [&] { ui.openLevelSelection(); },
+       [&] {
+         Level_selection_UI& l = *Level_selection_UI::max;
+         auto all = refs(l.buttons);
+         all.push_back(l.Header.get());
+         all.push_back(l.backButton.get());
+         return all;
+       }},
+      {"settings", [&] { ui.openSettings(); },
+       [&] { return refs(ui.SettingsPanel->GetComponent<SettingsUI>()->Scalebuttons); }},
+      {"cars", [&] { ui.openCarSelection(); }, [&] { return refs(carSelectionUI::max->buttons); }},
+  };
+  for (int round = 0; round < 2; ++round) {  // the second time each page comes back
+    for (const Page& p : pages) {
+      p.open();
+      const auto growing = p.growing();
+      ASSERT_FALSE(growing.empty()) << p.name;
+      for (GameObject* g : growing) EXPECT_EQ(g->transform().localScale().x, 0) << p.name << ": " << g->path();
+      m.Seconds(4);
+      for (GameObject* g : growing)
+        EXPECT_EQ(g->transform().localScale(), Vector3::one()) << p.name << ": " << g->path();
+    }
+  }
+}
+
 // ---- level-complete page --------------------------------------------------------
 
 TEST_F(MenuScreensTest, TheLevelCompletePageSlidesAndSpringsIn) {
@@ -238,8 +298,9 @@ TEST_F(MenuScreensTest, TheLevelCompletePageSlidesAndSpringsIn) {
     }
   });
   ASSERT_NE(lc, nullptr);
-  Until(0.05);
   const float from[] = {2000, -250, 2000, -2500};
+  for (GameObject* s : scaling) EXPECT_EQ(s->transform().localScale(), (Vector3{0, 0, 1})) << "at the enabling";
+  Until(0.05);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(moving[static_cast<size_t>(i)]->transform().position().x, from[i]) << i;
   for (GameObject* s : scaling) EXPECT_EQ(s->transform().localScale(), (Vector3{0, 0, 1}));
   Until(0.65);  // the first pair has begun, the second waits to 0.7 s

@@ -252,14 +252,11 @@ TEST_F(EffectsTest, ArrowsStartOneTenthOfASecondApartAndKeepBouncing) {
     }
   });
   ASSERT_NE(ind, nullptr);
+  // The enabling's scale-from puts every arrow at x 0.5 at once; each leaves it
+  // startAfter + (startAfter + i) x 0.1 s later.
+  for (GameObject* a : arrows) EXPECT_FLOAT_EQ(a->transform().localScale().x, 0.5f);
   const double dt = 0.01;
   double t = 0;
-  while (arrows[0]->transform().localScale().x == 1 && t < 1) {
-    engine.Step(dt);
-    t += dt;
-  }
-  const double called = t;  // the scale-from put every arrow at x 0.5 at once
-  EXPECT_NEAR(called, 0.5, 0.025);  // the frame whose time reached 0.5, give or take rounding
   std::vector<double> started(3, -1);
   std::vector<int> restarts(3, 0);
   std::vector<float> last(3, 0.5f);
@@ -273,9 +270,9 @@ TEST_F(EffectsTest, ArrowsStartOneTenthOfASecondApartAndKeepBouncing) {
       last[k] = x;
     }
   }
-  const double delays[] = {0.05, 0.15, 0.25};
+  const double delays[] = {0.55, 0.65, 0.75};
   for (size_t k = 0; k < 3; ++k) {
-    EXPECT_NEAR(started[k] - called, delays[k], 0.015) << k;
+    EXPECT_NEAR(started[k], delays[k], 0.015) << k;
     EXPECT_GE(restarts[k], 4) << k;
     EXPECT_TRUE(Tween::IsTweening(arrows[k])) << k;
   }
