@@ -45,6 +45,14 @@ void Buy::TweenBuy() {
   }
 }
 
+bool Buy::playing() const {
+  if (!gameObject()->activeInHierarchy()) return false;
+  for (const Ref<GameObject>& piece : Objects) {
+    if (piece && Tween::IsTweening(piece.get())) return true;
+  }
+  return false;
+}
+
 void Buy::OnDisable() {
   for (size_t i = 0; i < std::min<size_t>(Objects.size(), 4); ++i) {
     GameObject* piece = Objects[i].get();

@@ -16,6 +16,8 @@ class Buy : public Behaviour {
   std::vector<Ref<GameObject>> Objects;  // four pieces
 
   void TweenBuy();
+  // From the request until its last piece has flown out, while it is shown.
+  bool playing() const;
   void OnDisable() override;
 };
 

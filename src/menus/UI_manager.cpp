@@ -6,6 +6,7 @@
 #include "foundation/PrefKeys.h"
 #include "foundation/SoundManager.h"
 #include "foundation/Utils_kx.h"
+#include "menus/Buy.h"
 #include "menus/CarSelection_Mini_kx.h"
 #include "menus/Level_selection_UI.h"
 #include "menus/MenuUI.h"
@@ -279,7 +280,7 @@ void UI_manager::PopUpCompleted() {
 
 void UI_manager::SelectButton() {
   // Reached from a tap too: only once per menu scene, and only for an owned car.
-  if (IsInvoking("delayLoadGame")) return;
+  if (IsInvoking("delayLoadGame") || m_waitingForBanner) return;
   const int c = cars.empty() ? 0 : ViewedCar();
   SetActive(purchasedPopup, false);
   if (!Owned(c)) {
@@ -290,6 +291,27 @@ void UI_manager::SelectButton() {
   s_loadPending = true;
   PrefKeys::SelectedCar.Set(c);
   Play("CLICK");
+  if (BannerPlaying()) {
+    StartRoutine(LoadAfterBanner());
+  } else {
+    ShowLoadingAndLoad();
+  }
+}
+
+bool UI_manager::BannerPlaying() const {
+  const Buy* banner = BuyAnimation ? BuyAnimation->GetComponent<Buy>() : nullptr;
+  return banner && banner->playing();
+}
+
+// The new car's banner plays out before the loading cover hides it and the scene goes.
+Routine UI_manager::LoadAfterBanner() {
+  m_waitingForBanner = true;
+  co_await WaitUntil([this] { return !BannerPlaying(); });
+  m_waitingForBanner = false;
+  ShowLoadingAndLoad();
+}
+
+void UI_manager::ShowLoadingAndLoad() {
   SetActive(FakeLoading, true);
   Invoke("delayLoadGame", 0.5f, [this] { delayLoadGame(); });
 }

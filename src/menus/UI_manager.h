@@ -115,10 +115,14 @@ class UI_manager : public Behaviour {
 
  private:
   void PopUpCompleted();
+  bool BannerPlaying() const;
+  Routine LoadAfterBanner();
+  void ShowLoadingAndLoad();
   void ShowPage(const Ref<GameObject>& page);
   void SetCarActive(int c, bool on);
   void SetAllCarsActive(bool on);
   static inline bool s_loadPending = false;
+  bool m_waitingForBanner = false;
 };
 
 }  // namespace pc

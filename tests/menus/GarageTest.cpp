@@ -83,9 +83,18 @@ TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStarts
   // A second tap, while the choice is on its way, starts nothing more.
   m.TapAt(kPage + "BuyButton");
   m.TapAt(kPage + "SelectButton");
-  m.Seconds(0.9);
+  // The banner plays out over the garage (in at 1.7 s, out from 3.1 s to
+  // 3.6 s) before the loading cover and, half a second later, the car jump.
+  m.Seconds(3);
   EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
-  m.Seconds(0.3);
+  EXPECT_TRUE(m.Active(kPage + "BuyAnimation"));
+  EXPECT_FALSE(m.Active("Canvas/FakeLoading"));
+  EXPECT_EQ(m.At(kPage + "BuyAnimation/Top").GetComponent<RectTransform>()->anchoredPosition(), (Vector2{0, -128}))
+      << "the banner stands flown in";
+  m.Seconds(0.7);
+  EXPECT_TRUE(m.Active("Canvas/FakeLoading"));
+  EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+  m.Seconds(0.6);
   EXPECT_EQ(m.engine->activeScene().name, "Zantorel_carJump");
   EXPECT_EQ(PrefKeys::SelectedCar.Get(), 1);
   m.Seconds(2);

@@ -74,14 +74,17 @@ TEST_F(MenuScreensTest, TheBannerFliesInAndOutPieceByPiece) {
   auto along = [&](int i) { return pieces[static_cast<size_t>(i)]->transform().position()[kPieces[i].axis]; };
   auto rest = [&](int i) { return kPieces[i].axis == 0 ? kPieces[i].rest.x : kPieces[i].rest.y; };
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(along(i), kPieces[i].from) << i;
+  EXPECT_TRUE(banner->playing());
   Until(0.95);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(along(i), kPieces[i].from) << i;
   Until(1.8);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(along(i), rest(i)) << i;
   Until(3.05);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(along(i), rest(i)) << i;
+  EXPECT_TRUE(banner->playing());
   Until(3.7);
   for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(along(i), kPieces[i].to) << i;
+  EXPECT_FALSE(banner->playing());
 }
 
 TEST_F(MenuScreensTest, DisablingTheBannerPutsItsPiecesBackAndEndsTheirFlights) {
@@ -96,6 +99,7 @@ TEST_F(MenuScreensTest, DisablingTheBannerPutsItsPiecesBackAndEndsTheirFlights) 
   banner->TweenBuy();
   Until(1.3);
   banner->gameObject()->SetActive(false);
+  EXPECT_FALSE(banner->playing());
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(pieces[static_cast<size_t>(i)]->GetComponent<RectTransform>()->anchoredPosition(), kPieces[i].rest);
     EXPECT_FALSE(Tween::IsTweening(pieces[static_cast<size_t>(i)]));
