@@ -131,6 +131,17 @@ const Intruder kIntruders[] = {
     {"its wal file a link", [](const fs::path& f) {
        fs::create_symlink(f.parent_path() / "elsewhere", fs::path(f.string() + "-wal"));
      }},
+    {"tables of another shape under the stores' names", [](const fs::path& f) {
+       sqlite3* db = nullptr;
+       ASSERT_EQ(sqlite3_open(f.c_str(), &db), SQLITE_OK);
+       EXPECT_EQ(sqlite3_exec(db,
+                              "CREATE TABLE meta(k TEXT); CREATE TABLE events(id INTEGER PRIMARY KEY, what TEXT);"
+                              "CREATE TABLE channels(id TEXT PRIMARY KEY, name TEXT);"
+                              "CREATE TABLE notifications(id INTEGER PRIMARY KEY, fire INTEGER);",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+       sqlite3_close(db);
+     }},
 };
 
 TEST(StoreFiles, AnIntruderIsMovedAsideAndAFreshQueueWorks) {
@@ -149,8 +160,23 @@ TEST(StoreFiles, AnIntruderIsMovedAsideAndAFreshQueueWorks) {
       EXPECT_EQ(analytics.List().size(), 1u) << "the queue is off";
       SqliteNotifications notifications(data.path());
       EXPECT_TRUE(notifications.RegisterChannel({"vaultrix", "Rovex Vaultrix", "Daily", NotificationImportance::High}));
+      Notification reminder;
+      reminder.title = "Claim Free Gift & Play now..!";
+      reminder.fireTime = NotificationClock::now() + std::chrono::hours(12);
+      EXPECT_GT(notifications.SendNotification(reminder, "vaultrix"), 0);
+      EXPECT_EQ(notifications.Scheduled().size(), 1u);
     }
     EXPECT_TRUE(Log::Contains("moved aside"));
+    // The next launch finds its own stores: nothing more to say.
+    const int errors = Log::Count(LogLevel::Error);
+    {
+      AnalyticsSettings s;
+      s.dataFolder = data.path();
+      SqliteAnalytics analytics(s);
+      SqliteNotifications notifications(data.path());
+      EXPECT_EQ(notifications.Scheduled().size(), 1u);
+    }
+    EXPECT_EQ(Log::Count(LogLevel::Error), errors);
     EXPECT_EQ(MovedAside(data.path(), SqliteAnalytics::kDatabaseFile), 1);
     EXPECT_EQ(MovedAside(data.path(), SqliteNotifications::kDatabaseFile), 1);
     // The reader beside the game sees the fresh queue, and never waits on a FIFO.

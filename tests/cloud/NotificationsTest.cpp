@@ -1,8 +1,11 @@
 #include "platform/notifications/Notifications.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 
 #include "cloud/CloudTestSupport.h"
 #include "platform/engine/Log.h"
@@ -165,6 +168,65 @@ TEST_F(NotificationsTest, NextFireTimeFollowsTheRepeat) {
   EXPECT_EQ(NextFireTime(daily, t0 + 1s), t0 + 24h);
   EXPECT_EQ(NextFireTime(daily, t0 + 24h), t0 + 24h);
   EXPECT_EQ(NextFireTime(daily, t0 + 24h + 1ms), t0 + 48h);
+}
+
+TEST_F(NotificationsTest, TimesTheClockCannotHoldAreNeitherStoredNorReadBack) {
+  const auto now = Now();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  {
+    SqliteNotifications store(folder.path());
+    ASSERT_TRUE(store.RegisterChannel(Channel("vaultrix")));
+    ASSERT_GT(store.SendNotification(Reminder("kept", now + 12h), "vaultrix"), 0);
+    Notification forever = Reminder("forever", now);
+    forever.repeatInterval = std::chrono::seconds(kMax);
+    for (const Notification& n : {Reminder("first", NotificationClock::time_point::min()),
+                                  Reminder("last", NotificationClock::time_point::max()), forever}) {
+      EXPECT_EQ(store.SendNotification(n, "vaultrix"), 0) << n.title;
+      EXPECT_TRUE(Log::Contains("\"" + n.title + "\" not scheduled (its fire time or repeat is out of range)"));
+    }
+  }
+  // Rows written by something else: each time at the ends of its range.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder.path() / SqliteNotifications::kDatabaseFile).c_str(), &db), SQLITE_OK);
+  const int64_t good = std::chrono::duration_cast<std::chrono::milliseconds>((now + 1h).time_since_epoch()).count();
+  struct Row {
+    int64_t fireMs;
+    std::optional<int64_t> repeatSeconds;
+    int64_t scheduledMs;
+  };
+  const Row rows[] = {{kMin, {}, good}, {kMax, {}, good}, {-1, {}, good}, {good, {}, kMin}, {good, kMax, good}};
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "INSERT INTO notifications(channel, title, text, small_icon, large_icon, fire_ms, "
+                               "repeat_s, auto_cancel, grp, intent_data, scheduled_ms) "
+                               "VALUES('vaultrix', 'bad', '', '', '', ?1, ?2, 0, '', '', ?3)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  for (const Row& row : rows) {
+    sqlite3_bind_int64(insert, 1, row.fireMs);
+    if (row.repeatSeconds) sqlite3_bind_int64(insert, 2, *row.repeatSeconds);
+    sqlite3_bind_int64(insert, 3, row.scheduledMs);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    sqlite3_reset(insert);
+    sqlite3_clear_bindings(insert);
+  }
+  sqlite3_finalize(insert);
+  sqlite3_close(db);
+
+  Log::Clear();
+  SqliteNotifications store(folder.path());
+  const auto scheduled = store.Scheduled();
+  ASSERT_EQ(scheduled.size(), 1u);
+  EXPECT_EQ(scheduled[0].notification.title, "kept");
+  EXPECT_TRUE(Log::Contains("notifications: skipped 5 stored notifications whose times are out of range (id "))
+      << (Log::Lines().empty() ? "" : Log::Lines().back().text);
+
+  ScheduledNotification endless;
+  endless.notification.fireTime = now;
+  endless.notification.repeatInterval = std::chrono::seconds(kMax);
+  EXPECT_EQ(NextFireTime(endless, now), now);
+  EXPECT_FALSE(NextFireTime(endless, now + 1s).has_value());
 }
 
 TEST_F(NotificationsTest, ABrokenStoreIsMovedAsideAndAFreshOneBegins) {

@@ -44,7 +44,10 @@ CREATE INDEX IF NOT EXISTS events_state ON events(state, id);
 
 // A batch that was in flight when the last run ended goes out again. Part of
 // the open: a write through the state index is where damage to it shows.
-const std::string kOpenSql = std::string(kSchema) + "UPDATE events SET state = 0 WHERE state = 1;";
+const std::string kOpenSql = std::string(kSchema) +
+                             "SELECT key, value FROM meta LIMIT 0;"
+                             "SELECT id, time_ms, kind, name, params, bytes, state, attempts, sent_ms FROM events LIMIT 0;"
+                             "UPDATE events SET state = 0 WHERE state = 1;";
 
 constexpr const char* kSelect = R"(
 SELECT id, time_ms, kind, name, params, state, attempts, sent_ms FROM (

@@ -193,9 +193,15 @@ std::unique_ptr<SqliteDb> SqliteDb::Open(const std::filesystem::path& path, Dura
     sqlite3* db = OpenRaw(path, flags, &why);
     if (!db) break;
     Health health = Check(db, durability, &why);
-    if (health == Health::Ok && schema && sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-      why = sqlite3_errmsg(db);
-      health = Health::Unavailable;
+    if (health == Health::Ok && schema) {
+      const int rc = sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+      if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        // The store's own statements fail to compile only on tables of another
+        // shape: not this store, whatever its tables are called.
+        health = (rc & 0xff) == SQLITE_ERROR ? Health::Broken : Health::Unavailable;
+        if (health == Health::Broken) why = "tables of another shape: " + why;
+      }
     }
     if (health == Health::Ok) return std::unique_ptr<SqliteDb>(new SqliteDb(db, path));
     if (health == Health::Unavailable && IsFile(path)) health = FullCheck(db, &why);

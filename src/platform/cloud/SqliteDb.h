@@ -58,11 +58,13 @@ class SqliteDb {
   enum class Durability { Normal, Full };
 
   // Opens or creates the database in WAL mode and runs `schema` on it. A file
-  // that is not a database, fails its quick check, or fails to open or take
-  // the schema and then fails the full integrity check, is moved aside
-  // (name.broken-<time>) with an error in the log and a fresh one begins; so
-  // is anything that is not a regular file. A store that is only locked or
-  // unwritable is left alone. Null when it cannot be used.
+  // that is not a database, fails its quick check, holds tables the schema's
+  // statements do not fit (an SQL error: the schema may end with SELECTs of
+  // every column it reads), or fails to open or take the schema and then
+  // fails the full integrity check, is moved aside (name.broken-<time>) with
+  // an error in the log and a fresh one begins; so is anything that is not a
+  // regular file. A store that is only locked or unwritable is left alone.
+  // Null when it cannot be used.
   static std::unique_ptr<SqliteDb> Open(const std::filesystem::path& path, Durability durability,
                                         std::string* error, const char* schema = nullptr);
   // Opens an existing regular file for reading only; null when it is missing

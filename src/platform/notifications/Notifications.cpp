@@ -34,12 +34,27 @@ CREATE TABLE IF NOT EXISTS notifications(
   grp TEXT NOT NULL,
   intent_data TEXT NOT NULL,
   scheduled_ms INTEGER NOT NULL);
+SELECT id, name, description, importance, bypass_dnd, show_badge, lights, vibration, lock_screen, vibration_pattern
+  FROM channels LIMIT 0;
+SELECT id, channel, title, text, small_icon, large_icon, fire_ms, repeat_s, auto_cancel, grp, intent_data,
+  scheduled_ms FROM notifications LIMIT 0;
 )";
+
+// The times a notification may carry: from 1970 to about 2116 (half the
+// clock's nanoseconds), repeating at most once a century, so that no sum of
+// a fire time, the time now and an interval leaves the clock's range.
+constexpr int64_t kMaxTimeMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(NotificationClock::duration::max()).count() / 2;
+constexpr int64_t kMaxRepeatSeconds = int64_t{100} * 366 * 24 * 3600;
+
+bool TimeFits(int64_t ms) { return ms >= 0 && ms <= kMaxTimeMs; }
+bool RepeatFits(int64_t seconds) { return seconds <= kMaxRepeatSeconds; }
 
 int64_t ToMs(NotificationClock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
 }
 
+// Only for a time that TimeFits.
 NotificationClock::time_point FromMs(int64_t ms) {
   return NotificationClock::time_point(std::chrono::duration_cast<NotificationClock::duration>(
       std::chrono::milliseconds(ms)));
@@ -95,7 +110,9 @@ std::optional<NotificationClock::time_point> NextFireTime(const ScheduledNotific
                                                           NotificationClock::time_point now) {
   const Notification& n = scheduled.notification;
   if (n.fireTime >= now) return n.fireTime;
-  if (!n.repeatInterval || n.repeatInterval->count() <= 0) return std::nullopt;
+  if (!n.repeatInterval || n.repeatInterval->count() <= 0 || !RepeatFits(n.repeatInterval->count())) {
+    return std::nullopt;
+  }
   const auto interval = std::chrono::duration_cast<NotificationClock::duration>(*n.repeatInterval);
   const auto periods = (now - n.fireTime + interval - NotificationClock::duration(1)) / interval;
   return n.fireTime + periods * interval;
@@ -169,6 +186,11 @@ int SqliteNotifications::SendNotification(const Notification& notification, std:
                notification.title + "\" not scheduled");
     return 0;
   }
+  const int64_t fireMs = ToMs(notification.fireTime);
+  if (!TimeFits(fireMs) || (notification.repeatInterval && !RepeatFits(notification.repeatInterval->count()))) {
+    Log::Error("notifications: \"" + notification.title + "\" not scheduled (its fire time or repeat is out of range)");
+    return 0;
+  }
   SqliteStatement insert = m_impl->db->Prepare(
       "INSERT INTO notifications(channel, title, text, small_icon, large_icon, fire_ms, repeat_s, auto_cancel, "
       "grp, intent_data, scheduled_ms) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
@@ -177,7 +199,7 @@ int SqliteNotifications::SendNotification(const Notification& notification, std:
       .Bind(3, std::string_view(notification.text))
       .Bind(4, std::string_view(notification.smallIcon))
       .Bind(5, std::string_view(notification.largeIcon))
-      .Bind(6, ToMs(notification.fireTime));
+      .Bind(6, fireMs);
   if (notification.repeatInterval) {
     insert.Bind(7, static_cast<int64_t>(notification.repeatInterval->count()));
   } else {
@@ -233,7 +255,20 @@ std::vector<ScheduledNotification> SqliteNotifications::Scheduled() const {
   SqliteStatement select = m_impl->db->Prepare(
       "SELECT id, channel, title, text, small_icon, large_icon, fire_ms, repeat_s, auto_cancel, grp, intent_data, "
       "scheduled_ms FROM notifications ORDER BY fire_ms, id");
+  int skipped = 0;
+  std::string examples;
   while (select.Step()) {
+    const int64_t fireMs = select.Int(6);
+    const int64_t scheduledMs = select.Int(11);
+    if (!TimeFits(fireMs) || !TimeFits(scheduledMs) || (!select.IsNull(7) && !RepeatFits(select.Int(7)))) {
+      // A few examples tell what is wrong; the rows stay for a look at the file.
+      if (++skipped <= 3) {
+        examples += (examples.empty() ? "" : "; ") + std::string("id ") + std::to_string(select.Int(0)) +
+                    ": fire " + std::to_string(fireMs) + " ms, scheduled " + std::to_string(scheduledMs) + " ms" +
+                    (select.IsNull(7) ? "" : ", repeat " + std::to_string(select.Int(7)) + " s");
+      }
+      continue;
+    }
     ScheduledNotification s;
     s.id = static_cast<int>(select.Int(0));
     s.channelId = select.Text(1);
@@ -242,13 +277,18 @@ std::vector<ScheduledNotification> SqliteNotifications::Scheduled() const {
     n.text = select.Text(3);
     n.smallIcon = select.Text(4);
     n.largeIcon = select.Text(5);
-    n.fireTime = FromMs(select.Int(6));
+    n.fireTime = FromMs(fireMs);
     if (!select.IsNull(7)) n.repeatInterval = std::chrono::seconds(select.Int(7));
     n.autoCancel = select.Int(8) != 0;
     n.group = select.Text(9);
     n.intentData = select.Text(10);
-    s.scheduledAt = FromMs(select.Int(11));
+    s.scheduledAt = FromMs(scheduledMs);
     out.push_back(std::move(s));
+  }
+  if (skipped > 0) {
+    Log::Warning("notifications: skipped " + std::to_string(skipped) + " stored notification" +
+                 (skipped == 1 ? "" : "s") + " whose times are out of range (" + examples +
+                 (skipped > 3 ? "; ..." : "") + ")");
   }
   return out;
 }
