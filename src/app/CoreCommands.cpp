@@ -164,6 +164,16 @@ void RegisterDump() {
       });
 }
 
+// Keys and texts from the command line are UTF-8, as everything that lists them (JSON) needs.
+bool ValidUtf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
 std::string Line(const std::string& key, const PrefValue& v) {
   return key + " = " + Comparison::Quote(PrefValueText(v)) + " (" + PrefTypeName(v) + ")";
 }
@@ -220,7 +230,8 @@ void RegisterPrefs() {
         if (s->json) {
           nlohmann::ordered_json j = nlohmann::ordered_json::object();
           for (const auto& [k, v] : values) std::visit([&, key = k](const auto& x) { j[key] = x; }, v);
-          ctx.out << j.dump(2) << '\n';
+          // What the game stored may be any bytes: a bad sequence lists as U+FFFD.
+          ctx.out << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else if (values.empty()) {
           ctx.out << "(no keys in " << store.backend().Describe() << ")\n";
         } else {
@@ -238,6 +249,8 @@ void RegisterPrefs() {
         return 0;
       }
       if (s->set->parsed()) {
+        if (!ValidUtf8(s->key)) throw UsageError("the key is not valid UTF-8 text");
+        if (!ValidUtf8(s->value)) throw UsageError("the value is not valid UTF-8 text");
         std::string type = s->type;
         if (type.empty()) {
           auto it = values.find(s->key);

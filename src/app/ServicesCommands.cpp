@@ -30,6 +30,15 @@ std::string LocalTime(std::chrono::system_clock::time_point t) {
   return out.str();
 }
 
+// A stored time the clock cannot hold (about 292 years either side of 1970) shows as its number.
+std::string LocalTimeMs(int64_t ms) {
+  constexpr int64_t kLimit =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::duration::max()).count();
+  if (ms > kLimit || ms < -kLimit) return "(" + std::to_string(ms) + " ms)";
+  return LocalTime(std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::milliseconds(ms))));
+}
+
 std::string ParameterText(const AnalyticsParameter& p) {
   if (const auto* s = std::get_if<std::string>(&p.value)) return nlohmann::json(*s).dump();
   if (const auto* i = std::get_if<int64_t>(&p.value)) return std::to_string(*i);
@@ -64,7 +73,7 @@ void RegisterAnalytics() {
             return 1;
           }
           for (const AnalyticsRecord& r : records) {
-            ctx.out << LocalTime(std::chrono::system_clock::time_point(std::chrono::milliseconds(r.timeMs))) << "  "
+            ctx.out << LocalTimeMs(r.timeMs) << "  "
                     << std::left << std::setw(13) << ToString(r.kind) << ' ' << r.name;
             for (const AnalyticsParameter& p : r.parameters) {
               ctx.out << ' ' << p.name << '=' << ParameterText(p);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -12,6 +13,8 @@
 #include "app/AppTestSupport.h"
 #include "app/Cli.h"
 #include "app/Session.h"
+#include "platform/cloud/Analytics.h"
+#include "platform/engine/PrefsStore.h"
 #include "platform/engine/Random.h"
 #include "scenes/BuildList.h"
 
@@ -102,6 +105,9 @@ TEST_F(CliFixture, PrefsRefusesAValueOfTheWrongType) {
       {"set", "X", "99999999999", "--type", "int"},
       {"set", "X", "abc", "--type", "float"},
       {"set", "X", "1", "--type", "bool"},
+      {"set", "X", "caf\xe9"},
+      {"set", "X", "\xc3\x28", "--type", "text"},
+      {"set", "\xff", "1"},
   };
   for (const auto& args : bad) {
     CliRun r = Prefs(args);
@@ -109,6 +115,41 @@ TEST_F(CliFixture, PrefsRefusesAValueOfTheWrongType) {
   }
   EXPECT_EQ(Prefs({"get", "InGameCoins"}).out, "1000\n");
   EXPECT_EQ(Prefs({"get", "X"}).code, 1);
+}
+
+TEST_F(CliFixture, PrefsListAsJsonTakesWhateverBytesTheGameStored) {
+  {
+    PrefsStore store(OpenSqlitePrefs(dir.path()));
+    store.SetStringValue("PlayerName", "Dee \xff\xfe");
+    store.SetStringValue("\xc3\x28", "ok");
+    ASSERT_TRUE(store.Flush());
+  }
+  CliRun r = Prefs({"list", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto json = nlohmann::json::parse(r.out);
+  EXPECT_EQ(json["PlayerName"], "Dee \ufffd\ufffd");
+  EXPECT_EQ(json.size(), 2u);
+}
+
+TEST_F(CliFixture, AnalyticsListsARecordWhoseStoredTimeTheClockCannotHold) {
+  {
+    AnalyticsSettings settings;
+    settings.dataFolder = dir.path();
+    SqliteAnalytics analytics(settings);
+    analytics.LogEvent("inMenu1stTime");
+    analytics.LogEvent("share");
+    analytics.Flush();
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / SqliteAnalytics::kDatabaseFile).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE events SET time_ms = -9223372036854775807 - 1 WHERE name = 'share'", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  CliRun r = Cli({"analytics", "--data-dir", data()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("(-9223372036854775808 ms)  event         share"));
+  EXPECT_THAT(r.out, HasSubstr("inMenu1stTime"));
 }
 
 TEST_F(CliFixture, PrefsWrittenByTheGameAreReadByTheCommand) {
