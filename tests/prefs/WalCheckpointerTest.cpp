@@ -5,11 +5,11 @@
 // A one-key commit adds two pages to the log.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <string>
 
 #include "platform/engine/WalCheckpointer.h"
 #include "prefs/PrefsTestSupport.h"
+#include "support/WaitFor.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -19,27 +19,45 @@ namespace {
 struct LogCase {
   const char* name;
   int commits;
-  std::chrono::microseconds pause;
+  bool apart;     // each commit waits until no checkpoint is asked for or running
   int mostPages;  // the log file's largest size, in pages
+};
+
+// The store's own connection, set up as the prefs store sets up its file.
+struct Writer {
+  explicit Writer(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+         "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value);");
+  }
+  ~Writer() { sqlite3_close(db); }
+  void Exec(const std::string& sql) { ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK); }
+  sqlite3* db = nullptr;
 };
 
 TEST(WalCheckpointer, TheLogStartsOverInsteadOfGrowingWithTheCommits) {
   const LogCase cases[] = {
-      {"commits a little apart", 900, std::chrono::microseconds(1000), 1300},
-      {"a writer that never pauses", 2200, std::chrono::microseconds(0), WalCheckpointer::kInlinePages + 100},
+      {"commits a little apart", 900, true, WalCheckpointer::kPages + 10},
+      {"a writer that never pauses", 2200, false, WalCheckpointer::kInlinePages + 100},
   };
   for (const LogCase& c : cases) {
     SCOPED_TRACE(c.name);
-    SqliteStorage storage;
-    auto backend = storage.Open();
-    for (int i = 1; i <= c.commits; ++i) {
-      ASSERT_TRUE(backend->Commit({{"InGameCoins", PrefValue(i)}}));
-      if (c.pause.count() > 0) std::this_thread::sleep_for(c.pause);
+    TempDir dir;
+    const fs::path file = dir.path() / "prefs.db";
+    {
+      Writer writer(file);
+      WalCheckpointer checkpointer(writer.db, file);
+      for (int i = 1; i <= c.commits; ++i) {
+        if (c.apart) {
+          ASSERT_TRUE(PollUntil([&] { return checkpointer.Idle(); }));
+        }
+        writer.Exec("INSERT OR REPLACE INTO prefs VALUES('InGameCoins', 0, " + std::to_string(i) + ")");
+      }
+      const auto pages = fs::file_size(dir.path() / "prefs.db-wal") / (4096 + 24);
+      EXPECT_LE(pages, static_cast<uintmax_t>(c.mostPages)) << "without starting over it would hold " << 2 * c.commits;
     }
-    const auto pages = fs::file_size(storage.dir.path() / "prefs.db-wal") / (4096 + 24);
-    EXPECT_LE(pages, static_cast<uintmax_t>(c.mostPages)) << "without starting over it would hold " << 2 * c.commits;
-    EXPECT_EQ(ToMap(storage.Open()->LoadAll()), (PrefMap{{"InGameCoins", c.commits}}));
-    EXPECT_EQ(QueryOne(storage.dir.path() / "prefs.db", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(QueryOne(file, "SELECT value FROM prefs WHERE key = 'InGameCoins'"), std::to_string(c.commits));
+    EXPECT_EQ(QueryOne(file, "PRAGMA integrity_check"), "ok");
   }
 }
 

@@ -39,6 +39,11 @@ int WalCheckpointer::OnCommit(void* self, sqlite3* db, const char*, int pages) {
   return SQLITE_OK;
 }
 
+bool WalCheckpointer::Idle() {
+  std::lock_guard lock(m_mutex);
+  return !m_due && !m_running;
+}
+
 void WalCheckpointer::Run() {
   // Opened here, off the thread that made it: the store's launch pays nothing for it.
   // Synchronous FULL here too: the file is synced before the log may be written over.
@@ -56,8 +61,11 @@ void WalCheckpointer::Run() {
       m_wake.wait(lock, [this] { return m_due || m_stop; });
       if (m_stop) break;
       m_due = false;
+      m_running = true;
     }
     if (db) sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    std::lock_guard lock(m_mutex);
+    m_running = false;
   }
   sqlite3_close(db);
 }

@@ -32,6 +32,10 @@ class WalCheckpointer {
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
+  // No checkpoint is asked for or running: what a writer whose commits come
+  // a little apart, as frames do, finds before each commit.
+  bool Idle();
+
   static constexpr int kPages = 1000;
   static constexpr int kInlinePages = 4 * kPages;
 
@@ -44,6 +48,7 @@ class WalCheckpointer {
   std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_due = false;
+  bool m_running = false;
   int m_nextAt = kPages;  // the committing thread's: the log's pages that wake the next checkpoint
   std::atomic<bool> m_noConnection{false};  // the thread could not open one: checkpoints run in the commit
   bool m_stop = false;
