@@ -4,8 +4,8 @@
 // it) never holds a frame for one.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "app/AppTestSupport.h"
 #include "app/GameHost.h"
@@ -15,14 +15,14 @@
 namespace pc {
 namespace {
 
-using namespace std::chrono_literals;
-
 class DownloadSettleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Well inside the headless wait, far beyond a frame of this small game.
-    server.http.Get("/slow.xml", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(1s);
+    // The answer leaves once the gate opens: at once where the frame may wait for it,
+    // only after the frame has been looked at where it must not.
+    server.http.Get("/slow.xml", [this](const httplib::Request&, httplib::Response& res) {
+      std::unique_lock lock(m_gate);
+      m_opened.wait(lock, [this] { return m_open; });
       res.set_content("<late/>", "text/xml");
     });
     server.Start();
@@ -38,7 +38,23 @@ class DownloadSettleTest : public ::testing::Test {
     return host;
   }
 
+  // A handler still held would keep the server's stop waiting.
+  ~DownloadSettleTest() override { Gate(true); }
+
+  void Gate(bool open) {
+    {
+      std::lock_guard lock(m_gate);
+      m_open = open;
+    }
+    m_opened.notify_all();
+  }
+
   test::LocalServer server;
+
+ private:
+  std::mutex m_gate;
+  std::condition_variable m_opened;
+  bool m_open = false;
 };
 
 TEST_F(DownloadSettleTest, OnlyAHeadlessFrameWaitsForTheDownloadInFlight) {
@@ -51,9 +67,11 @@ TEST_F(DownloadSettleTest, OnlyAHeadlessFrameWaitsForTheDownloadInFlight) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.settle ? c.settle : "not given");
     auto host = Launch(c.settle);
+    Gate(c.doneAfterOneFrame);
     HttpRequestHandle request = WebRequests::Get(server.Url("/slow.xml"));
     host->engine().Step();
     EXPECT_EQ(request->done(), c.doneAfterOneFrame);
+    Gate(true);
     // Unheld, the answer still arrives on a later frame.
     ASSERT_TRUE(testing::PollUntil([&] { return request->done(); }, [&] { host->engine().Step(); }));
     EXPECT_TRUE(request->ok()) << request->error();
