@@ -339,13 +339,14 @@ TEST_F(AnalyticsTest, OnTheWriterThreadALockedQueueIsReportedFromTheGameThreadAn
   std::vector<std::thread::id> loggedFrom;
   const int sink = Log::AddSink([&](const LogLine&) { loggedFrom.push_back(std::this_thread::get_id()); });
   int frame = 0;
-  for (; frame < 1000 && !Log::Contains("queue write failed"); ++frame) {
+  // Frames go on until the writer's refusal (after its busy wait) is reported.
+  const bool reported = pc::testing::PollUntil([] { return Log::Contains("queue write failed"); }, [&] {
     analytics.LogEvent("held", {{"frame", frame}});
     analytics.Flush();  // hands over and returns, though the queue cannot be written
     EXPECT_EQ(analytics.pending(), 0u);
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_TRUE(Log::Contains("queue write failed")) << "the refusal was never reported";
+    ++frame;
+  });
+  ASSERT_TRUE(reported) << "the refusal was never reported";
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
 
