@@ -178,6 +178,14 @@ void DesktopFront::QueueMouse(float x, float y, bool down) {
   SDL_PushEvent(&e);
 }
 
+void DesktopFront::QueueKey(KeyCode key, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key == KeyCode::Escape ? SDLK_ESCAPE : SDL_GetKeyFromName(KeyCodeName(key).c_str());
+  SDL_PushEvent(&e);
+}
+
 void DesktopFront::HandleInput(Engine& engine) {
   m->window.PollEvents([&](const SDL_Event& e) {
     switch (e.type) {
@@ -194,7 +202,7 @@ void DesktopFront::HandleInput(Engine& engine) {
         if (down && !e.key.repeat) {
           // The back key of a phone is Escape here (and the Android back key, if any).
           SDL_Keycode k = e.key.keysym.sym == SDLK_AC_BACK ? SDLK_ESCAPE : e.key.keysym.sym;
-          if (auto code = KeyCodeFromName(SDL_GetKeyName(k))) engine.input().PressKey(*code);
+          if (auto code = KeyCodeFromName(SDL_GetKeyName(k))) engine.input().PressKey(*code, m_options.debugKeys);
         }
         break;
       }

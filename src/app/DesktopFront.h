@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Input.h"
 #include "platform/view/GlWindow.h"
 
 namespace pc {
@@ -25,6 +26,8 @@ struct DesktopOptions {
   double screenshotAt = -1;     // seconds of the game's real clock; < 0: none
   std::string screenshotFile;
   bool sound = true;
+  // The keyboard also works the game's debug keys (scripts always do).
+  bool debugKeys = false;
   // Every Nth frame waits for the GPU after the world and after the screens, so its
   // split says what each part costs the renderer; 0: no frame waits. A wait stops the
   // software renderer's threads from overlapping the game's work, so waiting frames
@@ -69,6 +72,8 @@ class DesktopFront {
   // Queues a press or release of the left mouse button at (x, y) in window
   // pixels; the next frame's input takes it as the player's mouse.
   static void QueueMouse(float x, float y, bool down);
+  // Queues a key going down or up, as the player's keyboard sends it.
+  static void QueueKey(KeyCode key, bool down);
 
  private:
   struct Parts;

@@ -20,6 +20,7 @@
 #include "app/ScenarioCommands.h"
 #include "app/Session.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Rendering.h"
 #include "platform/engine/VideoModule.h"
 
@@ -57,10 +58,29 @@ StepResult Click(ScenarioContext& ctx, const std::vector<std::string>& a) {
   return StepResult::Pass();
 }
 
+// "press KEY": the key typed on the window's keyboard, down and up a frame
+// apart, taken by the window's input as the player's (with what the keyboard
+// may do: no debug keys unless the window allows them). Without a window
+// there is no keyboard: the same press as "key".
+StepResult Press(ScenarioContext& ctx, const std::vector<std::string>& a) {
+  if (!g_window) {
+    const ScenarioVerb* key = ScenarioCommands::Find("key");
+    if (!key) return StepResult::Fail("a press of " + a[0], "no window and no key verb");
+    return key->run(ctx, a);
+  }
+  const KeyCode key = *KeyCodeFromName(a[0]);
+  DesktopFront::QueueKey(key, true);
+  ctx.Frames(1);
+  DesktopFront::QueueKey(key, false);
+  ctx.Frames(1);
+  return StepResult::Pass();
+}
+
 struct PlayArgs {
   std::string script;
   std::vector<std::string> screenshot;  // seconds, file
   bool fps = false;
+  bool debugKeys = false;
   std::optional<double> bench;
   int width = 1280;
   int height = 720;
@@ -162,6 +182,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
   d.window.width = a.width;
   d.window.height = a.height;
   d.showFps = a.fps;
+  d.debugKeys = a.debugKeys;
   if (a.screenshot.size() == 2) {
     char* end = nullptr;
     d.screenshotAt = std::strtod(a.screenshot[0].c_str(), &end);
@@ -228,6 +249,14 @@ void RegisterDesktopPlugin() {
                   return a.size() == 1 ? "" : "takes 1 word after it, not " + std::to_string(a.size());
                 },
                 Click});
+  ScenarioCommands::Register(
+      "press", {"press KEY (the window's keyboard; headless, as key)",
+                [](const std::vector<std::string>& a) -> std::string {
+                  if (a.size() != 1) return "takes 1 word after it, not " + std::to_string(a.size());
+                  if (!KeyCodeFromName(a[0])) return "no key is named '" + a[0] + "'";
+                  return {};
+                },
+                Press});
   CommandRegistry::AddCommand("play", "play the game in a window (headless when there is no display)", [](CLI::App& sub) {
     auto a = std::make_shared<PlayArgs>();
     sub.add_option("--script", a->script, "run the lines of a scenario file in the window, with its expectations")
@@ -236,6 +265,7 @@ void RegisterDesktopPlugin() {
         ->expected(2)
         ->type_name("S FILE");
     sub.add_flag("--fps", a->fps, "show the frame rate and the frame time split");
+    sub.add_flag("--debug-keys", a->debugKeys, "let the keyboard work the level's debug keys (L completes, F fails)");
     sub.add_option("--bench", a->bench, "open a ramp level at high quality, run S seconds unpaced, print the frame rate")
         ->type_name("S")
         ->check(CLI::PositiveNumber);

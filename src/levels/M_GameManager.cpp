@@ -314,8 +314,8 @@ void M_GameManager::addTimerInGame(int timeToAdd) {
 }
 
 void M_GameManager::Update() {
-  if (Input::GetKeyDown(KeyCode::L)) LevelCompleted();
-  if (Input::GetKeyDown(KeyCode::F)) LevelFailed();
+  if (Input::GetDebugKeyDown(KeyCode::L)) LevelCompleted();
+  if (Input::GetDebugKeyDown(KeyCode::F)) LevelFailed();
 }
 
 }  // namespace pc

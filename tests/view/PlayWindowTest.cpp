@@ -368,6 +368,34 @@ TEST_F(PlayWindowTest, WithoutOpenGl33ItSaysWhyAndRunsHeadless) {
   }
 }
 
+// The player's keyboard in a ramp level: the back key always works, the level's
+// debug keys (L completes, F fails) only with --debug-keys; a script's own
+// `key L` works either way (the house video's window test completes its level so).
+TEST_F(PlayWindowTest, TheKeyboardWorksTheDebugKeysOnlyWhenAskedTo) {
+  const std::string start = "wait 1\ntap " + kPanel + "/ClaimButton\nlevel 1\nwait 3\n";
+  const std::string completed = "expect active Canvas/LevelCompleted/LevelCompletedPage == ";
+  struct Case {
+    const char* flags;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"", "press L\npress F\n" + completed + "false\nexpect active Canvas/PreLevelFail == false\npress back\n"
+           "expect text DontDestroyOnLoad/ExitPopUp/ExitInNoNet/PopUp/Description == \"Are you sure you want to give up ?\"\n"},
+      {" --debug-keys", "press L\n" + completed + "true\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    const fs::path script = dir.path() / "keys.scn";
+    std::ofstream(script) << start << c.lines;
+    // A screenshot at once: the window closes after the script's last line.
+    Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after 0 " +
+                                  Quote((dir.path() / "keys.png").string()) + c.flags),
+                        dir.path());
+    EXPECT_EQ(r.exit, 0) << r.output;
+    EXPECT_NE(r.output.find("passed"), std::string::npos) << r.output;
+  }
+}
+
 // A screenshot taken before the failing line does not end the run before it either.
 TEST_F(PlayWindowTest, AFailedExpectationInTheWindowFailsTheRunAsHeadless) {
   std::ofstream(dir.path() / "wrong.scn") << "wait 1\nexpect scene == Nowhere\n";

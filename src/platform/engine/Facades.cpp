@@ -103,6 +103,7 @@ void InputState::SetHeld(Control c, bool held) {
   }
 }
 bool Input::GetKeyDown(KeyCode key) { return E().input().KeyDown(key); }
+bool Input::GetDebugKeyDown(KeyCode key) { return E().input().DebugKeyDown(key); }
 bool Input::GetControl(Control c) { return E().input().Held(c); }
 float Input::GetAxis(std::string_view axis) {
   const InputState& in = E().input();

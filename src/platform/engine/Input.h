@@ -24,19 +24,32 @@ std::string KeyCodeName(KeyCode key);
 
 class InputState {
  public:
-  void PressKey(KeyCode key) { m_down.insert(key); }  // down for the coming frame
+  // Down for the coming frame. `debug`: the press also works the debug keys;
+  // a player's keyboard gives it only where the front-end allows them.
+  void PressKey(KeyCode key, bool debug = true) {
+    m_down.insert(key);
+    if (debug) m_debugDown.insert(key);
+  }
   void SetHeld(Control c, bool held);
   bool KeyDown(KeyCode key) const { return m_down.count(key) > 0; }
+  bool DebugKeyDown(KeyCode key) const { return m_debugDown.count(key) > 0; }
   bool Held(Control c) const { return m_held.count(c) > 0; }
-  void EndFrame() { m_down.clear(); }
+  void EndFrame() {
+    m_down.clear();
+    m_debugDown.clear();
+  }
 
  private:
   std::set<KeyCode> m_down;
+  std::set<KeyCode> m_debugDown;
   std::set<Control> m_held;
 };
 
 struct Input {
   static bool GetKeyDown(KeyCode key);
+  // A debug shortcut's key: down this frame from a script or test, or from a
+  // keyboard that allows debug keys.
+  static bool GetDebugKeyDown(KeyCode key);
   static bool GetControl(Control c);
   // -1..1 from the held controls: "Vertical" (gas/brake), "Horizontal" (left/right).
   static float GetAxis(std::string_view axis);
