@@ -71,8 +71,11 @@ struct PrefsInUseError : PrefsFolderError {
 std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const std::filesystem::path& folder);
 
 // Opens <folder>/prefs.db for reading only: it creates, moves and writes
-// nothing, so it works beside a running game. A missing file reads as empty;
-// a damaged one throws PrefsFolderError; Commit always fails.
+// nothing, so it works beside a running game, and reads a store whose file or
+// folder cannot be written (a read-only mount) as it lies, without the -wal
+// and -shm files a reader makes, unless a log beside it holds commits. A
+// missing file reads as empty; a damaged one throws PrefsFolderError; Commit
+// always fails.
 std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const std::filesystem::path& folder);
 
 }  // namespace pc

@@ -235,10 +235,38 @@ std::string SideFileProblem(const fs::path& file) {
   return {};
 }
 
-OpenResult TryOpen(const fs::path& file, bool readOnly) {
+// How a store is opened: for the game, for reading beside it, or for reading
+// a store nothing can write (the file or its folder cannot be written, and no
+// log beside it holds commits), which SQLite then reads as it lies, creating
+// no -wal or -shm file and taking no lock.
+enum class Access { ReadWrite, ReadOnly, Immutable };
+
+// The file as an SQLite URI: the characters a URI gives a meaning are escaped.
+std::string ImmutableUri(const fs::path& file) {
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 15];
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+OpenResult TryOpen(const fs::path& file, Access access) {
+  const bool readOnly = access != Access::ReadWrite;
   sqlite3* db = nullptr;
-  const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
-  if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) return FailWithCode(db, "open: ");
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOFOLLOW;
+  std::string name = file.string();
+  if (access == Access::Immutable) {
+    flags |= SQLITE_OPEN_URI;
+    name = ImmutableUri(file);
+  }
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) return FailWithCode(db, "open: ");
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   if (!readOnly && sqlite3_db_readonly(db, "main") == 1) return Fail(db, Verdict::Unavailable, "the file is read-only");
   const char* setup =
@@ -325,11 +353,11 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefs(const fs::path& folder) {
     Log::Error("prefs: " + file.string() + " is not a regular file");
     MoveDamagedAside(file);
   }
-  OpenResult r = TryOpen(file, false);
+  OpenResult r = TryOpen(file, Access::ReadWrite);
   if (r.verdict == Verdict::Damaged) {
     Log::Error("prefs: " + file.string() + ": " + r.why);
     MoveDamagedAside(file);
-    r = TryOpen(file, false);
+    r = TryOpen(file, Access::ReadWrite);
   }
   if (!r.db) Refuse(file, r.verdict, r.why);
   return std::make_unique<SqlitePrefsBackend>(r.db, file, true);
@@ -349,7 +377,14 @@ std::unique_ptr<PrefsBackend> OpenSqlitePrefsReadOnly(const fs::path& folder) {
     throw PrefsFolderError("the store " + file.string() + " is not a regular file; the next launch moves it aside");
   }
   if (std::string side = SideFileProblem(file); !side.empty()) Refuse(file, Verdict::Unavailable, side);
-  OpenResult r = TryOpen(file, true);
+  // A log with commits in it must be read, so the store is then opened as
+  // beside a game (which needs its -shm file there, or a folder to make it in).
+  fs::path wal = file;
+  wal += "-wal";
+  struct stat walStat {};
+  const bool commitsInLog = Exists(wal, walStat) && walStat.st_size > 0;
+  const bool writable = access(folder.c_str(), W_OK) == 0 && access(file.c_str(), W_OK) == 0;
+  OpenResult r = TryOpen(file, writable || commitsInLog ? Access::ReadOnly : Access::Immutable);
   if (r.verdict == Verdict::Damaged) {
     throw PrefsFolderError("the store " + file.string() + " is damaged (" + r.why +
                            "); the next launch of the game moves it aside");
