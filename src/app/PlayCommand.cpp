@@ -19,6 +19,7 @@
 #include "app/Scenario.h"
 #include "app/ScenarioCommands.h"
 #include "app/Session.h"
+#include "menus/Level_selection_UI.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Rendering.h"
@@ -82,6 +83,7 @@ struct PlayArgs {
   bool fps = false;
   bool debugKeys = false;
   std::optional<double> bench;
+  int benchLevel = 1;
   int width = 1280;
   int height = 720;
 };
@@ -118,10 +120,11 @@ int Headless(CommandContext& ctx, const PlayArgs& a) {
   return a.screenshot.empty() ? 0 : 1;
 }
 
-// Boots to the menu, opens the first ramp level at high quality, and measures.
+// Boots to the menu, opens a ramp level (the first unless another is named) at
+// high quality, and measures.
 // It plays on a data folder of its own (unless one is named), past the first
 // launch's welcome page, and leaves the player's progress alone.
-int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
+int Bench(CommandContext& ctx, DesktopFront& front, double seconds, int level) {
   HostOptions h = ctx.MakeHostOptions();
   h.settings["remote-settle"] = "off";
   std::optional<std::filesystem::path> temp;
@@ -149,6 +152,7 @@ int Bench(CommandContext& ctx, DesktopFront& front, double seconds) {
   // level applies its high settings (soft shadows, the fixed step, no fog) from "QualityNew".
   engine.prefs().SetIntValue("QualityNew", 4);
   QualitySettings::SetQualityLevel(kHighQualityLevel);
+  Level_selection_UI::SelectedLevelTemp = level;
   engine.LoadScene("Zantorel");
   for (int i = 0; i < 3; ++i) session.Step();
   const FrameSplit before = front.split(), waitedBefore = front.waitedSplit();
@@ -200,7 +204,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     return Headless(ctx, a);
   }
   if (!front.soundNote().empty()) ctx.err << "policecar: " << front.soundNote() << '\n';
-  if (a.bench) return Bench(ctx, front, *a.bench);
+  if (a.bench) return Bench(ctx, front, *a.bench, a.benchLevel);
   // The window shows the house video later: its decoder loads now, off the game thread.
   VideoModule::Preload();
 
@@ -269,6 +273,8 @@ void RegisterDesktopPlugin() {
     sub.add_option("--bench", a->bench, "open a ramp level at high quality, run S seconds unpaced, print the frame rate")
         ->type_name("S")
         ->check(CLI::PositiveNumber);
+    sub.add_option("--bench-level", a->benchLevel, "the ramp level the benchmark opens (from 1)")
+        ->check(CLI::Range(1, 99));
     sub.add_option("--width", a->width, "window width in pixels")->check(CLI::Range(320, 7680));
     sub.add_option("--height", a->height, "window height in pixels")->check(CLI::Range(240, 4320));
     return CommandRegistry::Run([a](CommandContext& ctx) { return Play(ctx, *a); });
