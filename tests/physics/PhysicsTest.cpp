@@ -2,7 +2,8 @@
 // and collisions (once per pair, by shape, with the other object's name and
 // tag), the pair rule and the layer matrix, continuous detection of fast
 // bodies, kinematic bodies following their transform, and callbacks skipped
-// for objects switched off earlier in the same step.
+// for objects switched off earlier in the same step; triangle meshes and ground
+// grids carrying bodies and rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -268,6 +269,62 @@ TEST(PhysicsTest, ABodyRestsOnATriangleMeshRamp) {
   Rigidbody* rb = Ball("ball", {0, 2, 0}, 0.5f, true);
   Steps(e, 150);
   EXPECT_NEAR(rb->transform().position().y, 0.5f, 0.05f);
+}
+
+// A small uneven grid whose cells lean different ways, so that a height taken
+// on the wrong one of a cell's two triangles, or from a shape not moved back
+// from the middle where Bullet centres it, lands off the surface.
+GameObject* Ground(Vector3 at) {
+  GameObject* go = GameObject::Create("ground");
+  go->transform().setPosition(at);
+  auto* t = go->AddComponent<TerrainCollider>();
+  t->columns = 4;
+  t->rows = 3;
+  t->spacing = 2;
+  t->heights = {0, 1, 0, 3,  //
+                2, 0, 4, 1,  //
+                1, 3, 0, 2};
+  return go;
+}
+
+TEST(PhysicsTest, GroundOfHeightsCarriesRaysAndBodiesOnItsOwnTriangles) {
+  Engine e;
+  const Vector3 at{10, -1, 20};
+  auto* ground = Ground(at)->GetComponent<TerrainCollider>();
+  struct Probe {
+    float x, z, height;  // local, and the height of the triangle there worked out by hand
+  };
+  // Cell (0, 0) has the heights 0 (0, 0), 1 (2, 0), 2 (0, 2) and 0 (2, 2); of its two triangles the
+  // first holds u + v <= 1 (u, v: the point's place in the cell). Cell (2, 1): 4, 1, 0 and 2.
+  for (const Probe& p : {Probe{0.5f, 0.5f, 0.25f * 1 + 0.25f * 2}, Probe{1.5f, 0.9f, 0 + 0.25f * 2 + 0.55f * 1},
+                         Probe{5.0f, 2.6f, 4 + 0.5f * (1 - 4) + 0.3f * (0 - 4)},
+                         Probe{5.9f, 3.9f, 2 + 0.05f * (0 - 2) + 0.05f * (1 - 2)}}) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.z));
+    EXPECT_NEAR(ground->HeightAt(p.x, p.z), p.height, 1e-5f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(at + Vector3{p.x, 10, p.z}, {0, -1, 0}, hit, 50));
+    EXPECT_EQ(hit.collider, ground);
+    EXPECT_NEAR(hit.point.y, at.y + p.height, 1e-3f);
+  }
+  EXPECT_TRUE(std::isnan(ground->HeightAt(-0.5f, 1)));
+  EXPECT_TRUE(std::isnan(ground->HeightAt(1, 4.5f)));
+
+  // Dropped on a ridge: where its fall stops, it sits on the surface.
+  Rigidbody* ball = Ball("ball", at + Vector3{3, 6, 3}, 0.25f, true);
+  for (int i = 0; i < 200 && !(ball->velocity().y > -0.5f && ball->transform().position().y < at.y + 5); ++i)
+    Steps(e, 1);
+  const Vector3 rest = ball->transform().position() - at;
+  EXPECT_NEAR(rest.y, ground->HeightAt(rest.x, rest.z) + 0.25f, 0.15f);
+}
+
+TEST(PhysicsTest, GroundThatDoesNotFitItsFieldsIsLeftOutByName) {
+  Engine e;
+  Log::Clear();
+  GameObject* go = Ground({0, 0, 0});
+  go->GetComponent<TerrainCollider>()->heights.pop_back();
+  RaycastHit hit;
+  EXPECT_FALSE(Physics::Raycast({1, 10, 1}, {0, -1, 0}, hit, 50));
+  EXPECT_TRUE(Log::Contains("TerrainCollider on \"ground\": needs at least 2 x 2 points"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "platform/physics/Collider.h"
 
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -124,6 +126,72 @@ std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(Vector3 scale) {
       static_cast<int>(triangles.size() / 3), triangles.data(), 3 * static_cast<int>(sizeof(int)),
       static_cast<int>(m_scaled.size()), &m_scaled.data()->x, static_cast<int>(sizeof(Vector3)));
   return std::make_unique<btBvhTriangleMeshShape>(m_mesh.get(), true);
+}
+
+TerrainCollider::TerrainCollider() = default;
+TerrainCollider::~TerrainCollider() = default;
+
+bool TerrainCollider::Fits() const {
+  return columns >= 2 && rows >= 2 && std::isfinite(spacing) && spacing > 0 &&
+         heights.size() == static_cast<size_t>(columns) * static_cast<size_t>(rows);
+}
+
+std::unique_ptr<btCollisionShape> TerrainCollider::MakeShape(Vector3 scale) {
+  const std::string where = "TerrainCollider on \"" + gameObject()->path() + "\": ";
+  if (!Fits()) {
+    Log::Error(where +
+               "needs at least 2 x 2 points, a positive spacing and columns x rows heights; the collider is "
+               "left out");
+    return nullptr;
+  }
+  if (attachedRigidbody() && !attachedRigidbody()->isKinematic()) {
+    Log::Error(where + "ground cannot move with a dynamic body; the collider is left out");
+    return nullptr;
+  }
+  float lo = heights[0], hi = heights[0];
+  for (float h : heights) {
+    if (!std::isfinite(h)) {
+      Log::Error(where + "heights holds a value that is not a finite number; the collider is left out");
+      return nullptr;
+    }
+    lo = std::min(lo, h);
+    hi = std::max(hi, h);
+  }
+  m_heights = heights;
+  // Bullet puts the shape's origin in the middle of the grid and of its heights.
+  m_origin = {static_cast<float>(columns - 1) * spacing / 2, (lo + hi) / 2, static_cast<float>(rows - 1) * spacing / 2};
+  auto shape = std::make_unique<btHeightfieldTerrainShape>(columns, rows, m_heights.data(), lo, hi, 1, false);
+  shape->setLocalScaling(btVector3(spacing * std::fabs(scale.x), std::fabs(scale.y), spacing * std::fabs(scale.z)));
+  shape->buildAccelerator();
+  return shape;
+}
+
+float TerrainCollider::HeightAt(float x, float z) const {
+  if (!Fits()) return std::numeric_limits<float>::quiet_NaN();
+  const float fx = x / spacing, fz = z / spacing;
+  const float last = 1e-4f;
+  if (!(fx >= 0 && fz >= 0 && fx <= static_cast<float>(columns - 1) + last &&
+        fz <= static_cast<float>(rows - 1) + last)) {
+    return std::numeric_limits<float>::quiet_NaN();
+  }
+  const int i = std::min(static_cast<int>(fx), columns - 2), j = std::min(static_cast<int>(fz), rows - 2);
+  const float u = fx - static_cast<float>(i), v = fz - static_cast<float>(j);
+  auto at = [&](int a, int b) {
+    return heights[static_cast<size_t>(b) * static_cast<size_t>(columns) + static_cast<size_t>(a)];
+  };
+  const float h00 = at(i, j), h10 = at(i + 1, j), h01 = at(i, j + 1), h11 = at(i + 1, j + 1);
+  if (u + v <= 1) return h00 + u * (h10 - h00) + v * (h01 - h00);
+  return h11 + (1 - u) * (h01 - h11) + (1 - v) * (h10 - h11);
+}
+
+bool TerrainCollider::LocalBounds(Vector3& c, Vector3& s) const {
+  if (!Fits()) return false;
+  float lo = heights[0], hi = heights[0];
+  for (float h : heights) lo = std::min(lo, h), hi = std::max(hi, h);
+  const Vector3 size{static_cast<float>(columns - 1) * spacing, hi - lo, static_cast<float>(rows - 1) * spacing};
+  c = center + Vector3{size.x / 2, (lo + hi) / 2, size.z / 2};
+  s = size;
+  return true;
 }
 
 Transform& Collision::transform() const { return gameObject->transform(); }

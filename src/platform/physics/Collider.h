@@ -45,6 +45,9 @@ class Collider : public Behaviour {
  protected:
   // The shape in the object's frame, scaled by the object's world scale.
   virtual std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) = 0;
+  // Where the last shape made has its own origin, in the object's frame before its scale,
+  // beyond `center` (a shape Bullet centres on its bounds).
+  virtual Vector3 ShapeOrigin() const { return {}; }
 
  private:
   friend class PhysicsWorld;
@@ -109,6 +112,34 @@ class MeshCollider final : public Collider {
  private:
   std::unique_ptr<btTriangleIndexVertexArray> m_mesh;
   std::vector<Vector3> m_scaled;
+};
+
+// Ground as a grid of heights: `columns` x `rows` points `spacing` apart in the
+// object's frame, point (i, j) at (i * spacing, heights[j * columns + i], j *
+// spacing), each grid cell cut into two triangles along the diagonal from (i + 1,
+// j) to (i, j + 1). Static only, like a triangle mesh.
+class TerrainCollider final : public Collider {
+ public:
+  TerrainCollider();
+  ~TerrainCollider() override;
+  const char* typeName() const override { return "TerrainCollider"; }
+  int columns = 0;
+  int rows = 0;
+  float spacing = 1;
+  std::vector<float> heights;
+  // The surface's height over the point (x, z) of the object's frame, on the same
+  // triangles as the physics; NaN off the grid or on a grid that does not fit its fields.
+  float HeightAt(float x, float z) const;
+  bool LocalBounds(Vector3& center, Vector3& size) const override;
+
+ protected:
+  std::unique_ptr<btCollisionShape> MakeShape(Vector3 scale) override;
+  Vector3 ShapeOrigin() const override { return m_origin; }
+
+ private:
+  bool Fits() const;
+  std::vector<float> m_heights;  // what the shape reads while it lives
+  Vector3 m_origin;
 };
 
 // What OnCollisionEnter hears: the other side of the contact.

@@ -276,7 +276,7 @@ void PhysicsWorld::BuildStatic(Collider* c) {
   auto obj = std::make_unique<btCollisionObject>();
   obj->setCollisionShape(c->m_shape.get());
   Vector3 scale = t.lossyScale();
-  Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center, scale);
+  Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center + c->ShapeOrigin(), scale);
   obj->setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(origin)));
   obj->setUserIndex(kColliderObject);
   obj->setUserPointer(c);
@@ -305,7 +305,7 @@ void PhysicsWorld::Rebuild(Rigidbody* b) {
     Vector3 scale = ct.lossyScale();
     c->m_shape = c->MakeShape(scale);
     if (!c->m_shape) continue;
-    Vector3 world = ct.position() + ct.rotation() * Vector3::Scale(c->center, scale);
+    Vector3 world = ct.position() + ct.rotation() * Vector3::Scale(c->center + c->ShapeOrigin(), scale);
     c->m_offset = inv * (world - origin) - b->m_centerOfMass;
     c->m_offsetRotation = inv * ct.rotation();
     b->m_compound->addChildShape(btTransform(ToBt(c->m_offsetRotation), ToBt(c->m_offset)), c->m_shape.get());
@@ -403,7 +403,7 @@ void PhysicsWorld::FixedStep(float dt) {
     Transform& t = c->transform();
     const unsigned version = t.worldVersion();
     if (c->m_poseSynced && version == c->m_syncedVersion) continue;
-    Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center, t.lossyScale());
+    Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center + c->ShapeOrigin(), t.lossyScale());
     c->m_object->setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(origin)));
     c->m_syncedVersion = version;
     c->m_poseSynced = true;
