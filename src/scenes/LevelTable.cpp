@@ -1,5 +1,7 @@
 #include "scenes/LevelTable.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -123,6 +125,135 @@ LevelHazard Hazard(const json& v, const std::string& field) {
   return h;
 }
 
+float Within(const json& obj, const std::string& path, std::string_view key, float fallback, float lo, float hi,
+             const char* what) {
+  const float v = NumberOr(obj, path, key, fallback);
+  if (!(v >= lo && v <= hi)) throw FieldError{Join(path, key), what};
+  return v;
+}
+
+std::string Text(const json& v, const std::string& field) {
+  if (!v.is_string()) throw FieldError{field, "must be a text"};
+  return v.get<std::string>();
+}
+
+// A hand-written piece with a misspelt field would quietly lose it: every field must be known.
+void OnlyKnown(const json& obj, const std::string& path, std::initializer_list<std::string_view> known) {
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    if (std::find(known.begin(), known.end(), it.key()) == known.end()) {
+      throw FieldError{Join(path, it.key()), "is not a field of a road piece"};
+    }
+  }
+}
+
+LevelRoadPiece RoadPiece(const json& v, const std::string& field, float& width, float& bank) {
+  using Kind = LevelRoadPiece::Kind;
+  using Below = LevelRoadPiece::Below;
+  Object(v, field);
+  OnlyKnown(v, field,
+            {"straight", "left", "right", "ramp", "gap", "radius", "climb", "bank", "width", "rise", "below", "depth",
+             "barrier"});
+  LevelRoadPiece p;
+  int kinds = 0;
+  for (auto [key, kind] :
+       {std::pair{"straight", Kind::Straight}, std::pair{"left", Kind::Left}, std::pair{"right", Kind::Right},
+        std::pair{"ramp", Kind::Ramp}, std::pair{"gap", Kind::Gap}}) {
+    if (!v.contains(key)) continue;
+    ++kinds;
+    p.kind = kind;
+    const bool turn = kind == Kind::Left || kind == Kind::Right;
+    const float amount = Number(v[key], Join(field, key));
+    if (turn && !(amount > 0 && amount <= 360)) throw FieldError{Join(field, key), "must be degrees above 0, to 360"};
+    if (!turn && !(amount > 0 && amount <= 2000)) throw FieldError{Join(field, key), "must be metres above 0, to 2000"};
+    (turn ? p.angle : p.length) = amount;
+  }
+  if (kinds != 1) throw FieldError{field, "must name one kind: straight, left, right, ramp or gap"};
+  const bool turn = p.kind == Kind::Left || p.kind == Kind::Right;
+  p.width = Within(v, field, "width", width, 3, 60, "must be metres from 3 to 60");
+  p.bank = Within(v, field, "bank", bank, -45, 45, "must be degrees from -45 to 45");
+  if (turn) {
+    p.radius = Number(Need(v, field, "radius"), Join(field, "radius"));
+    if (!(p.radius > std::max(width, p.width) / 2 + 0.5f) || p.radius > 10000) {
+      throw FieldError{Join(field, "radius"), "must be more than half the road's width, to 10000"};
+    }
+  } else if (v.contains("radius")) {
+    throw FieldError{Join(field, "radius"), "belongs to a left or right turn"};
+  }
+  const float along = turn ? p.radius * p.angle * 0.0174532925f : p.length;
+  p.climb = Within(v, field, "climb", 0, -along, along, "must be metres within the piece's length either way");
+  if (p.kind == Kind::Ramp) {
+    p.rise = Number(Need(v, field, "rise"), Join(field, "rise"));
+    if (!(p.rise > 0 && p.rise <= std::min(20.0f, p.length))) {
+      throw FieldError{Join(field, "rise"), "must be metres above 0, to 20 and to the ramp's length"};
+    }
+  } else if (v.contains("rise")) {
+    throw FieldError{Join(field, "rise"), "belongs to a ramp"};
+  }
+  p.below = p.kind == Kind::Gap ? Below::Chasm : Below::Ground;
+  if (auto it = v.find("below"); it != v.end()) {
+    const std::string below = Text(*it, Join(field, "below"));
+    if (below == "ground") {
+      p.below = Below::Ground;
+    } else if (below == "chasm") {
+      p.below = Below::Chasm;
+    } else if (below == "water") {
+      p.below = Below::Water;
+    } else {
+      throw FieldError{Join(field, "below"), "must be \"ground\", \"chasm\" or \"water\""};
+    }
+  }
+  if (p.below == Below::Ground && v.contains("depth")) {
+    throw FieldError{Join(field, "depth"), "belongs to a piece over a chasm or water"};
+  }
+  if (p.below != Below::Ground) {
+    p.depth =
+        Within(v, field, "depth", p.below == Below::Water ? 2.0f : 12.0f, 0.5f, 100, "must be metres from 0.5 to 100");
+  }
+  if (auto it = v.find("barrier"); it != v.end()) {
+    const std::string side = Text(*it, Join(field, "barrier"));
+    p.barrierLeft = side == "left" || side == "both";
+    p.barrierRight = side == "right" || side == "both";
+    if (!p.barrierLeft && !p.barrierRight) {
+      throw FieldError{Join(field, "barrier"), "must be \"left\", \"right\" or \"both\""};
+    }
+  }
+  width = p.width;
+  bank = p.bank;
+  return p;
+}
+
+LevelRoad Road(const json& v) {
+  const std::string field = "road";
+  Object(v, field);
+  LevelRoad r;
+  r.start = VecOr(v, field, "start", {});
+  r.heading = Within(v, field, "heading", 0, -360, 360, "must be degrees from -360 to 360");
+  r.width = Within(v, field, "width", r.width, 3, 60, "must be metres from 3 to 60");
+  r.bank = Within(v, field, "bank", 0, -45, 45, "must be degrees from -45 to 45");
+  const json& pieces = ListOr(v, field, "pieces");
+  if (pieces.empty() || pieces.size() > 400) throw FieldError{"road.pieces", "must hold 1 to 400 pieces"};
+  float width = r.width, bank = r.bank;
+  for (size_t i = 0; i < pieces.size(); ++i)
+    r.pieces.push_back(RoadPiece(pieces[i], Index("road.pieces", i), width, bank));
+  return r;
+}
+
+LevelTerrain Terrain(const json& v) {
+  const std::string field = "terrain";
+  Object(v, field);
+  LevelTerrain t;
+  t.margin = Within(v, field, "margin", t.margin, 40, 400, "must be metres from 40 to 400");
+  t.hills = Within(v, field, "hills", t.hills, 0, 30, "must be metres from 0 to 30");
+  if (auto it = v.find("color"); it != v.end()) {
+    t.color = Text(*it, "terrain.color");
+    const bool hex = t.color.size() == 7 && t.color[0] == '#' &&
+                     std::all_of(t.color.begin() + 1, t.color.end(),
+                                 [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (!hex) throw FieldError{"terrain.color", "must be a colour written #rrggbb"};
+  }
+  return t;
+}
+
 LevelData Read(const json& root, int number) {
   Object(root, "(top level)");
   LevelData d;
@@ -146,8 +277,10 @@ LevelData Read(const json& root, int number) {
     throw FieldError{"start.lookAt", "must differ from start.position"};
   }
 
+  if (auto it = root.find("road"); it != root.end()) d.road = Road(*it);
+  if (auto it = root.find("terrain"); it != root.end()) d.terrain = Terrain(*it);
   const json& track = ListOr(root, top, "track");
-  if (track.empty()) throw FieldError{"track", "needs at least one piece"};
+  if (track.empty() && !d.road) throw FieldError{"track", "needs at least one piece, or the level a road"};
   for (size_t i = 0; i < track.size(); ++i) {
     const std::string field = Index("track", i);
     const json& p = Object(track[i], field);

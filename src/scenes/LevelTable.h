@@ -28,6 +28,40 @@ struct LevelPiece {
   LevelBox box;
 };
 
+// A road laid piece after piece: each piece starts where the one before ended,
+// with its heading, height, bank and width, so that moving or changing one
+// piece moves everything after it.
+struct LevelRoadPiece {
+  enum class Kind { Straight, Left, Right, Ramp, Gap };
+  enum class Below { Ground, Chasm, Water };
+  Kind kind = Kind::Straight;
+  float length = 0;  // straight, ramp, gap: metres along the centre line
+  float angle = 0;   // left, right: degrees turned
+  float radius = 0;  // left, right: from the turn's centre to the road's centre line
+  float climb = 0;   // metres gained over the piece, smoothly (negative: a drop)
+  float bank = 0;    // degrees at the piece's end (positive: the right edge lower)
+  float width = 0;   // metres at the piece's end
+  float rise = 0;    // ramp: height of its lip above the road under it
+  Below below = Below::Ground;
+  float depth = 0;  // chasm, water: how far below the road its floor or surface lies
+  bool barrierLeft = false, barrierRight = false;
+};
+
+struct LevelRoad {
+  Vector3 start;      // the middle of the road's first edge, on its surface
+  float heading = 0;  // degrees from +z towards +x
+  float width = 12;
+  float bank = 0;
+  std::vector<LevelRoadPiece> pieces;
+};
+
+// The ground that surrounds the course.
+struct LevelTerrain {
+  float margin = 100;  // metres of ground beyond the course on every side
+  float hills = 3;     // how high the rolling ground rises away from the road
+  std::string color;   // "#rrggbb"; empty: the game's grass
+};
+
 struct LevelGlassTarget {
   LevelBox holder;  // the zone that breaks the glass when the car enters it
   int columns = 3;  // pieces across and up the pane
@@ -57,6 +91,8 @@ struct LevelData {
   Vector3 startPosition;
   Vector3 startLookAt{0, 0, 1};
   std::vector<LevelPiece> track;
+  std::optional<LevelRoad> road;
+  LevelTerrain terrain;
   std::vector<LevelBox> savePoints;
   std::vector<Vector3> stars;
   std::optional<LevelGlassTarget> glassTarget;

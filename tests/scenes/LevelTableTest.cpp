@@ -77,6 +77,58 @@ TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
   EXPECT_FALSE(level->launch.has_value());
 }
 
+TEST(LevelTableTest, ARoadReadsPieceByPieceEachKeepingTheWidthAndBankBeforeIt) {
+  std::string text = kMinimal;
+  const std::string track = R"("track": [{"kind": "box", "position": [0, -0.5, 50], "size": [12, 1, 100]}],)";
+  text.replace(text.find(track), track.size(), R"(
+    "road": {"start": [1, 2, 3], "heading": 90, "width": 10, "pieces": [
+      {"straight": 40},
+      {"right": 90, "radius": 30, "bank": 8, "width": 8},
+      {"straight": 20, "climb": -4},
+      {"ramp": 12, "rise": 1.5},
+      {"gap": 20},
+      {"left": 45, "radius": 25, "below": "water", "barrier": "both"}]},
+    "terrain": {"margin": 60, "hills": 0, "color": "#5A8c4d"},)");
+  std::string error;
+  auto level = LevelTable::Parse(text, "road.json", 1, error);
+  ASSERT_TRUE(level) << error;
+  EXPECT_TRUE(level->track.empty());
+  ASSERT_TRUE(level->road);
+  const LevelRoad& r = *level->road;
+  EXPECT_EQ(r.start, Vector3(1, 2, 3));
+  EXPECT_EQ(r.heading, 90);
+  using Kind = LevelRoadPiece::Kind;
+  using Below = LevelRoadPiece::Below;
+  ASSERT_EQ(r.pieces.size(), 6u);
+  EXPECT_EQ(r.pieces[0].kind, Kind::Straight);
+  EXPECT_EQ(r.pieces[0].length, 40);
+  EXPECT_EQ(r.pieces[0].width, 10) << "a piece without a width keeps the road's";
+  EXPECT_EQ(r.pieces[1].kind, Kind::Right);
+  EXPECT_EQ(r.pieces[1].angle, 90);
+  EXPECT_EQ(r.pieces[1].radius, 30);
+  EXPECT_EQ(r.pieces[2].bank, 8) << "a piece without a bank keeps the last piece's";
+  EXPECT_EQ(r.pieces[2].width, 8);
+  EXPECT_EQ(r.pieces[2].climb, -4);
+  EXPECT_EQ(r.pieces[3].kind, Kind::Ramp);
+  EXPECT_EQ(r.pieces[3].rise, 1.5f);
+  EXPECT_EQ(r.pieces[3].below, Below::Ground);
+  EXPECT_EQ(r.pieces[4].kind, Kind::Gap);
+  EXPECT_EQ(r.pieces[4].below, Below::Chasm) << "a gap has a chasm under it unless told";
+  EXPECT_EQ(r.pieces[4].depth, 12);
+  EXPECT_EQ(r.pieces[5].below, Below::Water);
+  EXPECT_EQ(r.pieces[5].depth, 2);
+  EXPECT_TRUE(r.pieces[5].barrierLeft && r.pieces[5].barrierRight);
+  EXPECT_FALSE(r.pieces[4].barrierLeft || r.pieces[4].barrierRight);
+  EXPECT_EQ(level->terrain.margin, 60);
+  EXPECT_EQ(level->terrain.hills, 0);
+  EXPECT_EQ(level->terrain.color, "#5A8c4d");
+  // The old levels name no terrain and keep its defaults.
+  auto minimal = LevelTable::Parse(kMinimal, "mini.json", 1, error);
+  ASSERT_TRUE(minimal);
+  EXPECT_FALSE(minimal->road);
+  EXPECT_EQ(minimal->terrain.margin, LevelTerrain{}.margin);
+}
+
 // Each bad file names the file and the field at fault.
 TEST(LevelTableTest, BadFilesNameTheFileAndField) {
   struct Case {
@@ -114,8 +166,10 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("track", "[{\"kind\": \"loop\", \"position\": [0, 0, 0]}]"), "lv.json: track[0].kind must be"},
       {with("track", "[{\"kind\": \"box\", \"position\": [0, 0, 0], \"size\": [1, 0, 1]}]"),
        "lv.json: track[0].size must be above 0"},
-      {with("track", "[{\"kind\": \"box\", \"position\": [0, 1e9, 0]}]"), "lv.json: track[0].position[1] must be a finite"},
-      {with("hazards", "[{\"kind\": \"dragon\", \"position\": [0, 0, 0]}]"), "lv.json: hazards[0].kind \"dragon\" is not"},
+      {with("track", "[{\"kind\": \"box\", \"position\": [0, 1e9, 0]}]"),
+       "lv.json: track[0].position[1] must be a finite"},
+      {with("hazards", "[{\"kind\": \"dragon\", \"position\": [0, 0, 0]}]"),
+       "lv.json: hazards[0].kind \"dragon\" is not"},
       {with("hazards", "[{\"kind\": \"ufo\", \"position\": [0, 0, 0], \"path\": [[0, 0, 0]]}]"),
        "lv.json: hazards[0].path needs at least 2 points"},
       {with("stars", "{}"), "lv.json: stars must be an array"},
@@ -123,6 +177,23 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("finish", "7"), "lv.json: finish must be an object"},
       {with("shareTarget", "{\"size\": [2, 4, 1]}"), "lv.json: shareTarget.position is missing"},
       {std::string(20, '[') + std::string(20, ']'), "lv.json: nested deeper than 16"},
+      {with("road", R"({"pieces": []})"), "lv.json: road.pieces must hold 1 to 400 pieces"},
+      {with("road", R"({"pieces": [{"straight": 10, "left": 90}]})"), "lv.json: road.pieces[0] must name one kind"},
+      {with("road", R"({"pieces": [{"straigth": 10}]})"),
+       "lv.json: road.pieces[0].straigth is not a field of a road piece"},
+      {with("road", R"({"pieces": [{"straight": 0}]})"), "lv.json: road.pieces[0].straight must be metres above 0"},
+      {with("road", R"({"width": 12, "pieces": [{"straight": 5}, {"right": 90, "radius": 6}]})"),
+       "lv.json: road.pieces[1].radius must be more than half the road's width"},
+      {with("road", R"({"pieces": [{"left": 30}]})"), "lv.json: road.pieces[0].radius is missing"},
+      {with("road", R"({"pieces": [{"ramp": 10}]})"), "lv.json: road.pieces[0].rise is missing"},
+      {with("road", R"({"pieces": [{"straight": 10, "climb": 20}]})"),
+       "lv.json: road.pieces[0].climb must be metres within the piece's length"},
+      {with("road", R"({"pieces": [{"straight": 10, "below": "lava"}]})"), "lv.json: road.pieces[0].below must be"},
+      {with("road", R"({"pieces": [{"straight": 10, "depth": 3}]})"),
+       "lv.json: road.pieces[0].depth belongs to a piece over a chasm or water"},
+      {with("road", R"({"pieces": [{"straight": 10, "barrier": "middle"}]})"),
+       "lv.json: road.pieces[0].barrier must be"},
+      {with("terrain", R"({"color": "green"})"), "lv.json: terrain.color must be a colour written #rrggbb"},
   };
   for (const Case& c : cases) {
     std::string error;
