@@ -187,18 +187,27 @@ TEST(PhysicsTest, CollidersBelowABodyMoveWithItAndReportToItsObject) {
   EXPECT_NEAR(bumper->transform().position().z, root->transform().position().z + 2, 1e-4f);
 }
 
+// Through still scenery too, which it neither pushes nor reports: a collision needs a body
+// the physics moves (the ball it shoves).
 TEST(PhysicsTest, KinematicBodiesFollowTheirTransformAndTouchZones) {
   Engine e;
-  std::vector<std::string> log;
+  std::vector<std::string> log, own;
   Box("zone", {10, 0, 0}, {2, 2, 2}, true)->AddComponent<ContactLog>(log);
+  Box("crate", {5, 0, 0}, {1, 1, 1});
+  Rigidbody* ball = Ball("ball", {12, 0, 0});
   GameObject* lift = Box("lift", {0, 0, 0}, {1, 1, 1});
+  lift->AddComponent<ContactLog>(own);
   auto* rb = lift->AddComponent<Rigidbody>();
   rb->setIsKinematic(true);
   for (int i = 0; i < 60; ++i) {
     lift->transform().setPosition({i * 0.25f, 0, 0});
     Steps(e, 1);
   }
-  EXPECT_EQ(log, (std::vector<std::string>{"enter:lift", "exit:lift"}));
+  EXPECT_EQ(CountOf(log, "enter:lift"), 1);
+  EXPECT_EQ(CountOf(log, "exit:lift"), 1);
+  EXPECT_EQ(CountOf(own, "hit:crate/Untagged"), 0);
+  EXPECT_EQ(CountOf(own, "hit:ball/Untagged"), 1);
+  EXPECT_GT(ball->transform().position().x, 13) << "the lift did not shove the ball";
   EXPECT_NEAR(lift->transform().position().x, 59 * 0.25f, 1e-5f);
 }
 

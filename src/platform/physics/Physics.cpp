@@ -149,6 +149,11 @@ bool PhysicsWorld::Meet(const btCollisionObject* a, const btCollisionObject* b) 
   Rigidbody* bb = AsBody(b);
   Collider* ca = AsCollider(a);
   Collider* cb = AsCollider(b);
+  // A kinematic body and solid still scenery push nothing on each other, and a collision is
+  // reported only where a body moves by the physics: the ground under a level's hazards and
+  // traffic would otherwise make a pair of each of them, worked out every step for nothing.
+  auto still = [](const Collider* c) { return c && !c->m_body && !c->isTrigger; };
+  if ((ba && ba->isKinematic() && still(cb)) || (bb && bb->isKinematic() && still(ca))) return false;
   if (ca && !ba) ba = ca->m_body;  // a trigger carried by a body
   if (cb && !bb) bb = cb->m_body;
   if (!ba && !bb) return false;    // static scenery never reports

@@ -11,7 +11,9 @@
 // are delivered to the behaviours of both objects (and of the object of an
 // attached body), skipping any object deactivated or destroyed earlier in the
 // same step. A pair is considered only when one side has a Rigidbody and the
-// layer collision matrix lets its two layers meet.
+// layer collision matrix lets its two layers meet, and never between a
+// kinematic body and solid still scenery (neither moves the other, and a
+// collision is reported only where a body moves by the physics).
 
 #include <cstdint>
 #include <memory>
