@@ -1,6 +1,7 @@
 #include "scenes/LevelTemplate.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "levels/Helicopter_movement.h"
@@ -25,6 +26,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/TerrainBuilder.h"
+#include "scenes/TrackBuilder.h"
 
 namespace pc {
 
@@ -158,6 +161,129 @@ void Bystander(Vector3 at, GameObject* parent, int index) {
   man->AddComponent<RagDollAndCharacter_kx>();
 }
 
+// Grip of the grass for the wheels, against the road's 1: a car that leaves the road is slower
+// to pull away and slides in the turns.
+constexpr float kGrassGrip = 0.2f;
+constexpr int kPatchCells = 32;  // grid cells along each side of a drawn patch of ground
+
+// The ground's drawn versions: every 4th, 8th and 16th point of its grid, each from its
+// distance on.
+constexpr int kPatchSteps[] = {4, 8, 16};
+constexpr float kPatchDistances[] = {100, 250};
+
+// A patch of the ground's grid as triangles, every `step`-th point (cut as the physics cuts
+// each cell, from (i + 1, j) to (i, j + 1)), with a skirt hanging from its edges that hides the
+// cracks where it meets a patch drawn in another version: down to the lowest point of the grid
+// within the coarsest step along the edge, where every version's edge lies above.
+MeshFilter::Mesh PatchMesh(const TerrainGrid& g, int i0, int j0, int i1, int j1, int step) {
+  std::vector<int> xs, zs;
+  for (int i = i0; i < i1; i += step) xs.push_back(i);
+  xs.push_back(i1);
+  for (int j = j0; j < j1; j += step) zs.push_back(j);
+  zs.push_back(j1);
+  MeshFilter::Mesh m;
+  const int nx = static_cast<int>(xs.size()), nz = static_cast<int>(zs.size());
+  for (int j : zs) {
+    for (int i : xs) {
+      m.vertices.push_back(
+          {static_cast<float>(i - i0) * g.spacing, g.At(i, j), static_cast<float>(j - j0) * g.spacing});
+    }
+  }
+  auto index = [nx](int a, int b) { return b * nx + a; };
+  // Wound so that the world view lights their upper faces.
+  for (int b = 0; b + 1 < nz; ++b) {
+    for (int a = 0; a + 1 < nx; ++a) {
+      m.triangles.insert(m.triangles.end(), {index(a, b), index(a + 1, b), index(a, b + 1)});
+      m.triangles.insert(m.triangles.end(), {index(a + 1, b), index(a + 1, b + 1), index(a, b + 1)});
+    }
+  }
+  const int reach = kPatchSteps[std::size(kPatchSteps) - 1];
+  // The lowest grid point within the coarsest step of grid point (i, j), along the edge (di, dj).
+  auto lowest = [&](int i, int j, int di, int dj) {
+    float low = g.At(i, j);
+    for (int k = -reach; k <= reach; ++k) {
+      const int a = i + di * k, b = j + dj * k;
+      if (a >= 0 && a < g.columns && b >= 0 && b < g.rows) low = std::min(low, g.At(a, b));
+    }
+    return low - 0.05f;
+  };
+  // Facing out of the patch: a crack shows from the side of the patch that lies lower.
+  auto face = [&](int a, int b, int c, Vector3 out) {
+    const Vector3 n = Vector3::Cross(m.vertices[static_cast<size_t>(b)] - m.vertices[static_cast<size_t>(a)],
+                                     m.vertices[static_cast<size_t>(c)] - m.vertices[static_cast<size_t>(a)]);
+    if (Vector3::Dot(n, out) > 0) std::swap(b, c);
+    m.triangles.insert(m.triangles.end(), {a, b, c});
+  };
+  auto hang = [&](int a0, int b0, int da, int db, int count, Vector3 out) {
+    int previous = -1;
+    for (int k = 0; k < count; ++k) {
+      const int a = a0 + da * k, b = b0 + db * k;
+      const int top = index(a, b);
+      Vector3 foot = m.vertices[static_cast<size_t>(top)];
+      foot.y = lowest(xs[static_cast<size_t>(a)], zs[static_cast<size_t>(b)], da, db);
+      m.vertices.push_back(foot);
+      const int bottom = static_cast<int>(m.vertices.size()) - 1;
+      if (previous >= 0) {
+        const int previousTop = index(a - da, b - db);
+        face(previousTop, top, previous, out);
+        face(top, bottom, previous, out);
+      }
+      previous = bottom;
+    }
+  };
+  hang(0, 0, 1, 0, nx, {0, 0, -1});
+  hang(0, nz - 1, 1, 0, nx, {0, 0, 1});
+  hang(0, 0, 0, 1, nz, {-1, 0, 0});
+  hang(nx - 1, 0, 0, 1, nz, {1, 0, 0});
+  return m;
+}
+
+// The ground: one grid for the physics, drawn in patches that grow coarser far away, and
+// walls beyond its rim that no jump clears.
+void Ground(GameObject& root, const TerrainGrid& g, const LevelTerrain& look) {
+  GameObject* ground = Place("Terrain", &root, {g.x0, 0, g.z0});
+  auto* t = ground->AddComponent<TerrainCollider>();
+  t->columns = g.columns;
+  t->rows = g.rows;
+  t->spacing = g.spacing;
+  t->heights = g.heights;
+  t->friction = kGrassGrip;
+  const std::string material = look.color.empty() ? "terrain" : "terrain " + look.color;
+  for (int j0 = 0; j0 < g.rows - 1; j0 += kPatchCells) {
+    for (int i0 = 0; i0 < g.columns - 1; i0 += kPatchCells) {
+      const int i1 = std::min(i0 + kPatchCells, g.columns - 1), j1 = std::min(j0 + kPatchCells, g.rows - 1);
+      GameObject* patch = GameObject::Create("Patch", ground);
+      patch->transform().setLocalPosition({static_cast<float>(i0) * g.spacing, 0, static_cast<float>(j0) * g.spacing});
+      auto* mesh = patch->AddComponent<MeshFilter>();
+      for (int step : kPatchSteps) mesh->lods.push_back(PatchMesh(g, i0, j0, i1, j1, step));
+      mesh->lodDistances.assign(std::begin(kPatchDistances), std::end(kPatchDistances));
+      auto* r = patch->AddComponent<Renderer>();
+      r->material = material;
+      r->castShadows = false;
+      float lo = g.At(i0, j0), hi = lo;
+      for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) lo = std::min(lo, g.At(i, j)), hi = std::max(hi, g.At(i, j));
+      }
+      const Vector3 size{static_cast<float>(i1 - i0) * g.spacing, hi - lo, static_cast<float>(j1 - j0) * g.spacing};
+      r->localCenter = {size.x / 2, (lo + hi) / 2, size.z / 2};
+      r->localSize = size;
+    }
+  }
+  const float width = g.xEnd() - g.x0, length = g.zEnd() - g.z0, height = g.highest - g.lowest + 80;
+  const float y = g.lowest - 10 + height / 2, thick = 10;
+  const Vector3 middle{(g.x0 + g.xEnd()) / 2, y, (g.z0 + g.zEnd()) / 2};
+  const std::pair<Vector3, Vector3> walls[] = {
+      {{g.x0 - thick / 2, y, middle.z}, {thick, height, length + 2 * thick}},
+      {{g.xEnd() + thick / 2, y, middle.z}, {thick, height, length + 2 * thick}},
+      {{middle.x, y, g.z0 - thick / 2}, {width, height, thick}},
+      {{middle.x, y, g.zEnd() + thick / 2}, {width, height, thick}}};
+  for (const auto& [at, size] : walls) {
+    GameObject* wall = Place("Wall", &root, at);
+    Box(wall, size, false);
+    wall->AddComponent<Renderer>()->setEnabled(false);
+  }
+}
+
 void Build(GameObject& root, const LevelData& d) {
   auto* mission = root.AddComponent<MissionController>();
   mission->missionValue = d.timeLimit;
@@ -176,6 +302,27 @@ void Build(GameObject& root, const LevelData& d) {
       Draw(piece, "ramp");
     }
   }
+  std::vector<GroundStrip> strips = TrackBuilder::StripsOf(d.track);
+  std::vector<LevelBox> water = d.water, failVolumes = d.failVolumes;
+  float lowest = 0;
+  if (d.road) {
+    const Track laid = TrackBuilder::Lay(*d.road);
+    for (const CourseMesh& m : laid.meshes) {
+      GameObject* piece = GameObject::Create(m.name.c_str(), track);
+      auto* c = piece->AddComponent<MeshCollider>();
+      c->convex = false;
+      c->vertices = m.vertices;
+      c->triangles = m.triangles;
+      Draw(piece, m.name == "Ramp" ? "ramp" : m.name == "Barrier" ? "#c9ccd2" : "road");
+      for (const Vector3& v : m.vertices) lowest = std::min(lowest, v.y);
+    }
+    strips.insert(strips.end(), laid.strips.begin(), laid.strips.end());
+    water.insert(water.end(), laid.water.begin(), laid.water.end());
+    failVolumes.insert(failVolumes.end(), laid.failVolumes.begin(), laid.failVolumes.end());
+  }
+  const TerrainGrid terrain = TerrainBuilder::Build(strips, d.water, d.terrain, static_cast<unsigned>(d.number));
+  Ground(root, terrain, d.terrain);
+  lowest = std::min(lowest, terrain.lowest);
 
   GameObject* saves = GameObject::Create("SavePoints", &root);
   for (const LevelBox& b : d.savePoints) {
@@ -256,18 +403,17 @@ void Build(GameObject& root, const LevelData& d) {
   auto* places = GameObject::Create("Placements", &root)->AddComponent<PlayerPostion>();
   places->array = PathNodes(d.placements, places->gameObject());
 
-  for (const LevelBox& b : d.water) {
-    GameObject* water = Zone(b, "water", &root);
-    water->setName("water");
-    water->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
-    Draw(water, "water");
+  for (const LevelBox& b : water) {
+    GameObject* pool = Zone(b, "water", &root);
+    pool->setName("water");
+    pool->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
+    Draw(pool, "water");
   }
   for (const LevelBox& b : d.groundZones) Zone(b, "Ground", &root)->AddComponent<GroundPlaneDetection>();
   GameObject* finish = Zone(d.finish, "finish", &root);
   finish->AddComponent<LevelZone>()->kind = LevelZone::Kind::Finish;
   Draw(finish, "finish");
-  float lowest = 0;
-  for (const LevelBox& b : d.failVolumes) {
+  for (const LevelBox& b : failVolumes) {
     Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
     lowest = std::min(lowest, b.position.y - b.size.y / 2);
   }

@@ -30,7 +30,7 @@ class TerrainBuilder {
  public:
   static constexpr float kSpacing = 2;           // metres between points, unless the course is huge
   static constexpr float kShoulderDrop = 0.15f;  // the grass beside a road lies this far below its edge
-  static constexpr float kUnderRoad = 0.35f;     // and this far below its surface underneath it
+  static constexpr float kUnderRoad = 0.15f;     // and as far below its surface underneath it
   static constexpr float kUnderWater = 1.2f;     // under a level's water, at least this far below its surface
   static constexpr float kRimWidth = 16;         // the last metres before the edge rise as a wall
   static constexpr float kRimHeight = 30;

@@ -75,8 +75,6 @@ TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
   for (int n = 1; n <= table.count(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     const LevelData& data = *table.level(n);
-    float failFloor = 0;  // below every fail volume of the level
-    for (const LevelBox& v : data.failVolumes) failFloor = std::min(failFloor, v.position.y - v.size.y / 2);
     Engine engine(testing::ShippedContent());
     ASSERT_TRUE(testing::OpenLevelFromMenu(engine, n));
     auto& pilot = engine.System<LevelAutopilot>();
@@ -86,15 +84,19 @@ TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
     engine.input().SetHeld(Control::Gas, true);
     M_PlayerController* car = M_PlayerController::max.get();
     ASSERT_NE(car, nullptr);
-    for (int frame = 0; frame < 60 * 30 && car->transform().position().y > failFloor - 5; ++frame) engine.Step();
+    const float past = data.finish.position.z + data.finish.size.z / 2 + 20;
+    for (int frame = 0; frame < 60 * 30 && car->transform().position().z < past; ++frame) engine.Step();
     const Vector3 at = car->transform().position();
     if (data.launch) {
       // The launch takes the wheel for the rest of the run: the car comes to
       // rest on the landing, in the finish.
       EXPECT_LT(std::abs(at.z - data.finish.position.z), data.finish.size.z / 2) << "car at z " << at.z;
     } else {
-      EXPECT_GT(at.z, data.finish.position.z) << "the car did not drive on";
-      EXPECT_LT(at.y, failFloor - 5) << "the car did not leave the road";
+      EXPECT_GT(at.z, past) << "the car did not drive on";
+      // The ground runs on past the road's end, over the fail volume under the level that a car
+      // leaving the road once fell into: the car is put into it.
+      ASSERT_FALSE(data.failVolumes.empty());
+      car->transform().setPosition(data.failVolumes.front().position);
     }
     for (int frame = 0; frame < 60 * 3; ++frame) engine.Step();
 

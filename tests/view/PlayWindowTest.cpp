@@ -254,8 +254,8 @@ TEST_F(PlayWindowTest, AnAdThePlayerMaySkipShowsItsSkipControlAndTheSkipClosesIt
 }
 
 // A ramp level: the world fills the window under the HUD, which sits at its
-// anchors (countdown at the top, pedals in the bottom corners), and the world
-// moves on as the car drives.
+// anchors (countdown at the top, pedals in the bottom corners), the ground
+// rises beside the road, and the world moves on as the car drives.
 TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   Shot early;
   Shoot("window_level.scn", 4.0, early);
@@ -276,6 +276,11 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   EXPECT_NEAR(static_cast<double>(g[0]) + static_cast<double>(g[2]), 1260, 2) << "gas is in the bottom-right corner";
   EXPECT_NEAR(static_cast<double>(g[1]) + static_cast<double>(g[3]), 700, 2);
   EXPECT_GT(shot.Of("Canvas/Controls/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
+
+  // The level's ground rises into the valley's sides beside the road, up past the horizon.
+  for (const Region& side : {shot.Measure(220, 60, 160, 40), shot.Measure(880, 70, 160, 30)}) {
+    EXPECT_GT(side.g, side.b + 20) << "sky where the ground should rise beside the road";
+  }
 
   // The sun shines from the right: the car, in the middle of the view, shades the road on its left.
   auto brightness = [](const Region& r) { return (r.r + r.g + r.b) / 3; };

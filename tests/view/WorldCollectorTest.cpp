@@ -128,6 +128,47 @@ TEST_F(WorldCollectorTest, AMeshIsKnownByItsColliderNotByWhereTheColliderLived) 
   EXPECT_NE(first, second);
 }
 
+TEST_F(WorldCollectorTest, TheGroundIsDrawnFromItsPatchesCoarserFarAwayInPlaceOfThePlane) {
+  CollectWorld(engine, scene);
+  EXPECT_TRUE(scene.ground) << "a scene with no ground of its own has the plane under everything";
+  GameObject* ground = GameObject::Create("Terrain");
+  auto* grid = ground->AddComponent<TerrainCollider>();
+  grid->columns = grid->rows = 2;
+  grid->heights = {0, 0, 0, 0};
+  // Patches near the camera (no scene camera: the view from the front right of the middle),
+  // 200 m and 500 m away; each with three versions, drawn from 150 and 350 m on.
+  std::vector<MeshFilter*> models;
+  for (float z : {0.0f, 200.0f, 500.0f}) {
+    GameObject* patch = GameObject::Create("Patch", ground);
+    patch->transform().setLocalPosition({0, 0, z});
+    auto* model = patch->AddComponent<MeshFilter>();
+    for (int version = 0; version < 3; ++version) model->lods.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}});
+    model->lodDistances = {150, 350};
+    auto* r = patch->AddComponent<Renderer>();
+    r->material = "terrain #336699";
+    r->castShadows = false;
+    r->localCenter = {0.5f, 0, 0.5f};
+    models.push_back(model);
+  }
+  auto shapes = Shapes();
+  EXPECT_FALSE(scene.ground) << "the plane is drawn over the ground";
+  ASSERT_EQ(shapes.size(), 3u) << "the grid itself is drawn only as its patches";
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    SCOPED_TRACE("patch " + std::to_string(i));
+    EXPECT_EQ(shapes[i].kind, WorldShape::Kind::Mesh);
+    EXPECT_EQ(shapes[i].vertices, &models[i]->lods[i].vertices) << "the version for its distance";
+    EXPECT_EQ(shapes[i].triangles, &models[i]->lods[i].triangles);
+    EXPECT_FALSE(shapes[i].castsShadow);
+    EXPECT_TRUE(shapes[i].oneSided);
+    EXPECT_EQ(shapes[i].grid, i == 0) << "the grid and the shadows on the nearest version only";
+    EXPECT_EQ(shapes[i].receivesShadows, i == 0);
+    EXPECT_FALSE(shapes[i].pattern);
+    EXPECT_EQ(shapes[i].color, Color(0x33 / 255.0f, 0x66 / 255.0f, 0x99 / 255.0f, 1)) << "the level's own colour";
+    EXPECT_NEAR(Where(shapes[i]).z, i == 0 ? 0 : i == 1 ? 200 : 500, 1e-3);
+    for (size_t k = 0; k < i; ++k) EXPECT_NE(shapes[i].meshKey, shapes[k].meshKey);
+  }
+}
+
 // A ball gliding at 10 m/s (no gravity, no drag) on 50 Hz physics, drawn at 60 frames a second.
 struct GlidingBall : WorldCollectorTest {
   static constexpr float kSpeed = 10;

@@ -40,6 +40,8 @@ class Renderer : public Behaviour {
   // The model's box in the object's local frame, before its scale.
   Vector3 localCenter;
   Vector3 localSize{1, 1, 1};
+  // Whether it shades what lies under it from the sun (the ground does not).
+  bool castShadows = true;
 
   Bounds bounds() const;
   // Whether an enabled camera sees it: what its object's listeners were last
@@ -54,6 +56,22 @@ class Renderer : public Behaviour {
   bool m_on = false;       // enabled and active
   bool m_visible = false;  // as the pass last decided, while watched
   int m_slot = -1;         // place in the visibility pass's list while watched
+};
+
+// A model's own surface, which its object's Renderer draws in place of the
+// object's colliders: triangles in the object's frame, each seen only from the
+// side it faces, which for corners a, b, c is along -(b - a) x (c - a) (as the
+// view lights a MeshCollider's), from the finest version to the coarsest;
+// version k + 1 is drawn from lodDistances[k] metres away on.
+class MeshFilter final : public Component {
+ public:
+  const char* typeName() const override { return "MeshFilter"; }
+  struct Mesh {
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;  // three vertex indices each
+  };
+  std::vector<Mesh> lods;
+  std::vector<float> lodDistances;
 };
 
 // A view into the world; y up, looking along its object's +z. Every enabled

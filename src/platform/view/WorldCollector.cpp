@@ -34,6 +34,7 @@ using view_names::Lower;
 struct Look {
   Color color;
   bool stripes = false;
+  bool grid = false;
 };
 
 bool HexColor(const std::string& text, Color& out) {
@@ -50,9 +51,8 @@ bool HexColor(const std::string& text, Color& out) {
   return true;
 }
 
-Look LookOf(const GameObject& go, const Renderer* renderer) {
-  if (Color c; renderer && HexColor(renderer->material, c)) return {c};
-  const std::string name = Lower(renderer && !renderer->material.empty() ? renderer->material : go.name());
+Look LookByName(const std::string& name) {
+  if (Has(name, {"terrain"})) return {{0.36f, 0.55f, 0.3f, 1}, false, true};
   if (Has(name, {"water", "sea", "lake"})) return {{0.15f, 0.42f, 0.75f, 1}, true};
   if (Has(name, {"ramp", "jump", "launch"})) return {{0.95f, 0.55f, 0.12f, 1}, true};
   if (Has(name, {"road", "track", "bridge", "street"})) return {{0.32f, 0.33f, 0.36f, 1}, true};
@@ -61,7 +61,7 @@ Look LookOf(const GameObject& go, const Renderer* renderer) {
   if (Has(name, {"finish", "stop", "zone", "save", "mark"})) return {{0.95f, 0.95f, 0.95f, 1}, true};
   if (Has(name, {"rock", "stone", "cliff"})) return {{0.5f, 0.45f, 0.4f, 1}};
   if (Has(name, {"tree", "grass", "bush"})) return {{0.25f, 0.55f, 0.25f, 1}};
-  if (Has(name, {"ground", "terrain", "floor"})) return {{0.4f, 0.58f, 0.32f, 1}};
+  if (Has(name, {"ground", "floor"})) return {{0.4f, 0.58f, 0.32f, 1}};
   if (Has(name, {"police", "player", "car"})) return {{0.12f, 0.22f, 0.65f, 1}};
   if (Has(name, {"hazard", "hammer", "blade", "propeller", "ufo", "heli", "jet", "spring"})) {
     return {{0.8f, 0.15f, 0.15f, 1}};
@@ -70,6 +70,20 @@ Look LookOf(const GameObject& go, const Renderer* renderer) {
   const size_t h = std::hash<std::string>{}(name);
   return {{0.45f + 0.4f * static_cast<float>(h % 97) / 97.0f, 0.45f + 0.4f * static_cast<float>(h / 97 % 89) / 89.0f,
            0.45f + 0.4f * static_cast<float>(h / 8633 % 83) / 83.0f, 1}};
+}
+
+// A material may end in a colour of its own ("terrain #5a8c4d"): the words before it pick the
+// pattern, the colour replaces theirs.
+Look LookOf(const GameObject& go, const Renderer* renderer) {
+  std::string name = Lower(renderer && !renderer->material.empty() ? renderer->material : go.name());
+  Color own;
+  const size_t hash = name.rfind('#');
+  const bool colored = hash != std::string::npos && HexColor(name.substr(hash), own);
+  if (colored && name.find_first_not_of(' ', 0) == hash) return {own};
+  if (colored) name.resize(hash);
+  Look look = LookByName(name);
+  if (colored) look.color = own;
+  return look;
 }
 
 // Triggers are invisible, except the marks a player is meant to see.
@@ -114,7 +128,43 @@ void AddShape(Walker& w, WorldShape::Kind kind, Vector3 position, Quaternion rot
   WorldView::Compose(position, rotation, size, s.model);
   s.color = look.color;
   s.pattern = look.stripes;
+  s.grid = look.grid;
   s.textureOffset = offset;
+  w.Add(s);
+}
+
+// A model's own mesh, in the version its distance from the camera asks for.
+void AddModel(Walker& w, const MeshFilter& model, const Renderer& renderer, const Transform& t, Look look,
+              float offset) {
+  const Bounds b = renderer.bounds();
+  const Vector3 eye = w.scene.camera.position;
+  float far = 0;
+  for (int i = 0; i < 3; ++i) {
+    const float gap = std::max(std::fabs(eye[i] - b.center[i]) - b.extents[i], 0.0f);
+    far += gap * gap;
+  }
+  far = std::sqrt(far);
+  size_t version = 0;
+  while (version + 1 < model.lods.size() && version < model.lodDistances.size() && far >= model.lodDistances[version]) {
+    ++version;
+  }
+  const MeshFilter::Mesh& mesh = model.lods[version];
+  WorldShape s;
+  s.kind = WorldShape::Kind::Mesh;
+  WorldView::Compose(t.position(), t.rotation(), t.lossyScale(), s.model);
+  s.color = look.color;
+  s.pattern = look.stripes;
+  // Far away the pattern averages out to its colour and the shadows on it are specks: the coarse
+  // versions are drawn plain and unshaded.
+  s.grid = look.grid && version == 0;
+  s.receivesShadows = version == 0;
+  s.textureOffset = offset;
+  s.vertices = &mesh.vertices;
+  s.triangles = &mesh.triangles;
+  s.oneSided = true;
+  // Apart from the colliders' keys (their plain instance ids): the top bit, and the version.
+  s.meshKey =
+      (uintptr_t{1} << (sizeof(uintptr_t) * 8 - 1)) | (static_cast<uintptr_t>(model.instanceId()) << 3) | version;
   w.Add(s);
 }
 
@@ -262,8 +312,17 @@ void Walk(GameObject& go, Walker& w) {
     const Quaternion r = t.rotation();
     const std::string lower = Lower(go.name());
     Vector3 bodySize{1.9f, 1.4f, 4.6f};
+    const MeshFilter* model = renderer ? go.GetComponent<MeshFilter>() : nullptr;
+    const bool modelled = model && !model->lods.empty();
+    if (modelled) AddModel(w, *model, *renderer, t, look, offset);
     for (Collider* c : go.GetComponents<Collider>()) {
       if (!c->isActiveAndEnabled()) continue;
+      // The ground's own patches draw it, and the plane under everything gives way to it.
+      if (dynamic_cast<TerrainCollider*>(c)) {
+        scene.ground = false;
+        continue;
+      }
+      if (modelled) continue;
       if (c->isTrigger && !VisibleTrigger(lower)) continue;
       const Vector3 centre = t.position() + r * Mul(c->center, scale);
       if (auto* box = dynamic_cast<BoxCollider*>(c)) {
@@ -294,6 +353,7 @@ void Walk(GameObject& go, Walker& w) {
         WorldView::Compose(t.position(), r, scale, s.model);
         s.color = look.color;
         s.pattern = look.stripes;
+        s.grid = look.grid;
         s.textureOffset = offset;
         s.vertices = &mesh->vertices;
         s.triangles = &mesh->triangles;
@@ -307,7 +367,7 @@ void Walk(GameObject& go, Walker& w) {
     // rolls on the vehicle's wheels.
     if (auto* car = go.GetComponent<VehicleController>()) {
       AddCarParts(w, t, t.position(), bodySize, car);
-    } else if (renderer && !hasBody && go.GetComponents<Collider>().empty()) {
+    } else if (renderer && !hasBody && go.GetComponents<Collider>().empty() && !modelled) {
       // A model without a collider: a block of its scale resting on its position (a
       // floor is a wide slab), a car's body with its cabin and wheels.
       const bool floor = Has(lower, {"floor"}) || Has(Lower(renderer->material), {"floor"});
@@ -317,6 +377,9 @@ void Walk(GameObject& go, Walker& w) {
       AddShape(w, WorldShape::Kind::Box, centre, r, size, look, offset);
       if (Has(lower, {"car"}) && !floor) AddCarParts(w, t, centre, size, nullptr);
     }
+  }
+  if (renderer && !renderer->castShadows) {
+    for (size_t i = shapesBefore; i < scene.shapes.size(); ++i) scene.shapes[i].castsShadow = false;
   }
   // A button out in the world is pressed where its shapes are drawn.
   if (scene.shapes.size() > shapesBefore && go.GetComponent<Button>() && !go.GetComponent<RectTransform>()) {
@@ -355,6 +418,7 @@ void CollectWorld(Engine& engine, WorldScene& scene) {
     scene.camera.fieldOfView = 50;
   }
   scene.shadows = LightShadows::None;
+  scene.ground = true;
   scene.particles.clear();
   Walker w{scene, engine.time().fixedStepFraction, engine.time().time};
   for (GameObject* root : engine.SceneRoots()) Walk(*root, w);

@@ -404,6 +404,25 @@ void WorldView::Compose(Vector3 position, Quaternion rotation, Vector3 size, flo
   std::memcpy(out, glm::value_ptr(m), sizeof(float) * 16);
 }
 
+bool WorldView::OutOfView(const WorldShape& s, const Mesh& mesh, const glm::mat4& viewProj) {
+  const glm::vec3 lo = s.kind == WorldShape::Kind::Mesh ? glm::make_vec3(mesh.lo) : glm::vec3(-0.5f);
+  const glm::vec3 hi = s.kind == WorldShape::Kind::Mesh ? glm::make_vec3(mesh.hi) : glm::vec3(0.5f);
+  const glm::mat4 toClip = viewProj * glm::make_mat4(s.model);
+  // Out when every corner of its box lies beyond the same side of the view.
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec4 p = toClip * glm::vec4(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z, 1);
+    const float w = p.w;
+    outside[0] += p.x < -w ? 1 : 0;
+    outside[1] += p.x > w ? 1 : 0;
+    outside[2] += p.y < -w ? 1 : 0;
+    outside[3] += p.y > w ? 1 : 0;
+    outside[4] += p.z < -w ? 1 : 0;
+    outside[5] += p.z > w ? 1 : 0;
+  }
+  return std::any_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
+}
+
 float WorldView::NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 eye) {
   // The eye in the shape's own frame, clamped into its bounds, back in the world.
   const glm::mat4 model = glm::make_mat4(s.model);
@@ -549,6 +568,7 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
       rects.clear();
       for (const DrawItem& caster : m_order) {
         if (&caster == self && scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh) continue;
+        if (!scene.shapes[caster.shape].castsShadow) continue;
         if (caster.top <= bottom + reach) continue;
         PixelRect r{std::max(where.x0, caster.shadow.x0), std::max(where.y0, caster.shadow.y0),
                     std::min(where.x1, caster.shadow.x1), std::min(where.y1, caster.shadow.y1)};
@@ -581,25 +601,38 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
     use(lit[pattern]);
     drawWith();
   };
-  // The built-in shapes' outer faces come out clockwise on the screen and in the sun's map alike.
-  glCullFace(GL_FRONT);
+  // The built-in shapes' outer faces come out clockwise on the screen and in the sun's map alike; a
+  // mesh's faces look against their corners' cross product, so they come out the other way round.
+  GLenum culled = GL_FRONT;
+  glCullFace(culled);
   bool culling = false;
   glDisable(GL_CULL_FACE);
   for (const DrawItem& item : m_order) {
     const WorldShape& s = scene.shapes[item.shape];
     // The built-in shapes are closed, so their far sides need not be drawn; a mesh may be open.
-    const bool closed = s.kind != WorldShape::Kind::Mesh;
-    if (closed != culling) {
-      closed ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-      culling = closed;
+    const bool mesh = s.kind == WorldShape::Kind::Mesh, cull = !mesh || s.oneSided;
+    if (cull != culling) {
+      cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      culling = cull;
+    }
+    if (cull && culled != (mesh ? GL_BACK : GL_FRONT)) {
+      culled = mesh ? GL_BACK : GL_FRONT;
+      glCullFace(culled);
     }
     if (shadowPass) {
+      if (!s.castsShadow) continue;
       glUniformMatrix4fv(m_shadowModel, 1, GL_FALSE, s.model);
       glBindVertexArray(item.mesh->vao);
       glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
     } else {
-      drawShadowed(s.pattern && patterns ? kStripes : kPlain, item.onScreen, &item, item.bottom,
-                   [&] { draw(s.model, s.color, s.textureOffset, item.mesh->vao, item.mesh->count); });
+      const int pattern = !patterns ? kPlain : s.grid ? kGrid : s.pattern ? kStripes : kPlain;
+      const auto drawIt = [&] { draw(s.model, s.color, s.textureOffset, item.mesh->vao, item.mesh->count); };
+      if (s.receivesShadows) {
+        drawShadowed(pattern, item.onScreen, &item, item.bottom, drawIt);
+      } else {
+        use(lit[pattern]);
+        drawIt();
+      }
     }
   }
   glDisable(GL_CULL_FACE);
@@ -632,14 +665,20 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   const glm::vec3 cam(scene.camera.position.x, scene.camera.position.y, scene.camera.position.z);
   const int shadowMode = scene.shadows == LightShadows::None ? 0 : scene.shadows == LightShadows::Hard ? 1 : 2;
 
+  const glm::mat4 vp = ViewProjection(scene, widthPx, heightPx);
   // Nearest first, so that what is hidden behind is rejected by the depth test before it is shaded.
   m_order.clear();
   for (size_t i = 0; i < scene.shapes.size(); ++i) {
     const Mesh& mesh = MeshFor(scene.shapes[i]);
     if (!mesh.count) continue;
+    // A shape that casts no shadow matters only where the camera sees it (the ground's far patches).
+    if (!scene.shapes[i].castsShadow && OutOfView(scene.shapes[i], mesh, vp)) continue;
     m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position), static_cast<uint32_t>(i), &mesh, {}, {}, 0, 0});
   }
-  std::sort(m_order.begin(), m_order.end(), [](const DrawItem& a, const DrawItem& b) {
+  // The ground after everything else (most of it is hidden by what stands on it), nearest first too.
+  std::sort(m_order.begin(), m_order.end(), [&scene](const DrawItem& a, const DrawItem& b) {
+    const bool groundA = !scene.shapes[a.shape].castsShadow, groundB = !scene.shapes[b.shape].castsShadow;
+    if (groundA != groundB) return groundB;
     return a.distance < b.distance || (a.distance == b.distance && a.shape < b.shape);
   });
 
@@ -682,7 +721,6 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   // The lowest quality draws plain surfaces and not as far.
   WorldCamera camera = scene.camera;
   if (scene.qualityLevel <= 0) camera.farClip = std::min(camera.farClip, kLowQualityFar);
-  glm::mat4 vp = ViewProjection(scene, widthPx, heightPx);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowMode ? m_shadowTex : 0);
   if (shadowMode && m_shadowFilter != shadowMode) {

@@ -31,6 +31,10 @@ struct WorldShape {
   uintptr_t meshKey = 0;  // a mesh's identity for its cached buffers (its collider's instance id)
   float textureOffset = 0;  // scrolls the surface pattern (water, belts)
   bool pattern = false;     // draws the road / water stripes
+  bool grid = false;        // draws the ground's grid
+  bool castsShadow = true;  // the ground casts none: it is never drawn into the sun's map
+  bool oneSided = false;    // a mesh seen only from the side its faces look to (a model's own)
+  bool receivesShadows = true;  // the far ground does not: the shadows there are too small to see
 };
 
 // A particle this frame: a soft round spot, or a streak from its position along `stretch`.
@@ -68,7 +72,7 @@ struct WorldScene {
   float fogDensity = 0.01f;
   Color fogColor{0.6f, 0.7f, 0.8f, 1};
   int qualityLevel = 2;
-  bool ground = true;  // a ground plane under everything
+  bool ground = true;  // a ground plane under everything, unless the scene has ground of its own
 };
 
 class WorldView {
@@ -120,6 +124,7 @@ class WorldView {
   const Mesh& MeshFor(const WorldShape& s);
   void DropUnusedMeshes();
   static float NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 eye);
+  static bool OutOfView(const WorldShape& s, const Mesh& mesh, const glm::mat4& viewProj);
   // The lowest point of the sky's band on the screen (-1 bottom .. 1 top).
   static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
   void EnsureShadowMap(int size);
