@@ -49,9 +49,15 @@ Outcome Command(const std::string& line, const fs::path& dir) {
 
 std::string Scenario(const char* name) { return std::string(PC_SOURCE_DIR) + "/tests/scenarios/" + name; }
 
+// The words that run a command in a screen of its own of that size.
+std::string Xvfb(int width = 1280, int height = 720) {
+  return "sh " + Quote(std::string(PC_SOURCE_DIR) + "/tests/view/with_xvfb.sh") + " " + std::to_string(width) + "x" +
+         std::to_string(height) + " ";
+}
+
 std::string InDisplay(const std::string& args, int width = 1280, int height = 720) {
-  return "xvfb-run -a -s '-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24' " +
-         PC_POLICECAR + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") + " play " + args;
+  return Xvfb(width, height) + PC_POLICECAR + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") +
+         " play " + args;
 }
 
 struct Region {
@@ -243,7 +249,7 @@ TEST_F(PlayWindowTest, AnAdThePlayerMaySkipShowsItsSkipControlAndTheSkipClosesIt
   EXPECT_EQ(skipped.exit, 0) << skipped.output;
 
   const fs::path png = dir.path() / "skip.png";
-  Outcome r = Command("xvfb-run -a -s '-screen 0 1280x720x24' " + game + " play --script " + Quote(script.string()) +
+  Outcome r = Command(Xvfb() + game + " play --script " + Quote(script.string()) +
                           " --screenshot-after 11.3 " + Quote(png.string()),
                       dir.path());
   ASSERT_EQ(r.exit, 0) << r.output;
@@ -424,7 +430,7 @@ TEST_F(PlayWindowTest, ClosingTheWindowKeepsTheProgressOfTheLastFrame) {
   const std::string inner = game + " play & p=$!; until " + game +
                             " prefs get SessionCount >/dev/null 2>&1 || ! kill -0 $p 2>/dev/null; do sleep 0.1; done; "
                             "kill -TERM $p; wait $p; echo exit=$?";
-  Outcome r = Command("xvfb-run -a -s '-screen 0 1280x720x24' sh -c " + Quote(inner), dir.path());
+  Outcome r = Command(Xvfb() + "sh -c " + Quote(inner), dir.path());
   EXPECT_NE(r.output.find("exit=0"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("--- summary ---"), std::string::npos) << r.output;
   Outcome prefs = Command(game + " prefs get SessionCount", dir.path());
