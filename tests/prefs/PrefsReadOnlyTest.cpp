@@ -2,6 +2,8 @@
 // mount, or only its store file on one. Each case runs in a child process
 // with mount and user namespaces of its own, which bind the target read-only
 // for that child alone, so the test needs no root and leaves no mount behind.
+// No thread of the test may be running at the fork (a lock it held would
+// stay held in the child for ever).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -114,14 +116,21 @@ TEST(PrefsReadOnly, AStoreNothingCanWriteIsReadAsItLiesAndNothingIsCreatedBeside
 
 TEST(PrefsReadOnly, CommitsStillInTheLogOfAStoreOnAReadOnlyMountAreRead) {
   TempDir dir;
-  // The game holds the store open, so its last commits are in the log, not yet in the file.
-  PrefsStore game(OpenSqlitePrefs(dir.path()));
-  game.SetIntValue("InGameCoins", 2000);
-  ASSERT_TRUE(game.Flush());
-  game.SetIntValue("InGameCoins", 3000);
-  ASSERT_TRUE(game.Flush());
+  {
+    PrefsStore store(OpenSqlitePrefs(dir.path()));
+    store.SetIntValue("InGameCoins", 2000);
+    ASSERT_TRUE(store.Flush());
+  }
+  // A game's connection still open: its last commit is in the log, not yet in
+  // the file. A bare one, so that no thread holds a lock across the fork.
+  sqlite3* game = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / "prefs.db").c_str(), &game), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(game, "PRAGMA journal_mode=WAL; UPDATE prefs SET value = 3000 WHERE key = 'InGameCoins'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
   ASSERT_GT(fs::file_size(dir.path() / "prefs.db-wal"), 0u);
   const ChildRun run = WithReadOnly(dir.path(), [&](int out) { return ReadStore(dir.path(), out); });
+  sqlite3_close(game);
   if (run.code == kNoNamespaces) GTEST_SKIP() << "no user and mount namespaces here";
   EXPECT_EQ(run.code, 0) << run.report;
   EXPECT_EQ(run.report, "InGameCoins=3000;");
