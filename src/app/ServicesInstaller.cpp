@@ -198,6 +198,9 @@ void Install(GameHost& host) {
     as.collectorUrl = host.Setting("analytics-collector").value_or("");
     as.writerThread = true;  // the frame never waits on the queue's disk
     system->analytics = std::make_unique<SqliteAnalytics>(as);
+    // Records lost for good reach the trace, and so the closing summary.
+    system->analytics->SetDropObserver(
+        [&engine = host.engine()](int64_t dropped) { engine.trace().Emit("analytics", {{"dropped", dropped}}); });
     system->notifications = std::make_unique<SqliteNotifications>(o.dataDir);
   }
 

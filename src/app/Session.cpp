@@ -62,6 +62,9 @@ void Session::Observe(const TraceEvent& e) {
     std::string level = e.FieldText("level");
     m_totals.warnings += level == "warning";
     m_totals.errors += level == "error";
+  } else if (e.kind == "analytics") {
+    const TraceValue* dropped = e.Field("dropped");
+    if (dropped && std::holds_alternative<int64_t>(*dropped)) m_totals.analyticsDropped += std::get<int64_t>(*dropped);
   } else if (e.kind == "outcome") {
     std::string text = e.FieldText("result") + " " + e.FieldText("cause");
     const TraceValue* d = e.Field("distance");
@@ -114,6 +117,7 @@ std::string Session::FormatSummary(const SessionSummary& s) {
   out += "warnings:      " + std::to_string(s.warnings) + "\n";
   out += "errors:        " + std::to_string(s.errors) + "\n";
   for (const std::string& o : s.outcomes) out += "outcome:       " + o + "\n";
+  if (s.analyticsDropped > 0) out += "analytics:     " + std::to_string(s.analyticsDropped) + " records dropped\n";
   if (s.quit) out += "the game quit\n";
   return out;
 }

@@ -31,6 +31,7 @@ struct SessionSummary {
   int warnings = 0;
   int errors = 0;
   std::vector<std::string> outcomes;  // each result screen: "complete landed 270 m, 1000 coins"
+  int64_t analyticsDropped = 0;  // records the analytics queue lost for good
   bool quit = false;
 };
 

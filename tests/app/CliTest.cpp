@@ -315,6 +315,28 @@ TEST_F(CliFixture, ANewlineInALinkCannotForgeATraceLine) {
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("\n[     9    0.150s] toast        text=forged")));
 }
 
+TEST_F(CliFixture, TheSummaryCountsAnalyticsRecordsLostForGood) {
+  {
+    AnalyticsSettings settings;
+    settings.dataFolder = dir.path();
+    SqliteAnalytics analytics(settings);
+    for (const char* name : {"a", "b", "c"}) analytics.LogEvent(name);
+    analytics.Flush();
+  }
+  // Refused by a collector more than a week ago: the launch lets them go.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir.path() / SqliteAnalytics::kDatabaseFile).c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE events SET state = 3, time_ms = time_ms - 8 * 86400000 WHERE name != 'c'",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  CliRun r = Cli({"run", "--frames", "3", "--quiet", "--data-dir", data()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("analytics:     2 records dropped\n"));
+  CliRun again = Cli({"run", "--frames", "3", "--quiet", "--data-dir", data()});
+  EXPECT_THAT(again.out, ::testing::Not(HasSubstr("analytics:")));
+}
+
 TEST_F(CliFixture, RunIsBoundedByFramesOrSecondsAndSummarises) {
   CliRun frames = Cli({"run", "--frames", "45", "--data-dir", data()});
   EXPECT_EQ(frames.code, 0) << frames.err;

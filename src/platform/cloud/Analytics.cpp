@@ -263,6 +263,8 @@ struct SqliteAnalytics::Impl {
   std::size_t pendingBytes = 0;
   AnalyticsStats stats;
   std::function<void(const AnalyticsRecord&)> observer;
+  std::function<void(int64_t)> dropObserver;
+  int64_t reportedDrops = 0;  // game thread: what the drop observer has been told
   std::atomic<bool> commitFailing{false};  // also read by the writer's wait
   int64_t unloggedDrops = 0;
   Clock::time_point lastDropLog{};
@@ -271,6 +273,9 @@ struct SqliteAnalytics::Impl {
   std::size_t queuedRows = 0;
   std::size_t queuedBytes = 0;
   std::size_t sentBytes = 0;
+  std::size_t rejectedRows = 0;
+  int refusedInARow = 0;  // single records, none taken between
+  bool paused = false;    // the collector refuses everything: no upload until the next launch
 
   HttpClient http;
   HttpRequestHandle upload;
@@ -411,6 +416,7 @@ struct SqliteAnalytics::Impl {
     stats.uploaded += queueStats.uploaded;
     stats.uploadFailures += queueStats.uploadFailures;
     stats.rejected += queueStats.rejected;
+    stats.droppedRejected += queueStats.droppedRejected;
     for (auto& [level, text] : messages) Log::Write(level, text);
     messages.clear();
   }
@@ -436,6 +442,7 @@ struct SqliteAnalytics::Impl {
       if (!inMemory) db->CheckpointInBackground();
       insert = db->Prepare("INSERT INTO events(time_ms, kind, name, params, bytes) VALUES(?1, ?2, ?3, ?4, ?5)");
       Recount();
+      RetryRejected();
     }
     if (!inMemory) OpenLogFile();
   }
@@ -443,11 +450,12 @@ struct SqliteAnalytics::Impl {
   void Recount() {
     SqliteStatement count = db->Prepare(
         "SELECT TOTAL(state = 0), TOTAL(CASE WHEN state <= 1 THEN bytes END), "
-        "TOTAL(CASE WHEN state >= 2 THEN bytes END) FROM events");
+        "TOTAL(CASE WHEN state = 2 THEN bytes END), TOTAL(state = 3) FROM events");
     if (!count.Step()) return;
     queuedRows = static_cast<std::size_t>(count.Double(0));
     queuedBytes = static_cast<std::size_t>(count.Double(1));
     sentBytes = static_cast<std::size_t>(count.Double(2));
+    rejectedRows = static_cast<std::size_t>(count.Double(3));
   }
 
   void OpenLogFile() {
@@ -545,8 +553,7 @@ struct SqliteAnalytics::Impl {
   int64_t TrimOldest(int state, std::size_t& bytes, std::size_t cap, std::size_t* rows) {
     int64_t removed = 0;
     while (bytes > cap) {
-      SqliteStatement oldest = db->Prepare(
-          "SELECT id, bytes FROM events WHERE (?1 = 2 AND state >= 2) OR state = ?1 ORDER BY id LIMIT 512");
+      SqliteStatement oldest = db->Prepare("SELECT id, bytes FROM events WHERE state = ?1 ORDER BY id LIMIT 512");
       oldest.Bind(1, int64_t{state});
       int64_t lastId = -1;
       std::size_t freed = 0;
@@ -557,8 +564,7 @@ struct SqliteAnalytics::Impl {
         ++count;
       }
       if (lastId < 0) break;
-      SqliteStatement erase =
-          db->Prepare("DELETE FROM events WHERE ((?1 = 2 AND state >= 2) OR state = ?1) AND id <= ?2");
+      SqliteStatement erase = db->Prepare("DELETE FROM events WHERE state = ?1 AND id <= ?2");
       if (!erase.Bind(1, int64_t{state}).Bind(2, lastId).Run()) break;
       bytes -= std::min(freed, bytes);
       if (rows) *rows -= static_cast<std::size_t>(count);
@@ -586,6 +592,43 @@ struct SqliteAnalytics::Impl {
     lastDropLog = now;
   }
 
+  // Refused records past the keeping rules go for good, oldest first; the count.
+  int64_t DropOldRejected() {
+    int64_t dropped = 0;
+    SqliteStatement expired = db->Prepare("DELETE FROM events WHERE state = 3 AND time_ms < ?1");
+    if (expired.Bind(1, WallMs() - static_cast<int64_t>(settings.keepRejectedFor.count())).Run()) {
+      dropped += db->Changes();
+    }
+    SqliteStatement surplus = db->Prepare(
+        "DELETE FROM events WHERE id IN (SELECT id FROM events WHERE state = 3 ORDER BY id DESC LIMIT -1 OFFSET ?1)");
+    if (surplus.Bind(1, static_cast<int64_t>(settings.maxRejectedRecords)).Run()) {
+      dropped += db->Changes();
+    }
+    if (dropped > 0) {
+      QueueStats().droppedRejected += dropped;
+      Say(LogLevel::Error, "analytics: " + std::to_string(dropped) + " records the collector refused are dropped (kept " +
+                               std::to_string(settings.keepRejectedFor.count() / 3600000) + " h and " +
+                               std::to_string(settings.maxRejectedRecords) + " records at most)");
+    }
+    return dropped;
+  }
+
+  // The launch: what the collector refused before goes out again, to whatever collector there is now.
+  void RetryRejected() {
+    if (rejectedRows == 0) return;
+    DropOldRejected();
+    SqliteStatement requeue = db->Prepare("UPDATE events SET state = 0 WHERE state = 3");
+    if (requeue.Run()) {
+      const int64_t retried = db->Changes();
+      stats.retried += retried;
+      if (retried > 0) {
+        Say(LogLevel::Info, "analytics: " + std::to_string(retried) +
+                                " records the collector refused before are queued to be sent again");
+      }
+    }
+    Recount();
+  }
+
   // Worth sending again as it is: the network, the collector's own trouble,
   // a redirect (not followed) or a missing route, both a collector set up wrong.
   static bool Retryable(const HttpRequest& r) {
@@ -605,6 +648,7 @@ struct SqliteAnalytics::Impl {
       db->Prepare("UPDATE events SET state = 2, sent_ms = ?1 WHERE state = 1").Bind(1, WallMs()).Run();
       QueueStats().uploaded += static_cast<int64_t>(uploadRows);
       retryDelay = std::chrono::milliseconds(0);
+      refusedInARow = 0;
       // After a split, batches grow back towards their full size.
       batchLimit = std::min(batchLimit * 2, settings.batchSize);
     } else if (Retryable(r)) {
@@ -621,14 +665,24 @@ struct SqliteAnalytics::Impl {
       Say(LogLevel::Warning, "analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" +
                                  r.error() + "); sending them in batches of " + std::to_string(batchLimit));
     } else {
-      db->Exec("UPDATE events SET state = 3 WHERE state = 1");
+      db->Prepare("UPDATE events SET state = 3, sent_ms = ?1 WHERE state = 1").Bind(1, WallMs()).Run();
       QueueStats().rejected += static_cast<int64_t>(uploadRows);
       retryDelay = std::chrono::milliseconds(0);
-      Say(LogLevel::Error,
-          "analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" + r.error() + ")");
+      Say(LogLevel::Error, "analytics: collector refused a batch of " + std::to_string(uploadRows) + " records (" +
+                               r.error() + "); kept to be sent again at the next launch");
+      if (++refusedInARow >= settings.refusalsBeforePause) {
+        paused = true;
+        Say(LogLevel::Error, "analytics: the collector refused " + std::to_string(refusedInARow) +
+                                 " records in a row, one at a time; uploads stop until the next launch and "
+                                 "the records stay queued");
+      }
     }
     upload.reset();
     Recount();
+    if (rejectedRows > settings.maxRejectedRecords) {
+      DropOldRejected();
+      Recount();
+    }
     if (sentBytes > settings.maxSentBytes) TrimOldest(2, sentBytes, settings.maxSentBytes, nullptr);
   }
 
@@ -660,13 +714,13 @@ struct SqliteAnalytics::Impl {
   }
 
   void PumpUpload() {
-    if (!db || settings.collectorUrl.empty()) return;
+    if (!db || settings.collectorUrl.empty() || paused) return;
     if (upload) {
       http.Poll();
       if (!upload->done()) return;
       FinishUpload();
     }
-    if (queuedRows > 0 && Clock::now() >= nextUpload) StartUpload();
+    if (queuedRows > 0 && !paused && Clock::now() >= nextUpload) StartUpload();
   }
 };
 
@@ -683,6 +737,7 @@ SqliteAnalytics::~SqliteAnalytics() {
   m_impl->StopWriter();  // its last commit first
   m_impl->Commit();
   m_impl->LogDrops(Clock::now());
+  ReportDrops();
   if (m_impl->upload) {
     m_impl->http.Cancel(m_impl->upload);
     if (m_impl->db) m_impl->db->Exec("UPDATE events SET state = 0 WHERE state = 1");
@@ -763,10 +818,26 @@ void SqliteAnalytics::SetUserProperty(std::string_view name, std::string_view va
 void SqliteAnalytics::Flush() {
   if (m_impl->threaded) {
     m_impl->HandOver();
-    return;
+  } else {
+    m_impl->Commit();
+    m_impl->PumpUpload();
   }
-  m_impl->Commit();
-  m_impl->PumpUpload();
+  ReportDrops();
+}
+
+void SqliteAnalytics::ReportDrops() {
+  Impl& impl = *m_impl;
+  if (!impl.dropObserver) return;
+  const AnalyticsStats& s = stats();
+  const int64_t dropped = s.droppedForSpace + s.droppedRejected;
+  if (dropped == impl.reportedDrops) return;
+  const int64_t news = dropped - impl.reportedDrops;
+  impl.reportedDrops = dropped;
+  impl.dropObserver(news);
+}
+
+void SqliteAnalytics::SetDropObserver(std::function<void(int64_t)> observer) {
+  m_impl->dropObserver = std::move(observer);
 }
 
 std::vector<AnalyticsRecord> SqliteAnalytics::List(const AnalyticsQuery& query) {
@@ -792,6 +863,7 @@ const AnalyticsStats& SqliteAnalytics::stats() const {
   impl.shownStats.uploaded += impl.publishedStats.uploaded;
   impl.shownStats.uploadFailures += impl.publishedStats.uploadFailures;
   impl.shownStats.rejected += impl.publishedStats.rejected;
+  impl.shownStats.droppedRejected += impl.publishedStats.droppedRejected;
   return impl.shownStats;
 }
 

@@ -105,7 +105,9 @@ struct AnalyticsStats {
   int64_t droppedForSpace = 0;  // queued records dropped by the size cap
   int64_t uploaded = 0;
   int64_t uploadFailures = 0;  // batches to be retried
-  int64_t rejected = 0;        // records the collector refused
+  int64_t rejected = 0;        // records the collector refused (each is sent again at the next launch)
+  int64_t retried = 0;         // refused records put back in the queue at the launch
+  int64_t droppedRejected = 0;  // refused records dropped for good: too old or too many
   int64_t breachesOf(AnalyticsLimit limit) const { return breachesBy[static_cast<int>(limit)]; }
 };
 
@@ -150,6 +152,15 @@ struct AnalyticsSettings {
   std::size_t maxLogFileBytes = std::size_t{5} << 20;
   std::chrono::milliseconds firstRetryDelay{1000};
   std::chrono::milliseconds maxRetryDelay{300000};
+  // Records the collector refused are kept and sent again at the next launch
+  // (with the collector it then has), until they are this old or this many,
+  // when the oldest are dropped and counted.
+  std::chrono::milliseconds keepRejectedFor = std::chrono::hours(24 * 7);
+  std::size_t maxRejectedRecords = 1000;
+  // Single records refused in a row, none taken between, that make the
+  // collector one that refuses everything: uploads stop for the launch and
+  // the records wait in the queue for the next one.
+  int refusalsBeforePause = 3;
   HttpOptions http;
   // Normal survives a crash of the game; Full also a loss of power, at a sync per frame.
   bool syncEveryCommit = false;
@@ -178,6 +189,10 @@ class SqliteAnalytics final : public AnalyticsService {
   std::size_t queued() const;
   // Called for each accepted record as it is logged (for the trace).
   void SetObserver(std::function<void(const AnalyticsRecord&)> observer);
+  // Called on the game thread, at a Flush or the close, with the records
+  // dropped for good since the last call (over the size cap, or refused and
+  // kept too long or too many).
+  void SetDropObserver(std::function<void(int64_t dropped)> observer);
 
   static constexpr const char* kDatabaseFile = "analytics.db";
   static constexpr const char* kLogFile = "analytics.jsonl";
@@ -186,6 +201,8 @@ class SqliteAnalytics final : public AnalyticsService {
   void DoLogEvent(std::string_view name, std::span<const AnalyticsParameter> parameters) override;
 
  private:
+  void ReportDrops();
+
   struct Impl;
   std::unique_ptr<Impl> m_impl;
 };

@@ -249,6 +249,7 @@ SqliteStatement SqliteDb::Prepare(const char* sql) {
 }
 
 int64_t SqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+int64_t SqliteDb::Changes() const { return sqlite3_changes64(m_db); }
 std::string SqliteDb::LastError() const { return sqlite3_errmsg(m_db); }
 
 SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db) { m_begun = m_db.Exec("BEGIN IMMEDIATE"); }

@@ -82,6 +82,8 @@ class SqliteDb {
   bool Exec(const char* sql);
   SqliteStatement Prepare(const char* sql);
   int64_t LastInsertRowId() const;
+  // Rows the last statement inserted, changed or deleted.
+  int64_t Changes() const;
   std::string LastError() const;
 
  private:
