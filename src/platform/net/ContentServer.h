@@ -3,7 +3,15 @@
 // HTTP on 127.0.0.1 at a free port, so that what the game downloads (replay
 // recordings, the house video) comes through the same requests a phone makes.
 // Only regular files inside the folder are served; anything else is a 404.
+//
+// One thread answers every connection as its socket is ready, so a client
+// that sends or reads a byte at a time holds nothing but its own connection:
+// the game's downloads beside it go on, each request and its answer end by a
+// deadline of their own, and Stop returns at once, closing every socket. An
+// answer is read from the file as it is sent, never built in memory; a
+// request for more than a few ranges is refused.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -16,8 +24,15 @@ class ContentServer {
  public:
   // Files larger than this are refused (the game's downloads are small).
   static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
-  // Threads answering requests; more requests at once wait their turn.
-  static constexpr std::size_t kWorkers = 4;
+  // Connections served at once; more wait in the listen queue.
+  static constexpr std::size_t kMaxConnections = 32;
+  // A request line and headers: longer is a 431.
+  static constexpr std::size_t kMaxRequestBytes = 8 * 1024;
+  // Ranges one request may ask for; more is a 416.
+  static constexpr std::size_t kMaxRanges = 4;
+  // From the connection to the end of its request, and to the end of its answer.
+  static constexpr std::chrono::seconds kRequestDeadline{5};
+  static constexpr std::chrono::seconds kConnectionDeadline{60};
 
   ContentServer();
   ~ContentServer();
