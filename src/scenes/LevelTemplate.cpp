@@ -314,6 +314,7 @@ void Build(GameObject& root, const LevelData& d) {
       c->vertices = m.vertices;
       c->triangles = m.triangles;
       Draw(piece, m.name == "Ramp" ? "ramp" : m.name == "Barrier" ? "#c9ccd2" : "road");
+      piece->GetComponent<Renderer>()->selfShadows = false;
       for (const Vector3& v : m.vertices) lowest = std::min(lowest, v.y);
     }
     strips.insert(strips.end(), laid.strips.begin(), laid.strips.end());

@@ -42,6 +42,8 @@ class Renderer : public Behaviour {
   Vector3 localSize{1, 1, 1};
   // Whether it shades what lies under it from the sun (the ground does not).
   bool castShadows = true;
+  // Whether its own mesh may shade itself; a road's deck, higher nowhere than its surface, cannot.
+  bool selfShadows = true;
 
   Bounds bounds() const;
   // Whether an enabled camera sees it: what its object's listeners were last

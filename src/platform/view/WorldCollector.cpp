@@ -358,6 +358,7 @@ void Walk(GameObject& go, Walker& w) {
         s.vertices = &mesh->vertices;
         s.triangles = &mesh->triangles;
         s.meshKey = static_cast<uintptr_t>(mesh->instanceId());
+        s.selfShadows = !renderer || renderer->selfShadows;
         w.Add(s);
       }
     }

@@ -436,8 +436,7 @@ float WorldView::NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 
   return glm::dot(d, d);
 }
 
-float WorldView::SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground) {
-  if (!ground) return -1;
+float WorldView::SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera) {
   // Where the ground ends (the far plane, in every direction on the level): the sky need not reach lower.
   const glm::quat q(camera.rotation.w, camera.rotation.x, camera.rotation.y, camera.rotation.z);
   glm::vec3 forward = q * glm::vec3(0, 0, 1);
@@ -528,12 +527,17 @@ bool WorldView::ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, 
     glm::vec3 lo = box[0], hi = box[0];
     for (const glm::vec3& c : box) lo = glm::min(lo, c), hi = glm::max(hi, c);
     lo -= margin, hi += margin;
+    float shade[4] = {lo.x, lo.z, hi.x, hi.z};
     for (int c = 0; c < 8; ++c) {
       const glm::vec3 p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
       volume[c] = p;
       volume[8 + c] = p + sun * (std::max(p.y - floor + margin, 0.0f) / -sun.y);
+      shade[0] = std::min(shade[0], volume[8 + c].x), shade[1] = std::min(shade[1], volume[8 + c].z);
+      shade[2] = std::max(shade[2], volume[8 + c].x), shade[3] = std::max(shade[3], volume[8 + c].z);
     }
     rectOf(volume, 16, item.shadow);
+    std::copy(std::begin(shade), std::end(shade), item.shade);
+    item.ground[0] = lo.x, item.ground[1] = lo.z, item.ground[2] = hi.x, item.ground[3] = hi.z;
   }
   return true;
 }
@@ -567,9 +571,17 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
       std::vector<PixelRect>& rects = m_shadowed;
       rects.clear();
       for (const DrawItem& caster : m_order) {
-        if (&caster == self && scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh) continue;
+        if (&caster == self &&
+            (scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh || !scene.shapes[caster.shape].selfShadows)) {
+          continue;
+        }
         if (!scene.shapes[caster.shape].castsShadow) continue;
         if (caster.top <= bottom + reach) continue;
+        // Its shadow falls on ground far from this surface (the big ground patches meet many such).
+        if (self && (caster.shade[2] < self->ground[0] || caster.shade[0] > self->ground[2] ||
+                     caster.shade[3] < self->ground[1] || caster.shade[1] > self->ground[3])) {
+          continue;
+        }
         PixelRect r{std::max(where.x0, caster.shadow.x0), std::max(where.y0, caster.shadow.y0),
                     std::min(where.x1, caster.shadow.x1), std::min(where.y1, caster.shadow.y1)};
         if (r.empty()) continue;
@@ -673,7 +685,15 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     if (!mesh.count) continue;
     // A shape that casts no shadow matters only where the camera sees it (the ground's far patches).
     if (!scene.shapes[i].castsShadow && OutOfView(scene.shapes[i], mesh, vp)) continue;
-    m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position), static_cast<uint32_t>(i), &mesh, {}, {}, 0, 0});
+    m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position),
+                       static_cast<uint32_t>(i),
+                       &mesh,
+                       {},
+                       {},
+                       0,
+                       0,
+                       {},
+                       {}});
   }
   // The ground after everything else (most of it is hidden by what stands on it), nearest first too.
   std::sort(m_order.begin(), m_order.end(), [&scene](const DrawItem& a, const DrawItem& b) {
@@ -752,7 +772,8 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   glUseProgram(m_skyProgram);
   glUniform3f(m_skyTop, skyTop.x, skyTop.y, skyTop.z);
   glUniform3f(m_skyHorizon, skyHorizon.x, skyHorizon.y, skyHorizon.z);
-  const float bottom = SkyBottom(vp, camera, scene.ground);
+  // Below the band lies the ground, the plane or a scene's own, or the horizon's colour it was cleared to.
+  const float bottom = SkyBottom(vp, camera);
   glUniform1f(m_skyBottom, bottom);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);

@@ -34,6 +34,7 @@ struct WorldShape {
   bool grid = false;        // draws the ground's grid
   bool castsShadow = true;  // the ground casts none: it is never drawn into the sun's map
   bool oneSided = false;    // a mesh seen only from the side its faces look to (a model's own)
+  bool selfShadows = true;  // a mesh that may shade itself (a built-in shape never does)
   bool receivesShadows = true;  // the far ground does not: the shadows there are too small to see
 };
 
@@ -118,6 +119,8 @@ class WorldView {
     PixelRect onScreen;  // where the shape can be drawn
     PixelRect shadow;    // where the shadow it casts can fall, on the screen
     float bottom, top;   // its lowest and highest point
+    float ground[4];     // x0, z0, x1, z1: the world's ground it stands over
+    float shade[4];      // and the ground its shadow can fall on
   };
   Mesh Build(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
   static void Drop(Mesh& m);
@@ -126,7 +129,7 @@ class WorldView {
   static float NearestDistance(const WorldShape& s, const Mesh& mesh, Vector3 eye);
   static bool OutOfView(const WorldShape& s, const Mesh& mesh, const glm::mat4& viewProj);
   // The lowest point of the sky's band on the screen (-1 bottom .. 1 top).
-  static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera, bool ground);
+  static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera);
   void EnsureShadowMap(int size);
   void DrawParticles(const WorldScene& scene, const glm::mat4& viewProj);
   // With the programs of this frame's shadows and fog (`shadowed`, and `lit` for the pixels no
