@@ -125,6 +125,8 @@ LevelHazard Hazard(const json& v, const std::string& field) {
   return h;
 }
 
+constexpr float kMostRoad = 20000;  // metres
+
 float Within(const json& obj, const std::string& path, std::string_view key, float fallback, float lo, float hi,
              const char* what) {
   const float v = NumberOr(obj, path, key, fallback);
@@ -232,9 +234,14 @@ LevelRoad Road(const json& v) {
   r.bank = Within(v, field, "bank", 0, -45, 45, "must be degrees from -45 to 45");
   const json& pieces = ListOr(v, field, "pieces");
   if (pieces.empty() || pieces.size() > 400) throw FieldError{"road.pieces", "must hold 1 to 400 pieces"};
-  float width = r.width, bank = r.bank;
-  for (size_t i = 0; i < pieces.size(); ++i)
+  float width = r.width, bank = r.bank, length = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
     r.pieces.push_back(RoadPiece(pieces[i], Index("road.pieces", i), width, bank));
+    const LevelRoadPiece& p = r.pieces.back();
+    length += p.length + p.radius * p.angle * 0.0174532925f;
+  }
+  // The ground is shaped along the whole road as the level loads.
+  if (length > kMostRoad) throw FieldError{"road.pieces", "must add up to at most 20 km of road"};
   return r;
 }
 

@@ -14,6 +14,7 @@ using Below = LevelRoadPiece::Below;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNear = 48;    // how far the road shapes the ground beside it
 constexpr float kCoarse = 16;  // spacing of the grid the far ground's height and distance come from
+constexpr double kFarWork = 2e7;  // strips seen from that grid's points at most: a huge course sees every few
 constexpr size_t kMostPoints = 600000;
 
 float Smoothstep(float lo, float hi, float x) {
@@ -98,13 +99,13 @@ float Noise(float x, float z, float wavelength, uint32_t seed) {
 
 // The far ground: the course's height near it, blended between its parts, and the distance to it.
 struct Far {
-  float x0, z0;
+  float x0, z0, step = kCoarse;
   int columns, rows;
   std::vector<float> base, distance;
 
   float Sample(const std::vector<float>& f, float x, float z) const {
-    const float fx = std::clamp((x - x0) / kCoarse, 0.0f, static_cast<float>(columns - 1));
-    const float fz = std::clamp((z - z0) / kCoarse, 0.0f, static_cast<float>(rows - 1));
+    const float fx = std::clamp((x - x0) / step, 0.0f, static_cast<float>(columns - 1));
+    const float fz = std::clamp((z - z0) / step, 0.0f, static_cast<float>(rows - 1));
     const int i = std::min(static_cast<int>(fx), columns - 2), j = std::min(static_cast<int>(fz), rows - 2);
     const float u = fx - static_cast<float>(i), v = fz - static_cast<float>(j);
     auto at = [&](int a, int b) {
@@ -119,16 +120,20 @@ struct Far {
 Far FarGround(const std::vector<Strip>& strips, float x0, float z0, float x1, float z1) {
   Far f;
   f.x0 = x0, f.z0 = z0;
-  f.columns = std::max(2, static_cast<int>(std::ceil((x1 - x0) / kCoarse)) + 1);
-  f.rows = std::max(2, static_cast<int>(std::ceil((z1 - z0) / kCoarse)) + 1);
+  while ((x1 - x0) * (z1 - z0) / (f.step * f.step) > 20000) f.step *= 2;
+  f.columns = std::max(2, static_cast<int>(std::ceil((x1 - x0) / f.step)) + 1);
+  f.rows = std::max(2, static_cast<int>(std::ceil((z1 - z0) / f.step)) + 1);
   f.base.assign(static_cast<size_t>(f.columns) * static_cast<size_t>(f.rows), 0);
   f.distance.assign(f.base.size(), kInf);
+  const double work = static_cast<double>(f.base.size()) * static_cast<double>(strips.size());
+  const size_t stride = std::max<size_t>(1, static_cast<size_t>(work / kFarWork));
   for (int j = 0; j < f.rows; ++j) {
     for (int i = 0; i < f.columns; ++i) {
       const size_t k = static_cast<size_t>(j) * static_cast<size_t>(f.columns) + static_cast<size_t>(i);
       double sum = 0, weights = 0;
-      for (const Strip& s : strips) {
-        const StripView v = s.See(x0 + static_cast<float>(i) * kCoarse, z0 + static_cast<float>(j) * kCoarse);
+      for (size_t n = 0; n < strips.size(); n += stride) {
+        const Strip& s = strips[n];
+        const StripView v = s.See(x0 + static_cast<float>(i) * f.step, z0 + static_cast<float>(j) * f.step);
         const double w = 1.0 / (static_cast<double>(v.distance) * v.distance + 400.0);
         sum += w * v.line;
         weights += w;

@@ -129,6 +129,13 @@ TEST(LevelTableTest, ARoadReadsPieceByPieceEachKeepingTheWidthAndBankBeforeIt) {
   EXPECT_EQ(minimal->terrain.margin, LevelTerrain{}.margin);
 }
 
+// Eleven pieces of 2 km: one too many.
+std::string LongRoad() {
+  std::string pieces;
+  for (int i = 0; i < 11; ++i) pieces += std::string(i ? ", " : "") + R"({"straight": 2000})";
+  return pieces;
+}
+
 // Each bad file names the file and the field at fault.
 TEST(LevelTableTest, BadFilesNameTheFileAndField) {
   struct Case {
@@ -194,6 +201,8 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("road", R"({"pieces": [{"straight": 10, "barrier": "middle"}]})"),
        "lv.json: road.pieces[0].barrier must be"},
       {with("terrain", R"({"color": "green"})"), "lv.json: terrain.color must be a colour written #rrggbb"},
+      {with("road", R"({"pieces": [)" + LongRoad() + "]}"),
+       "lv.json: road.pieces must add up to at most 20 km of road"},
   };
   for (const Case& c : cases) {
     std::string error;
