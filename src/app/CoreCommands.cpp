@@ -110,7 +110,13 @@ void RegisterRun() {
         session.SetTextOutput(&ctx.out);
       }
       for (int64_t n = 0; !Done(session, b, n); ++n) session.Step();
-      ctx.out << Session::FormatSummary(session.Summary());
+      session.SaveNow();
+      const SessionSummary summary = session.Summary();
+      ctx.out << Session::FormatSummary(summary);
+      if (summary.unsaved > 0) {
+        ctx.err << "policecar: the progress could not be saved (" << summary.saveError << ")\n";
+        return 2;
+      }
       return 0;
     });
   });

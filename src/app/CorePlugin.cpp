@@ -1,14 +1,16 @@
-// What the command brings itself: its sub-commands and the scenario verbs
-// that need only the engine.
+// What the command brings itself: its sub-commands, the scenario verbs that
+// need only the engine, and the watch on saving.
 
 namespace pc {
 
 void RegisterCoreCommands();
 void RegisterScenarioBuiltins();
+void RegisterSaveWatch();
 
 void RegisterCorePlugin() {
   RegisterCoreCommands();
   RegisterScenarioBuiltins();
+  RegisterSaveWatch();
 }
 
 }  // namespace pc

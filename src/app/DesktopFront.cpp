@@ -50,7 +50,8 @@ std::string SaveRects(const ScreenView& screens, const std::string& file) {
   for (const auto& [path, r] : screens.DrawnRects()) j[path] = {r.x, r.y, r.width, r.height};
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << j.dump(1) << '\n';
-  return out.good() ? std::string() : "cannot write " + file;
+  out.close();  // the last of it reaches the disk here, where a full one fails
+  return out.fail() ? "cannot write " + file : std::string();
 }
 
 }  // namespace

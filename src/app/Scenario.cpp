@@ -258,8 +258,14 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
   if (options.afterFrame) {
     while (!runner.stopped() && !runner.gameQuit() && !(options.finished && options.finished())) runner.Frames(1);
   }
+  session->SaveNow();
   SessionSummary summary = session->Summary();
   if (!options.quiet) out << Session::FormatSummary(summary);
+  if (summary.unsaved > 0) {
+    // Every expectation held, but the progress the run made is not on the disk.
+    err << scenario.name << ": FAILED: the progress could not be saved (" << summary.saveError << ")\n";
+    return kScenarioInvalid;
+  }
   out << scenario.name << ": passed (" << scenario.lines.size() << " commands, " << summary.frames << " frames)\n";
   return kScenarioPassed;
 }

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/PrefsStore.h"
 
 namespace pc {
 
@@ -28,6 +29,14 @@ void Session::Launch() {
 
 void Session::Land() {
   if (!m_host) return;
+  // What a launch could not save by its end is lost with it: the summary says so.
+  PrefsStore& prefs = m_host->engine().prefs();
+  if (!prefs.Flush()) {
+    if (const auto failure = prefs.saveFailure()) {
+      m_totals.unsaved += failure->unsaved;
+      m_totals.saveError = failure->error;
+    }
+  }
   const TimeState& t = m_host->engine().time();
   m_totals.frames += t.frameCount;
   m_totals.gameSeconds += t.time;
@@ -90,9 +99,15 @@ void Session::Observe(const TraceEvent& e) {
   if (m_output.keepEvents) m_events.Add(e);
 }
 
+bool Session::SaveNow() { return !m_host || m_host->engine().prefs().Flush(); }
+
 SessionSummary Session::Summary() const {
   SessionSummary s = m_totals;
   if (m_host) {
+    if (const auto failure = m_host->engine().prefs().saveFailure()) {
+      s.unsaved += failure->unsaved;
+      s.saveError = failure->error;
+    }
     const TimeState& t = m_host->engine().time();
     s.frames += t.frameCount;
     s.gameSeconds += t.time;
@@ -118,6 +133,10 @@ std::string Session::FormatSummary(const SessionSummary& s) {
   out += "errors:        " + std::to_string(s.errors) + "\n";
   for (const std::string& o : s.outcomes) out += "outcome:       " + o + "\n";
   if (s.analyticsDropped > 0) out += "analytics:     " + std::to_string(s.analyticsDropped) + " records dropped\n";
+  if (s.unsaved > 0) {
+    out += "NOT SAVED:     " + std::to_string(s.unsaved) + (s.unsaved == 1 ? " change" : " changes") +
+           " to the progress (" + s.saveError + ")\n";
+  }
   if (s.quit) out += "the game quit\n";
   return out;
 }

@@ -32,6 +32,10 @@ struct SessionSummary {
   int errors = 0;
   std::vector<std::string> outcomes;  // each result screen: "complete landed 270 m, 1000 coins"
   int64_t analyticsDropped = 0;  // records the analytics queue lost for good
+  // Changes to the prefs that could not be saved: at the end of a launch, and
+  // waiting in the one still running; why the last commit failed.
+  std::size_t unsaved = 0;
+  std::string saveError;
   bool quit = false;
 };
 
@@ -49,6 +53,8 @@ class Session {
   void Relaunch();
   const std::vector<TraceEvent>& events() const { return m_events.events(); }
   void SetTextOutput(std::ostream* text) { m_output.text = text; }
+  // Tries once more to save what the running launch could not, and waits for the try.
+  bool SaveNow();
   SessionSummary Summary() const;
   static std::string FormatSummary(const SessionSummary& s);
 

@@ -192,6 +192,20 @@ TEST_F(PlayWindowTest, TheMenuShowsTheWelcomePageWithItsTextAndButton) {
   EXPECT_GT(label.bright, 0.02) << "the button has no label";
 }
 
+TEST_F(PlayWindowTest, AScreenshotThatCannotBeWrittenWholeIsAnError) {
+  // A device that is always full: the file opens, and its writes fail with ENOSPC.
+  const fs::path png = dir.path() / "full.png";
+  fs::create_symlink("/dev/full", png);
+  Outcome r = Command(InDisplay("--script " + Quote(Scenario("window_menu.scn")) + " --screenshot-after 0.5 " +
+                                Quote(png.string())),
+                      dir.path());
+  EXPECT_EQ(r.exit, 2) << r.output;
+  EXPECT_NE(r.output.find("cannot write the screenshot " + png.string() + ": No space left on device"),
+            std::string::npos)
+      << r.output;
+  EXPECT_EQ(r.output.find("screenshot: "), std::string::npos) << r.output;
+}
+
 TEST_F(PlayWindowTest, AWiderWindowKeepsTheLayoutCentredAndTheBackdropStretched) {
   PlayAndShoot("window_menu.scn", 1.2, 1600, 720);
   EXPECT_NEAR(shot.CentreX(kPanel), 800, 2);

@@ -36,6 +36,8 @@ class PrefsBackend {
   virtual std::string Describe() const = 0;
   // Why the last Commit failed; the store logs it, the backend does not.
   virtual std::string LastError() const { return {}; }
+  // Whether the last Commit failed because the device is full.
+  virtual bool LastErrorFull() const { return false; }
 };
 
 class MemoryPrefsBackend final : public PrefsBackend {

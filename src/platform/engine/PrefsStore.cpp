@@ -121,6 +121,7 @@ bool PrefsStore::Flush() {
   if (!m_backend->Commit(m_pending.list())) {
     // Kept pending, so reads still see the values and a later commit saves them.
     m_lastError = m_backend->LastError();
+    m_lastFull = m_backend->LastErrorFull();
     if (m_failures++ == 0) {
       Log::Error("prefs: cannot save to " + m_backend->Describe() + " (" + m_lastError +
                  "); the values stay in memory and saving is retried");
@@ -151,6 +152,16 @@ bool PrefsStore::dirty() const {
 }
 
 int PrefsStore::failedCommits() const { return m_writer ? m_writer->status().failures : m_failures; }
+
+std::optional<PrefsStore::SaveFailure> PrefsStore::saveFailure() const {
+  if (m_writer) {
+    const PrefsWriter::Status s = m_writer->status();
+    if (s.failures == 0) return std::nullopt;
+    return SaveFailure{s.failures, m_pending.size() + s.uncommitted, s.full, m_writer->lastError()};
+  }
+  if (m_failures == 0) return std::nullopt;
+  return SaveFailure{m_failures, m_pending.size(), m_lastFull, m_lastError};
+}
 
 uint64_t PrefsStore::committedFrames() const { return m_writer ? m_writer->status().committed : 0; }
 

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,14 @@ class PrefsStore {
   bool dirty() const;
   // Commits failed in a row (0 when the last one succeeded).
   int failedCommits() const;
+  // While commits fail: how many in a row, the changes they keep waiting, and why.
+  struct SaveFailure {
+    int failures = 0;
+    std::size_t unsaved = 0;
+    bool deviceFull = false;
+    std::string error;
+  };
+  std::optional<SaveFailure> saveFailure() const;
   // Frames committed by the writer thread so far (0 without one).
   uint64_t committedFrames() const;
   // Changes not yet committed: one per key (and a clear) in the frame's set,
@@ -81,6 +90,7 @@ class PrefsStore {
   int m_failures = 0;
   int m_framesToWait = 0;
   std::string m_lastError;
+  bool m_lastFull = false;
   std::unique_ptr<PrefsWriter> m_writer;  // null: commits run in the frame
   uint64_t m_reportedFailureRuns = 0;
   uint64_t m_reportedRecoveries = 0;

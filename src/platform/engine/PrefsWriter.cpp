@@ -85,6 +85,7 @@ void PrefsWriter::Run() {
     lock.unlock();
     const bool ok = m_backend.Commit(m_work.list());
     std::string error = ok ? std::string() : m_backend.LastError();
+    const bool full = !ok && m_backend.LastErrorFull();
     lock.lock();
     m_committing = false;
     ++m_attempts;
@@ -100,6 +101,7 @@ void PrefsWriter::Run() {
     } else {
       if (m_status.failures++ == 0) ++m_status.failureRuns;
       m_lastError = std::move(error);
+      m_status.full = full;
       const int frames = 1 << std::min(m_status.failures - 1, 8);
       retryAt = Clock::now() + m_firstRetry * frames;
     }

@@ -33,6 +33,7 @@ class PrefsWriter {
     int recoveredAfter = 0;    // the failures before the last recovery
     uint64_t failureRuns = 0;  // times a commit failed after a success (or first)
     std::size_t uncommitted = 0;  // changes handed over and not yet committed, one per key per set
+    bool full = false;            // the last failed commit found the device full
   };
 
   // `firstRetry`: the wait after the first failed commit, doubled for each further one.

@@ -155,6 +155,7 @@ class SqlitePrefsBackend final : public PrefsBackend {
       return false;
     }
     m_lastError.clear();
+    m_full = false;
     // Prepared once and kept: the commit's own work is binding and stepping.
     if (!Prepare("INSERT OR REPLACE INTO prefs(key, kind, value) VALUES(?, ?, ?)", &m_put) ||
         !Prepare("DELETE FROM prefs WHERE key = ?", &m_del) || !Exec("BEGIN IMMEDIATE")) {
@@ -182,7 +183,7 @@ class SqlitePrefsBackend final : public PrefsBackend {
         }
       }
       ok = sqlite3_step(st) == SQLITE_DONE;
-      if (!ok) m_lastError = std::string("write: ") + sqlite3_errmsg(m_db);
+      if (!ok) Failed("write: ");
       // Nothing of the change's memory stays bound once it is written.
       sqlite3_reset(st);
       sqlite3_clear_bindings(st);
@@ -196,26 +197,32 @@ class SqlitePrefsBackend final : public PrefsBackend {
 
   std::string Describe() const override { return m_file.string(); }
   std::string LastError() const override { return m_lastError; }
+  bool LastErrorFull() const override { return m_full; }
 
  private:
   bool Prepare(const char* sql, sqlite3_stmt** st) {
     if (*st) return true;
     if (sqlite3_prepare_v2(m_db, sql, -1, st, nullptr) == SQLITE_OK) return true;
-    m_lastError = std::string("prepare: ") + sqlite3_errmsg(m_db);
+    Failed("prepare: ");
     return false;
   }
 
   bool Exec(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) == SQLITE_OK) return true;
-    m_lastError = std::string(sql) + ": " + (err ? err : sqlite3_errmsg(m_db));
-    sqlite3_free(err);
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    Failed(std::string(sql) + ": ");
     return false;
+  }
+
+  // Keeps why the statement just run failed, before a rollback replaces it.
+  void Failed(const std::string& what) {
+    m_lastError = what + sqlite3_errmsg(m_db);
+    m_full = (sqlite3_errcode(m_db) & 0xff) == SQLITE_FULL;
   }
 
   sqlite3* m_db;  // null: a store that does not exist yet, opened for reading
   fs::path m_file;
   std::string m_lastError;
+  bool m_full = false;
   sqlite3_stmt* m_put = nullptr;
   sqlite3_stmt* m_del = nullptr;
   std::unique_ptr<WalCheckpointer> m_checkpointer;

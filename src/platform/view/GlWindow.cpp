@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <stb_image_write.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "imgui.h"
@@ -167,8 +169,23 @@ std::vector<uint8_t> GlWindow::ReadPixels() const {
 
 std::string GlWindow::SavePng(const std::string& file) const {
   std::vector<uint8_t> rgb = ReadPixels();
-  if (!stbi_write_png(file.c_str(), m_width, m_height, 3, rgb.data(), m_width * 3)) {
-    return "cannot write the screenshot " + file;
+  // Encoded in memory and written here, where every write is checked: stb's
+  // own file writer reports success for a file a full disk cut short.
+  std::string png;
+  const auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, m_width, m_height, 3, rgb.data(), m_width * 3)) {
+    return "cannot encode the screenshot " + file;
+  }
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+  if (!out) return "cannot write the screenshot " + file + ": " + std::strerror(errno);
+  const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+  const int error = written && std::fflush(out) == 0 ? 0 : errno;
+  if (std::fclose(out) != 0 || !written || error != 0) {
+    const std::string why = std::strerror(error != 0 ? error : errno);
+    std::remove(file.c_str());
+    return "cannot write the screenshot " + file + ": " + why;
   }
   return {};
 }
