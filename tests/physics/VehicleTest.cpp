@@ -207,6 +207,48 @@ TEST(VehicleTest, WheelEffectsRunOnlyWhileTheirSwitchIsOn) {
   VehicleController::SetWheelEffectsSwitch(nullptr);
 }
 
+// A bystander that resets its pose every few steps, as the levels' traffic
+// does: its body (or, without one, its collider) is switched off and on
+// again, which frees what Bullet had of it.
+class Resetting : public Behaviour {
+ public:
+  int every = 3;
+  void FixedUpdate() override {
+    if (++m_steps % every != 0) return;
+    Behaviour* part = GetComponent<Rigidbody>();
+    if (!part) part = GetComponent<BoxCollider>();
+    part->setEnabled(false);
+    transform().setPosition(m_home);
+    part->setEnabled(true);
+  }
+  void Start() override { m_home = transform().position(); }
+
+ private:
+  int m_steps = 0;
+  Vector3 m_home;
+};
+
+TEST(VehicleTest, BystandersResettingUnderTheWheelsLeaveTheCarNothingFreedToRead) {
+  Engine engine;
+  // A floor of small platforms, half of them on kinematic bodies, every one resetting.
+  int n = 0;
+  for (int x = -3; x <= 3; ++x) {
+    for (int z = -4; z <= 40; ++z, ++n) {
+      GameObject* tile = Box("bystander", {static_cast<float>(x), -0.5f, static_cast<float>(z)}, {1, 1, 1});
+      if (n % 2 == 0) tile->AddComponent<Rigidbody>()->setIsKinematic(true);
+      tile->AddComponent<Resetting>()->every = 2 + n % 4;
+    }
+  }
+  VehicleController* car =
+      Instantiate(CarPrefab(), {0, 1, 0}, Quaternion::identity())->GetComponent<VehicleController>();
+  Steps(engine, 25);
+  engine.input().SetHeld(Control::Gas, true);
+  Steps(engine, 150);
+  const Vector3 at = car->transform().position();
+  EXPECT_GT(at.z, 3) << "the car drove over them";
+  EXPECT_GT(at.y, -0.5f) << "the car stayed on them";
+}
+
 TEST(VehicleTest, OnScreenButtonsHoldTheirControlUntilLifted) {
   Road road;
   GameObject* pedal = GameObject::Create("GasButton");

@@ -34,7 +34,10 @@ struct WheelRays final : btVehicleRaycaster {
   const btCollisionObject* self = nullptr;
   int layer = 0;
   btRaycastVehicle* vehicle = nullptr;
-  const btCollisionObject* lastHit[VehicleController::kWheels] = {};
+  // The grip under each wheel, read while its ray's hit is alive: no pointer
+  // to the hit is kept, since a body switched off before the next step (a
+  // bystander resetting its pose) is freed.
+  float grip[VehicleController::kWheels] = {1, 1, 1, 1};
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Solid final : btCollisionWorld::ClosestRayResultCallback {
@@ -54,8 +57,10 @@ struct WheelRays final : btVehicleRaycaster {
     world->rayTest(from, to, cb);
     const btCollisionObject* hit = cb.hasHit() ? cb.m_collisionObject : nullptr;
     // Each ray starts at its wheel's hard point: that names the wheel.
+    const Collider* ground = hit ? AsCollider(hit) : nullptr;
     for (int i = 0; vehicle && i < vehicle->getNumWheels() && i < VehicleController::kWheels; ++i) {
-      if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS == from) lastHit[i] = hit;
+      if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS != from) continue;
+      grip[i] = ground && std::isfinite(ground->friction) ? std::max(0.0f, ground->friction) : 1.0f;
     }
     if (!hit) return nullptr;
     result.m_hitPointInWorld = cb.m_hitPointWorld;
@@ -238,9 +243,7 @@ void VehicleController::WheelEffects() {
   float loudest = 0;
   for (int i = 0; i < kWheels; ++i) {
     btWheelInfo& w = v.getWheelInfo(i);
-    const Collider* ground = AsCollider(m_impl->rays.lastHit[i]);
-    float grip = ground && std::isfinite(ground->friction) ? std::max(0.0f, ground->friction) : 1.0f;
-    w.m_frictionSlip = setup.frictionSlip * grip;
+    w.m_frictionSlip = setup.frictionSlip * m_impl->rays.grip[i];
     float slide = w.m_raycastInfo.m_isInContact ? 1.0f - std::clamp(w.m_skidInfo, 0.0f, 1.0f) : 0.0f;
     bool skid = slide > 0.3f;
     if (skid && !m_skidding[static_cast<size_t>(i)]) ++m_skidMarks;
