@@ -131,7 +131,9 @@ std::ostream* CommandContext::TraceStream() {
   if (common.traceFile.empty()) return nullptr;
   if (!m_trace) {
     // A mistyped --trace must not truncate the player's store (or any database).
-    {
+    // Only a regular file is read for that: opening a FIFO to read would wait for a writer.
+    std::error_code ec;
+    if (fs::is_regular_file(common.traceFile, ec)) {
       std::ifstream existing(common.traceFile, std::ios::binary);
       char head[16] = {};
       if (existing && existing.read(head, sizeof head) && std::string_view(head, sizeof head) == std::string_view("SQLite format 3\0", 16)) {

@@ -104,6 +104,8 @@ double CpuSeconds() {
   return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
+constexpr double kMaxScreenshotSeconds = 7 * 24 * 3600;
+
 int Headless(CommandContext& ctx, const PlayArgs& a) {
   if (!a.script.empty()) {
     ScenarioRunOptions o;
@@ -190,8 +192,11 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
   if (a.screenshot.size() == 2) {
     char* end = nullptr;
     d.screenshotAt = std::strtod(a.screenshot[0].c_str(), &end);
-    if (end == a.screenshot[0].c_str() || *end || d.screenshotAt < 0) {
-      throw UsageError("--screenshot-after takes SECONDS (0 or more) and a FILE, not '" + a.screenshot[0] + "'");
+    // A NaN or 1e300 would never come, and the window would never quit: a week is the most.
+    if (end == a.screenshot[0].c_str() || *end || !(d.screenshotAt >= 0 && d.screenshotAt <= kMaxScreenshotSeconds)) {
+      throw UsageError("--screenshot-after takes SECONDS (a number from 0 to " +
+                       std::to_string(static_cast<int>(kMaxScreenshotSeconds)) + ") and a FILE, not '" +
+                       a.screenshot[0] + "'");
     }
     d.screenshotFile = a.screenshot[1];
   }

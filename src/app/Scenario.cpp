@@ -1,6 +1,9 @@
 #include "app/Scenario.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -271,19 +274,29 @@ int RunScenario(const Scenario& scenario, const ScenarioRunOptions& options, std
 }
 
 int RunScenarioFile(const fs::path& file, const ScenarioRunOptions& options, std::ostream& out, std::ostream& err) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  if (!in || !fs::is_regular_file(file, ec)) {
-    err << "policecar: cannot read the scenario " << file.string() << '\n';
+  // Opened without waiting and read only when a regular file: a FIFO would wait for its writer for ever.
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) close(fd);
+    err << "policecar: cannot read the scenario " << file.string() << (fd >= 0 ? ": not a regular file" : "") << '\n';
     return kScenarioInvalid;
   }
-  if (fs::file_size(file, ec) > kMaxScenarioBytes) {
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxScenarioBytes) {
+    close(fd);
     err << "policecar: the scenario " << file.string() << " is larger than " << kMaxScenarioBytes << " bytes\n";
     return kScenarioInvalid;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  auto parsed = ParseScenario(text.str(), file.string());
+  std::string text;
+  char buf[64 * 1024];
+  ssize_t n = 0;
+  while (text.size() <= kMaxScenarioBytes && (n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(fd);
+  if (n < 0 || text.size() > kMaxScenarioBytes) {
+    err << "policecar: cannot read the scenario " << file.string() << '\n';
+    return kScenarioInvalid;
+  }
+  auto parsed = ParseScenario(text, file.string());
   if (auto* e = std::get_if<ScenarioError>(&parsed)) {
     err << file.string() << ":" << e->line << ": cannot read: " << e->text << '\n' << "  " << e->message << '\n';
     return kScenarioInvalid;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/AppTestSupport.h"
 #include "app/Cli.h"
@@ -256,6 +259,26 @@ TEST_F(CliFixture, NumbersFromTheCommandLineAreFiniteAndInRange) {
     EXPECT_EQ(r.code, 2) << line;
     EXPECT_THAT(r.err, HasSubstr("from 0 to")) << line;
   }
+  // A time the window would never reach, refused before any window opens.
+  for (const char* seconds : {"nan", "inf", "1e300", "-1"}) {
+    CliRun r = Cli({"play", "--screenshot-after", seconds, (dir.path() / "shot.png").string(), "--data-dir", data()});
+    EXPECT_EQ(r.code, 2) << seconds;
+    EXPECT_THAT(r.err, HasSubstr("--screenshot-after takes SECONDS (a number from 0 to 604800)")) << seconds;
+  }
+}
+
+TEST_F(CliFixture, AFifoNamedAsAScenarioOrTraceIsRefusedWithoutWaitingForAWriter) {
+  const std::filesystem::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // (play --script, whose window the window tests open, reads its script the same way.)
+  CliRun scenario = Cli({"scenario", fifo.string(), "--data-dir", data()});
+  EXPECT_EQ(scenario.code, 2);
+  EXPECT_THAT(scenario.err, HasSubstr("cannot read the scenario " + fifo.string() + ": not a regular file"));
+  // A FIFO as the trace is written to, for a reader at its other end, and never read.
+  std::thread reader([&] { std::ifstream(fifo).ignore(std::numeric_limits<std::streamsize>::max()); });
+  CliRun r = Cli({"run", "--frames", "3", "--quiet", "--trace", fifo.string(), "--data-dir", data()});
+  reader.join();
+  EXPECT_EQ(r.code, 0) << r.err;
 }
 
 TEST_F(CliFixture, OversizedScenarioLinesAndPathsAreRefusedWithoutASearch) {

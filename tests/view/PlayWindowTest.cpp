@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -204,6 +205,15 @@ TEST_F(PlayWindowTest, AScreenshotThatCannotBeWrittenWholeIsAnError) {
             std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("screenshot: "), std::string::npos) << r.output;
+}
+
+TEST_F(PlayWindowTest, AFifoAsTheScriptIsRefusedWithoutWaitingForAWriter) {
+  const fs::path fifo = dir.path() / "script";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Outcome r = Command(InDisplay("--script " + Quote(fifo.string())), dir.path());
+  EXPECT_EQ(r.exit, 2) << r.output;
+  EXPECT_NE(r.output.find("cannot read the scenario " + fifo.string() + ": not a regular file"), std::string::npos)
+      << r.output;
 }
 
 TEST_F(PlayWindowTest, AWiderWindowKeepsTheLayoutCentredAndTheBackdropStretched) {
