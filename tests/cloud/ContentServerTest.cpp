@@ -227,12 +227,13 @@ TEST_F(ContentServerTest, RangesAreServedFromTheFileAndMoreThanAFewAreRefused) {
     EXPECT_EQ(answer.rfind("HTTP/1.1 416 ", 0), 0u) << refused.substr(0, 40) << ": " << answer.substr(0, 80);
     EXPECT_LT(answer.size(), 512u);
   }
-  const std::string tooLong = [&] {
+  // Too long whether or not its end has come, and however it was split.
+  for (const char* end : {"", "\r\n\r\n"}) {
     RawClient client(server.port());
-    client.Send("GET /replays/digits.txt HTTP/1.1\r\nX-Filler: " + std::string(ContentServer::kMaxRequestBytes, 'x'));
-    return client.ReadAll();
-  }();
-  EXPECT_EQ(tooLong.rfind("HTTP/1.1 431 ", 0), 0u) << tooLong.substr(0, 80);
+    client.Send("GET /replays/digits.txt HTTP/1.1\r\nX-Filler: " + std::string(ContentServer::kMaxRequestBytes, 'x') + end);
+    const std::string tooLong = client.ReadAll();
+    EXPECT_EQ(tooLong.rfind("HTTP/1.1 431 ", 0), 0u) << tooLong.substr(0, 80);
+  }
 }
 
 TEST_F(ContentServerTest, AMissingFolderIsAnErrorNotAServer) {

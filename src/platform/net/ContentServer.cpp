@@ -228,13 +228,11 @@ bool ContentServer::Impl::Read(Connection& c) {
   if (n == 0) return false;
   if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   c.request.append(buf, static_cast<std::size_t>(n));
-  if (c.request.find("\r\n\r\n") != std::string::npos) {
-    Answer(c);
-    return true;
-  }
-  if (c.request.size() > kMaxRequestBytes) {
+  const std::size_t end = c.request.find("\r\n\r\n");
+  if (end == std::string::npos ? c.request.size() > kMaxRequestBytes : end + 4 > kMaxRequestBytes) {
     Refuse(c, 431);
-    return true;
+  } else if (end != std::string::npos) {
+    Answer(c);
   }
   return true;
 }
