@@ -9,7 +9,7 @@
 
 namespace pc::testing {
 
-struct VideoSpec {
+struct VideoRecipe {
   int width = 16;
   int height = 16;
   int pictures = 1;
@@ -22,7 +22,7 @@ struct VideoSpec {
 // Every picture of a fixture is this one colour.
 inline constexpr uint8_t kFixtureRgb[3] = {220, 40, 40};
 
-// The file's bytes; empty (with the reason in `why`) when FFmpeg refuses the spec.
-std::string MakeVideo(const VideoSpec& spec, std::string* why = nullptr);
+// The file's bytes; empty (with the reason in `why`) when FFmpeg refuses to make it.
+std::string MakeVideo(const VideoRecipe& recipe, std::string* why = nullptr);
 
 }  // namespace pc::testing

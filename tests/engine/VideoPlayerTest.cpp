@@ -50,15 +50,15 @@ class VideoPlayerTest : public ::testing::Test {
       res.set_content(video.substr(0, 1000), "video/mp4");
     });
     // A still picture served as the video, and videos whose pictures all carry time 0.
-    using pc::testing::VideoSpec;
-    const std::pair<const char*, VideoSpec> made[] = {
-        {"/one.png", VideoSpec{.width = 16, .height = 16, .codec = "png", .container = "image2pipe", .sameTime = {}}},
-        {"/one.mkv", VideoSpec{.width = 16, .height = 16, .sameTime = {}}},
-        {"/still.mkv", VideoSpec{.width = 16, .height = 16, .pictures = 3, .sameTime = 0}},
+    using pc::testing::VideoRecipe;
+    const std::pair<const char*, VideoRecipe> made[] = {
+        {"/one.png", VideoRecipe{.width = 16, .height = 16, .codec = "png", .container = "image2pipe", .sameTime = {}}},
+        {"/one.mkv", VideoRecipe{.width = 16, .height = 16, .sameTime = {}}},
+        {"/still.mkv", VideoRecipe{.width = 16, .height = 16, .pictures = 3, .sameTime = 0}},
     };
-    for (const auto& [path, spec] : made) {
+    for (const auto& [path, recipe] : made) {
       std::string why;
-      fixtures[path] = pc::testing::MakeVideo(spec, &why);
+      fixtures[path] = pc::testing::MakeVideo(recipe, &why);
       ASSERT_FALSE(fixtures[path].empty()) << path << ": " << why;
       server.Get(path, [this, name = std::string(path)](const httplib::Request&, httplib::Response& res) {
         res.set_content(fixtures.at(name), "application/octet-stream");

@@ -121,23 +121,23 @@ std::optional<std::vector<Range>> ParseRanges(std::string_view header, uint64_t 
   std::vector<Range> ranges;
   while (!header.empty()) {
     const std::size_t comma = header.find(',');
-    const std::string_view spec = Trim(header.substr(0, comma));
+    const std::string_view rangeText = Trim(header.substr(0, comma));
     header = comma == std::string_view::npos ? std::string_view() : header.substr(comma + 1);
-    if (spec.empty()) continue;
+    if (rangeText.empty()) continue;
     if (ranges.size() == ContentServer::kMaxRanges) return std::nullopt;
-    const std::size_t dash = spec.find('-');
+    const std::size_t dash = rangeText.find('-');
     if (dash == std::string_view::npos) return std::nullopt;
     uint64_t a = 0;
     uint64_t b = 0;
     if (dash == 0) {
-      if (!ParseNumber(spec.substr(1), b) || b == 0 || size == 0) return std::nullopt;
+      if (!ParseNumber(rangeText.substr(1), b) || b == 0 || size == 0) return std::nullopt;
       ranges.push_back({size - std::min(b, size), size - 1});
       continue;
     }
-    if (!ParseNumber(spec.substr(0, dash), a) || a >= size) return std::nullopt;
-    if (dash + 1 == spec.size()) {
+    if (!ParseNumber(rangeText.substr(0, dash), a) || a >= size) return std::nullopt;
+    if (dash + 1 == rangeText.size()) {
       b = size - 1;
-    } else if (!ParseNumber(spec.substr(dash + 1), b) || b < a) {
+    } else if (!ParseNumber(rangeText.substr(dash + 1), b) || b < a) {
       return std::nullopt;
     }
     ranges.push_back({a, std::min(b, size - 1)});
