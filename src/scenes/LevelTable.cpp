@@ -270,6 +270,16 @@ LevelData Read(const json& root, int number) {
     if (!it->is_string()) throw FieldError{"name", "must be a text"};
     d.name = it->get<std::string>();
   }
+  if (auto it = root.find("theme"); it != root.end()) {
+    d.theme = Text(*it, "theme");
+    if (std::find(kLevelThemes.begin(), kLevelThemes.end(), d.theme) == kLevelThemes.end()) {
+      std::string names;
+      for (std::string_view t : kLevelThemes) {
+        names += (names.empty() ? "\"" : ", \"") + std::string(t) + "\"";
+      }
+      throw FieldError{"theme", "must be one of " + names};
+    }
+  }
   const json& limit = Need(root, top, "timeLimit");
   const float seconds = Number(limit, "timeLimit");
   if (seconds != std::floor(seconds) || seconds < 1 || seconds > 3600) {

@@ -4,6 +4,7 @@
 // its level empty with an error that names the file and the field, so the
 // other levels still load.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -84,9 +85,14 @@ struct LevelHazard {
   std::vector<Vector3> path;       // ufo targets, helicopter and jet paths
 };
 
+// The look a level is dressed in: its scenery and palette.
+inline constexpr std::array<std::string_view, 8> kLevelThemes{"harbour", "countryside", "city",  "desert",
+                                                              "docks",   "forest",      "canyon", "night"};
+
 struct LevelData {
   int number = 0;
   std::string name;
+  std::string theme = "countryside";  // one of kLevelThemes
   int timeLimit = 60;  // whole seconds
   Vector3 startPosition;
   Vector3 startLookAt{0, 0, 1};

@@ -70,6 +70,7 @@ TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
   ASSERT_TRUE(level) << error;
   EXPECT_EQ(level->number, 4);
   EXPECT_EQ(level->timeLimit, 60);
+  EXPECT_EQ(level->theme, "countryside");
   EXPECT_EQ(level->track[0].box.size, Vector3(12, 1, 100));
   EXPECT_EQ(level->track[0].box.rotation, Vector3(0, 0, 0));
   EXPECT_TRUE(level->savePoints.empty());
@@ -88,7 +89,7 @@ TEST(LevelTableTest, ARoadReadsPieceByPieceEachKeepingTheWidthAndBankBeforeIt) {
       {"ramp": 12, "rise": 1.5},
       {"gap": 20},
       {"left": 45, "radius": 25, "below": "water", "barrier": "both"}]},
-    "terrain": {"margin": 60, "hills": 0, "color": "#5A8c4d"},)");
+    "terrain": {"margin": 60, "hills": 0, "color": "#5A8c4d"}, "theme": "night",)");
   std::string error;
   auto level = LevelTable::Parse(text, "road.json", 1, error);
   ASSERT_TRUE(level) << error;
@@ -122,6 +123,7 @@ TEST(LevelTableTest, ARoadReadsPieceByPieceEachKeepingTheWidthAndBankBeforeIt) {
   EXPECT_EQ(level->terrain.margin, 60);
   EXPECT_EQ(level->terrain.hills, 0);
   EXPECT_EQ(level->terrain.color, "#5A8c4d");
+  EXPECT_EQ(level->theme, "night");
   // The old levels name no terrain and keep its defaults.
   auto minimal = LevelTable::Parse(kMinimal, "mini.json", 1, error);
   ASSERT_TRUE(minimal);
@@ -201,6 +203,8 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("road", R"({"pieces": [{"straight": 10, "barrier": "middle"}]})"),
        "lv.json: road.pieces[0].barrier must be"},
       {with("terrain", R"({"color": "green"})"), "lv.json: terrain.color must be a colour written #rrggbb"},
+      {with("theme", R"("jungle")"), "lv.json: theme must be one of \"harbour\", \"countryside\""},
+      {with("theme", "3"), "lv.json: theme must be a text"},
       {with("road", R"({"pieces": [)" + LongRoad() + "]}"),
        "lv.json: road.pieces must add up to at most 20 km of road"},
   };
