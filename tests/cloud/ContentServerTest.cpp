@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -66,6 +67,11 @@ class RawClient {
   int m_fd = -1;
   bool m_connected = false;
 };
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
 
 std::string Body(const std::string& answer) { return answer.substr(std::min(answer.size(), answer.find("\r\n\r\n") + 4)); }
 
@@ -234,6 +240,30 @@ TEST_F(ContentServerTest, RangesAreServedFromTheFileAndMoreThanAFewAreRefused) {
     const std::string tooLong = client.ReadAll();
     EXPECT_EQ(tooLong.rfind("HTTP/1.1 431 ", 0), 0u) << tooLong.substr(0, 80);
   }
+}
+
+// A recording is text a compressor would shrink, and the game's client accepts every encoding: the answer is
+// still the stored bytes, unencoded, so a download costs the server a file read and nothing more.
+TEST_F(ContentServerTest, FilesAreServedAsStoredWhateverEncodingTheClientAccepts) {
+  std::string recording = "<allparent><AllPOS>";
+  for (int i = 0; i < 2000; ++i) recording += "<p>" + std::to_string(i) + ",1," + std::to_string(i * 3) + "</p>";
+  recording += "</AllPOS></allparent>";
+  WriteFile(root / "replays" / "long.xml", recording);
+  ContentServer server;
+  ASSERT_TRUE(server.Start(root)) << server.error();
+  for (const char* accepted : {"br", "gzip, deflate", "br;q=1.0, gzip;q=0.8, *;q=0.1"}) {
+    RawClient raw(server.port());
+    ASSERT_TRUE(raw.Send(std::string("GET /replays/long.xml HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept-Encoding: ") +
+                         accepted + "\r\n\r\n"));
+    const std::string answer = raw.ReadAll();
+    const std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+    EXPECT_EQ(Lower(head).find("content-encoding"), std::string::npos) << accepted << ": " << head;
+    EXPECT_NE(head.find("Content-Length: " + std::to_string(recording.size()) + "\r\n"), std::string::npos) << head;
+    EXPECT_EQ(Body(answer), recording) << accepted;
+  }
+  auto fetched = Fetch(server.BaseUrl() + "replays/long.xml");
+  ASSERT_TRUE(fetched->ok()) << fetched->error();
+  EXPECT_EQ(fetched->body(), recording);
 }
 
 TEST_F(ContentServerTest, AMissingFolderIsAnErrorNotAServer) {
