@@ -89,6 +89,9 @@ PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {
   m_impl->world.setGravity(ToBt(m_gravity));
   // One island solve in a fixed order: the same inputs give the same run.
   m_impl->world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  // Bullet refreshes only active objects' bounds; the still ones are set when built or moved (BuildStatic and
+  // the carried triggers' poses), so the broadphase can keep them in its tree of fixed proxies.
+  m_impl->world.setForceUpdateAllAabbs(false);
   m_colliders.reserve(256);
   m_inBullet.reserve(128);
   m_moving.reserve(64);
@@ -289,6 +292,9 @@ void PhysicsWorld::BuildStatic(Collider* c) {
   if (c->isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   obj->setCollisionFlags(flags);
   m_impl->world.addCollisionObject(obj.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
+  // Bounds with the contact margin, as Bullet's own refresh makes them; asleep, it leaves them alone.
+  m_impl->world.updateSingleAabb(obj.get());
+  obj->setActivationState(ISLAND_SLEEPING);
   c->m_object = std::move(obj);
   c->m_poseSynced = false;
 }
@@ -410,6 +416,7 @@ void PhysicsWorld::FixedStep(float dt) {
     if (c->m_poseSynced && version == c->m_syncedVersion) continue;
     Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center + c->ShapeOrigin(), t.lossyScale());
     c->m_object->setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(origin)));
+    m_impl->world.updateSingleAabb(c->m_object.get());
     c->m_syncedVersion = version;
     c->m_poseSynced = true;
   }

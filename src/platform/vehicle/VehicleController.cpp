@@ -31,6 +31,7 @@ Collider* AsCollider(const btCollisionObject* o) {
 // on layers the car's layer meets.
 struct WheelRays final : btVehicleRaycaster {
   btDiscreteDynamicsWorld* world = nullptr;
+  const PhysicsWorld* physics = nullptr;  // looked up once: the ray's filter runs on every broadphase candidate
   const btCollisionObject* self = nullptr;
   int layer = 0;
   btRaycastVehicle* vehicle = nullptr;
@@ -41,19 +42,20 @@ struct WheelRays final : btVehicleRaycaster {
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Solid final : btCollisionWorld::ClosestRayResultCallback {
+      const PhysicsWorld* physics;
       const btCollisionObject* self;
       int layer;
-      Solid(const btVector3& a, const btVector3& b, const btCollisionObject* s, int l)
-          : ClosestRayResultCallback(a, b), self(s), layer(l) {}
+      Solid(const btVector3& a, const btVector3& b, const PhysicsWorld* p, const btCollisionObject* s, int l)
+          : ClosestRayResultCallback(a, b), physics(p), self(s), layer(l) {}
       bool needsCollision(btBroadphaseProxy* proxy) const override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o == self || !o->hasContactResponse()) return false;
         Collider* c = AsCollider(o);
         int other = c ? c->gameObject()->layer()
                       : static_cast<Behaviour*>(o->getUserPointer())->gameObject()->layer();
-        return PhysicsWorld::Get().LayersCollide(layer, other);
+        return physics->LayersCollide(layer, other);
       }
-    } cb(from, to, self, layer);
+    } cb(from, to, physics, self, layer);
     world->rayTest(from, to, cb);
     const btCollisionObject* hit = cb.hasHit() ? cb.m_collisionObject : nullptr;
     // Each ray starts at its wheel's hard point: that names the wheel.
@@ -141,7 +143,8 @@ void VehicleController::Update() {
 }
 
 void VehicleController::Build() {
-  btDiscreteDynamicsWorld& world = PhysicsWorld::Get().bullet();
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  btDiscreteDynamicsWorld& world = physics.bullet();
   if (m_impl->vehicle) {
     world.removeAction(m_impl->vehicle.get());
     m_impl->vehicle.reset();
@@ -159,6 +162,7 @@ void VehicleController::Build() {
   // Enough to catch the car landing from a jump.
   t.m_maxSuspensionForce = m_body->mass() * 9.81f * 8;
   m_impl->rays.world = &world;
+  m_impl->rays.physics = &physics;
   m_impl->rays.self = m_chassis;
   m_impl->rays.layer = gameObject()->layer();
   m_impl->vehicle = std::make_unique<btRaycastVehicle>(t, m_chassis, &m_impl->rays);
