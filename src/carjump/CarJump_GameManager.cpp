@@ -175,7 +175,7 @@ void CarJump_GameManager::Upgrade(int k) {
     if (s.button) s.button->interactable = true;
   }
   if (s.doop) s.doop->SetActive(true);
-  Invoke("DelayDisableDoopButtons", 2, [this] { DelayDisableDoopButtons(); });
+  Invoke("DelayDisableDoopButtons", 2, &CarJump_GameManager::DelayDisableDoopButtons);
 }
 
 void CarJump_GameManager::DelayDisableDoopButtons() {

@@ -26,7 +26,7 @@ void CameraCutShots::positionone() {
   cam.setRotation(point_1->rotation());
   if (!point_2) return;
   Tween::MoveTo(startCam->gameObject()).x(cam.position().x - 10).time(duration).ease(Ease::linear).Start();
-  if (gameObject()->activeInHierarchy()) Invoke("position2", duration, [this] { position2(); });
+  if (gameObject()->activeInHierarchy()) Invoke("position2", duration, &CameraCutShots::position2);
 }
 
 void CameraCutShots::position2() {
@@ -34,7 +34,7 @@ void CameraCutShots::position2() {
   cam.setPosition(point_2->position());
   cam.setRotation(point_2->rotation());
   Tween::MoveTo(startCam->gameObject()).x(cam.position().x + 40).time(duration).ease(Ease::linear).Start();
-  if (gameObject()->activeInHierarchy()) Invoke("endOfCameraAnim", 1, [this] { endOfCameraAnim(); });
+  if (gameObject()->activeInHierarchy()) Invoke("endOfCameraAnim", 1, &CameraCutShots::endOfCameraAnim);
 }
 
 void CameraCutShots::endOfCameraAnim() {
@@ -43,7 +43,7 @@ void CameraCutShots::endOfCameraAnim() {
     s->play("car");
     if (auto* source = s->GetComponent<AudioSource>()) source->spatialBlend = 1;
   }
-  Invoke("disableStartCamera", 2, [this] { disableStartCamera(); });
+  Invoke("disableStartCamera", 2, &CameraCutShots::disableStartCamera);
 }
 
 void CameraCutShots::disableStartCamera() {

@@ -147,9 +147,9 @@ void GameOverController::LevelFailed() {
 // The screen going away (or its scene) takes the house video with it.
 void GameOverController::OnDisable() { ZVK_VideoAd_kx::hide(); }
 
-void GameOverController::NextButtonClick() { Invoke("gotoMainMenu", 1, [this] { gotoMainMenu(); }); }
+void GameOverController::NextButtonClick() { Invoke("gotoMainMenu", 1, &GameOverController::gotoMainMenu); }
 
-void GameOverController::RetryButtonClick() { Invoke("gotoVaultrix", 1, [this] { gotoVaultrix(); }); }
+void GameOverController::RetryButtonClick() { Invoke("gotoVaultrix", 1, &GameOverController::gotoVaultrix); }
 
 void GameOverController::MenuMainCLicked() {
   if (Time::timeScale() == 0) Time::setTimeScale(1);

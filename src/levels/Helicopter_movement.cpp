@@ -6,7 +6,10 @@
 
 namespace pc {
 
-void Helicopter_movement::OnEnable() { Invoke("startMove", 0.1f, [this] { startMove(); }); }
+// Room made as the level starts, not on the flight's first leg.
+void Helicopter_movement::Start() { m_points.reserve(movePath.size()); }
+
+void Helicopter_movement::OnEnable() { Invoke("startMove", 0.1f, &Helicopter_movement::startMove); }
 
 void Helicopter_movement::OnDisable() {
   CancelInvoke("startMove");
@@ -24,7 +27,7 @@ void Helicopter_movement::startMove() {
       .ease(Ease::linear)
       .onComplete([this] {
         std::reverse(movePath.begin(), movePath.end());
-        if (isActiveAndEnabled()) Invoke("startMove", 0.1f, [this] { startMove(); });
+        if (isActiveAndEnabled()) Invoke("startMove", 0.1f, &Helicopter_movement::startMove);
       })
       .Start();
 }

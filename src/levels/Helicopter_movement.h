@@ -15,6 +15,7 @@ class Helicopter_movement : public Behaviour {
 
   std::vector<Ref<GameObject>> movePath;
 
+  void Start() override;
   void OnEnable() override;
   void OnDisable() override;
   void startMove();

@@ -124,7 +124,7 @@ void M_GameManager::LevelsStartPoint() {
       const Vector3 start = mc->levelStartPoint->transform().position();
       const Vector3 look = mc->rampLookAtObject->transform().position();
       PlaceCar(start, Quaternion::LookRotation(look - start));
-      Invoke("startCheckingDelay", 2, [this] { startCheckingDelay(); });
+      Invoke("startCheckingDelay", 2, &M_GameManager::startCheckingDelay);
     } else {
       Debug::LogError("M_GameManager: the level has no start point");
     }

@@ -97,7 +97,7 @@ void M_PlayerController::OnTriggerEnter(Collider& other) {
         anim->SetActive(false);
         anim->SetActive(true);
       }
-      Invoke("enableStarInGame", 0.3f, [this] { enableStarInGame(); });
+      Invoke("enableStarInGame", 0.3f, &M_PlayerController::enableStarInGame);
       Play("starsound");
       gm->collectedStarCount = std::min(3, gm->collectedStarCount + 1);
       if (gm->burstParticles.valid()) {

@@ -79,7 +79,7 @@ void PopUp::CloseMe() { gameObject()->SetActive(false); }
 
 void PopUp::CloseMeAfterWatch() {
   CloseMe();
-  Invoke("CloseMe", 0.1f, [this] { CloseMe(); });
+  Invoke("CloseMe", 0.1f, &PopUp::CloseMe);
 }
 
 }  // namespace pc

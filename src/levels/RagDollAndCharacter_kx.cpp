@@ -41,7 +41,7 @@ void RagDollAndCharacter_kx::RagDoll(bool on) {
 void RagDollAndCharacter_kx::Start() {
   // "isheat1".."isheat6"; the animator's "isheat7" is never picked.
   if (Animator* a = m_animator.get()) a->SetTrigger("isheat" + std::to_string(Random::Range(1, 7)));
-  Invoke("delayReady", kReadyAfter, [this] { delayReady(); });
+  Invoke("delayReady", kReadyAfter, &RagDollAndCharacter_kx::delayReady);
 }
 
 void RagDollAndCharacter_kx::Update() {
@@ -60,7 +60,7 @@ void RagDollAndCharacter_kx::OnTriggerEnter(Collider&) {
   allreayDie = true;
   isTriggered = true;
   RagDoll(true);
-  Invoke("resetMyPoses", kLyingFor, [this] { resetMyPoses(); });
+  Invoke("resetMyPoses", kLyingFor, &RagDollAndCharacter_kx::resetMyPoses);
   if (AudioSource* s = m_sound.get()) s->Play();
 }
 
@@ -77,7 +77,7 @@ void RagDollAndCharacter_kx::resetMyPoses() {
   if (Animator* a = m_animator.get()) a->setEnabled(true);
   if (CapsuleCollider* c = m_capsule.get()) c->setEnabled(true);
   ragDollIsReady = false;
-  Invoke("delayReady", kHiddenFor, [this] { delayReady(); });
+  Invoke("delayReady", kHiddenFor, &RagDollAndCharacter_kx::delayReady);
   gameObject()->SetActive(false);
 }
 

@@ -32,7 +32,7 @@ void Target_Point_ForShare::Update() {
 
 void Target_Point_ForShare::ClickedWatchVideo() {
   SetBoostImage(true);
-  Invoke("DisableBoost", kBoostSeconds, [this] { DisableBoost(); });
+  Invoke("DisableBoost", kBoostSeconds, &Target_Point_ForShare::DisableBoost);
   ++Firebase_Manager_kx::countWatchedVideo;
 }
 

@@ -22,8 +22,8 @@ void carStoppingTriggers_kx::OnTriggerEnter(Collider& other) {
     pending->CancelInvoke("showResult");
   }
   currentTrigger = this;
-  Invoke("delayTimeScale", 3, [this] { delayTimeScale(); });
-  Invoke("showResult", 5, [this] { showResult(); });
+  Invoke("delayTimeScale", 3, &carStoppingTriggers_kx::delayTimeScale);
+  Invoke("showResult", 5, &carStoppingTriggers_kx::showResult);
 }
 
 void carStoppingTriggers_kx::delayTimeScale() { Time::setTimeScale(1); }
@@ -48,7 +48,7 @@ void carStoppingTriggers_kx::showResult() {
       jump->finishTower->transform().setPosition(car->transform().position() + Vector3{1, 0, 1.5f});
     }
   }
-  Invoke("delayCallGameOver", 3, [this] { delayCallGameOver(); });
+  Invoke("delayCallGameOver", 3, &carStoppingTriggers_kx::delayCallGameOver);
 }
 
 void carStoppingTriggers_kx::delayCallGameOver() {

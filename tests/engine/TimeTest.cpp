@@ -157,6 +157,34 @@ TEST_F(Scheduling, StoppingOnesOwnLeavesAnothersInReusedSlots) {
   EXPECT_EQ(engine.scheduler().pending(), 0u);
 }
 
+struct Counter : Behaviour {
+  int once = 0, ticks = 0;
+  void Once() { ++once; }
+  void Tick() { ++ticks; }
+};
+
+// A method named by pointer runs on its behaviour as a callable would: once or repeating, cancelled by its
+// name (a long one too), and never after the behaviour is gone.
+TEST_F(Scheduling, AMethodCallIsScheduledCancelledAndDroppedByName) {
+  Counter* c = GameObject::Create("Counter")->AddComponent<Counter>();
+  c->Invoke("aDelayedCallWithALongName", 0.05f, &Counter::Once);
+  c->InvokeRepeating("tick", 0, 0.0001f, &Counter::Tick);
+  EXPECT_TRUE(c->IsInvoking("aDelayedCallWithALongName"));
+  for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60);
+  EXPECT_EQ(c->once, 1);
+  EXPECT_EQ(c->ticks, 5);
+  EXPECT_FALSE(c->IsInvoking("aDelayedCallWithALongName"));
+  c->CancelInvoke("tick");
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(c->ticks, 5);
+
+  c->Invoke("later", 0.5f, &Counter::Once);
+  c->InvokeRepeating("tick", 0, 0.1f, &Counter::Tick);
+  Destroy(c->gameObject());
+  for (int i = 0; i < 60; ++i) engine.Step(1.0 / 60);
+  EXPECT_EQ(engine.scheduler().pending(), 0u);
+}
+
 TEST_F(Scheduling, RoutineWaitsForAnotherAndForACondition) {
   std::vector<std::string> order;
   bool gate = false;

@@ -20,6 +20,7 @@
 #include "levels/MissionController.h"
 #include "levels/PreLevelFail.h"
 #include "support/SteadyFrames.h"
+#include "support/WholeRun.h"
 
 namespace pc::testing {
 namespace {
@@ -78,6 +79,38 @@ TEST(MallocCounterTest, CountsAnotherThreadOnlyInTheTotal) {
   other.join();
 }
 
+struct Zone : Behaviour {
+  int fired = 0;
+  void showResult() { ++fired; }
+  void delayCallGameOver() { ++fired; }
+};
+
+// What a stop zone does each time the car enters it: cancel a pending call by
+// name, then schedule two, by method and by a callable holding `this`; names
+// longer than a short string's room included. Warm, none of it allocates.
+TEST(DelayedCallTest, SchedulingRunningAndCancellingByNameAllocateNothing) {
+  Engine engine;
+  std::vector<Zone*> zones;
+  for (int i = 0; i < 8; ++i) zones.push_back(GameObject::Create("Zone")->AddComponent<Zone>());
+  auto enterAll = [&] {
+    for (Zone* z : zones) {
+      z->CancelInvoke("showResult");
+      z->Invoke("showResult", 0.05f, &Zone::showResult);
+      z->Invoke("delayCallGameOver", 0.02f, [z] { z->delayCallGameOver(); });
+    }
+  };
+  enterAll();
+  for (int i = 0; i < 10; ++i) engine.Step(1.0 / 60);
+  MallocCounter::WatchThisThread();
+  const uint64_t before = MallocCounter::watched();
+  for (int round = 0; round < 20; ++round) {
+    enterAll();
+    for (int i = 0; i < 5; ++i) engine.Step(1.0 / 60);
+  }
+  EXPECT_EQ(MallocCounter::watched() - before, 0u);
+  EXPECT_EQ(zones[0]->fired, 42);
+}
+
 class SteadyFrameTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(SteadyFrameTest, AllocatesNothing) {
@@ -130,6 +163,40 @@ TEST(LevelCountdownTest, TheLastSecondsAndThePreFailPageAllocateNothing) {
   ASSERT_NE(page, nullptr);
   EXPECT_TRUE(page->gameObject()->activeInHierarchy()) << "the pre-fail page did not open";
 }
+
+// Whole autopilot runs as `policecar run --autopilot` plays them, from the
+// scene's load to the outcome: the car jump's launch, flight, landing and stop
+// zones; the longest level's drive, save points and finish. Only Bullet may
+// allocate in a frame in which the game reports nothing, but for one: the
+// remote config's dependency check, 2 s into a launch, still makes its task
+// and the worker's job in the services' layer (7 calls).
+struct WholeRunCase {
+  const char* scene;
+  bool level;
+};
+
+class WholeRunTest : public ::testing::TestWithParam<WholeRunCase> {};
+
+TEST_P(WholeRunTest, AllocatesOnlyInFramesWhereSomethingHappens) {
+  const WholeRunCase c = GetParam();
+  WholeRun run(c.scene, c.level ? std::optional<int>(LongestLevel()) : std::nullopt);
+  ASSERT_TRUE(run.ReachScene()) << "never reached " << c.scene;
+  const RunFrames f = run.PlayToOutcome(60 * 200);
+  ASSERT_TRUE(f.outcome) << "no outcome in " << f.frames << " frames";
+  EXPECT_LT(f.eventFrames, f.frames / 4) << "hardly a quiet frame: the run proves nothing";
+  EXPECT_LE(f.ownAllocatingFrames, 1) << f.ownAllocatingFrames << " of " << f.frames - f.eventFrames
+                                      << " quiet frames allocated outside Bullet, the first at frame "
+                                      << f.firstOwnAllocating;
+  EXPECT_LE(f.ownInQuietFrames, 7u);
+}
+
+void PrintTo(const WholeRunCase& c, std::ostream* os) { *os << c.scene; }
+
+INSTANTIATE_TEST_SUITE_P(Autopilot, WholeRunTest,
+                         ::testing::Values(WholeRunCase{"Zantorel_carJump", false}, WholeRunCase{"Zantorel", true}),
+                         [](const ::testing::TestParamInfo<WholeRunCase>& p) {
+                           return p.param.level ? std::string("LongestLevel") : std::string("CarJump");
+                         });
 
 // Every scene after boot; boot itself never stays (it loads the menu).
 INSTANTIATE_TEST_SUITE_P(EveryScene, SteadyFrameTest,

@@ -22,16 +22,22 @@ void Behaviour::setEnabled(bool enabled) {
 
 bool Behaviour::isActiveAndEnabled() const { return m_enabled && gameObject() && gameObject()->activeInHierarchy(); }
 
-void Behaviour::Invoke(std::string name, float delay, std::function<void()> fn) {
+void Behaviour::Invoke(std::string_view name, float delay, std::function<void()> fn) {
   Engine& e = Engine::current();
   double due = e.time().time + std::max(0.0f, delay);
-  e.scheduler().Schedule(this, std::move(name), due, -1, std::move(fn));
+  e.scheduler().Schedule(this, name, due, -1, std::move(fn));
 }
 
-void Behaviour::InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn) {
+void Behaviour::InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn) {
   Engine& e = Engine::current();
   double due = e.time().time + std::max(0.0f, delay);
-  e.scheduler().Schedule(this, std::move(name), due, std::max(0.0f, rate), std::move(fn));
+  e.scheduler().Schedule(this, name, due, std::max(0.0f, rate), std::move(fn));
+}
+
+void Behaviour::InvokeMethod(std::string_view name, float delay, float rate, Method method) {
+  Engine& e = Engine::current();
+  double due = e.time().time + std::max(0.0f, delay);
+  e.scheduler().Schedule(this, name, due, rate < 0 ? -1.0 : std::max(0.0f, rate), method);
 }
 
 void Behaviour::CancelInvoke(std::string_view name) { Engine::current().scheduler().Cancel(this, name); }

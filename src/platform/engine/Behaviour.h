@@ -57,9 +57,22 @@ class Behaviour : public Component {
   virtual void OnPointerDown(const PointerEventData& /*e*/) {}
   virtual void OnPointerUp(const PointerEventData& /*e*/) {}
 
-  // Delayed calls by name, due on scaled game time.
-  void Invoke(std::string name, float delay, std::function<void()> fn);
-  void InvokeRepeating(std::string name, float delay, float rate, std::function<void()> fn);
+  // Delayed calls by name, due on scaled game time. A method of the behaviour's
+  // own, `Invoke("showResult", 5, &Zone::showResult)`, is held as it is: no
+  // callable is made for it, and the name is copied into a reused slot.
+  void Invoke(std::string_view name, float delay, std::function<void()> fn);
+  void InvokeRepeating(std::string_view name, float delay, float rate, std::function<void()> fn);
+  using Method = void (Behaviour::*)();
+  template <class T>
+  void Invoke(std::string_view name, float delay, void (T::*method)()) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "a delayed call by method names a method of the behaviour");
+    InvokeMethod(name, delay, -1, static_cast<Method>(method));
+  }
+  template <class T>
+  void InvokeRepeating(std::string_view name, float delay, float rate, void (T::*method)()) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "a delayed call by method names a method of the behaviour");
+    InvokeMethod(name, delay, rate, static_cast<Method>(method));
+  }
   void CancelInvoke(std::string_view name);
   void CancelInvoke();
   bool IsInvoking(std::string_view name) const;
@@ -80,6 +93,7 @@ class Behaviour : public Component {
   friend class GameObject;
   friend class Scheduler;
   friend class Visibility;
+  void InvokeMethod(std::string_view name, float delay, float rate, Method method);
   // The per-frame hooks by number (the engine's hook lists) and as idle bits.
   enum : int { kFixedUpdateHook = 0, kUpdateHook = 1, kLateUpdateHook = 2, kHookCount = 3 };
   enum : unsigned char { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4 };

@@ -10,8 +10,38 @@ namespace {
 constexpr double kDueSlack = 1e-9;  // absorbs the rounding of summed frame times
 }
 
-uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, double rate,
+Scheduler::Scheduler() {
+  // Some lists made up front: the first calls of a level's behaviours find one
+  // whatever the scenes before it happened to leave.
+  m_spareRefs.resize(kSpareRefs / 2);
+  for (auto& refs : m_spareRefs) refs.reserve(8);
+  m_spareRefs.reserve(kSpareRefs);
+  m_slots.resize(kSpareSlots);
+  m_free.reserve(kSpareSlots * 2);
+  for (size_t i = kSpareSlots; i-- > 0;) {
+    m_slots[i].name.reserve(kNameRoom);
+    m_free.push_back(static_cast<uint32_t>(i));
+  }
+  m_heap.reserve(kSpareSlots * 2);
+  m_batch.reserve(kSpareSlots * 2);
+}
+
+uint64_t Scheduler::Schedule(Behaviour* owner, std::string_view name, double due, double rate,
                              std::function<void()> fn) {
+  Entry& e = Take(owner, name, due, rate);
+  e.fn = std::move(fn);
+  e.method = nullptr;
+  return m_seq;
+}
+
+uint64_t Scheduler::Schedule(Behaviour* owner, std::string_view name, double due, double rate,
+                             Behaviour::Method method) {
+  Entry& e = Take(owner, name, due, rate);
+  e.method = method;
+  return m_seq;
+}
+
+Scheduler::Entry& Scheduler::Take(Behaviour* owner, std::string_view name, double due, double rate) {
   uint32_t slot;
   if (!m_free.empty()) {
     slot = m_free.back();
@@ -21,8 +51,7 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
     m_slots.emplace_back();
   }
   Entry& e = m_slots[slot];
-  e.fn = std::move(fn);
-  e.name = std::move(name);
+  e.name.assign(name);
   e.owner = owner ? owner->cell() : nullptr;
   e.ownerRaw = owner;
   e.rate = rate;
@@ -51,7 +80,7 @@ uint64_t Scheduler::Schedule(Behaviour* owner, std::string name, double due, dou
   m_heap.push_back({due, m_seq++, slot});
   std::push_heap(m_heap.begin(), m_heap.end(), Later);
   ++m_live;
-  return m_seq;
+  return e;
 }
 
 void Scheduler::Uncount(Entry& e) {
@@ -98,6 +127,7 @@ bool Scheduler::IsInvoking(const Behaviour* owner, std::string_view name) const 
 void Scheduler::Release(uint32_t slot) {
   Entry& e = m_slots[slot];
   e.fn = nullptr;
+  e.method = nullptr;
   e.owner.reset();
   e.ownerRaw = nullptr;
   e.used = false;
@@ -123,6 +153,13 @@ void Scheduler::RunDue(double now) {
     }
     bool repeat = e.rate >= 0;
     if (!repeat) {
+      if (Behaviour::Method method = e.method) {
+        Behaviour* owner = e.ownerRaw;
+        Uncount(e);
+        Release(item.slot);
+        engine.Guard("delayed call", [owner, method] { (owner->*method)(); });
+        continue;
+      }
       std::function<void()> fn = std::move(e.fn);
       Uncount(e);
       Release(item.slot);
@@ -131,7 +168,11 @@ void Scheduler::RunDue(double now) {
     }
     // Slots never move (a deque), and a slot in use is never handed out again,
     // so the repeating call runs in place: nothing is copied each time it fires.
-    engine.Guard("delayed call", e.fn);
+    if (e.method) {
+      engine.Guard("delayed call", [&e] { (e.ownerRaw->*e.method)(); });
+    } else {
+      engine.Guard("delayed call", e.fn);
+    }
     if (e.cancelled || (e.owner && !e.owner->object)) {
       if (!e.cancelled) --m_live;
       Release(item.slot);

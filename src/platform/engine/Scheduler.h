@@ -18,17 +18,13 @@ namespace pc {
 
 class Scheduler {
  public:
-  Scheduler() {
-    // Some lists made up front: the first calls of a level's behaviours find one
-    // whatever the scenes before it happened to leave.
-    m_spareRefs.resize(kSpareRefs / 2);
-    for (auto& refs : m_spareRefs) refs.reserve(8);
-    m_spareRefs.reserve(kSpareRefs);
-  }
+  Scheduler();
   // A repeating call fires at most once a frame: when it falls behind (a rate
   // shorter than a frame, or a long frame), its next due time moves to now.
-  uint64_t Schedule(Behaviour* owner, std::string name, double due, double rate,
+  uint64_t Schedule(Behaviour* owner, std::string_view name, double due, double rate,
                     std::function<void()> fn);
+  // The same for a method of `owner`, called on it when due.
+  uint64_t Schedule(Behaviour* owner, std::string_view name, double due, double rate, Behaviour::Method method);
   void Cancel(Behaviour* owner, std::string_view name);
   void CancelAll(Behaviour* owner);
   // CancelAll for a behaviour going away; its list of calls is kept for the next behaviour's first one.
@@ -41,7 +37,8 @@ class Scheduler {
  private:
   struct Entry {
     std::function<void()> fn;
-    std::string name;
+    Behaviour::Method method = nullptr;  // called on ownerRaw in place of fn when set
+    std::string name;  // its room kept when the slot is reused
     std::shared_ptr<Object::Cell> owner;  // null for engine-owned calls
     Behaviour* ownerRaw = nullptr;
     double rate = -1;  // < 0: once
@@ -58,6 +55,7 @@ class Scheduler {
   static bool Later(const HeapItem& a, const HeapItem& b) {
     return a.due != b.due ? a.due > b.due : a.seq > b.seq;
   }
+  Entry& Take(Behaviour* owner, std::string_view name, double due, double rate);
   void Release(uint32_t slot);
   void Uncount(Entry& e);
 
@@ -69,6 +67,9 @@ class Scheduler {
   // takes one instead of allocating in the middle of a level.
   std::vector<std::vector<Behaviour::InvokeRef>> m_spareRefs;
   static constexpr size_t kSpareRefs = 64;
+  // Slots, names and heap room made up front, so the calls a level keeps pending find them.
+  static constexpr size_t kSpareSlots = 64;
+  static constexpr size_t kNameRoom = 32;
   uint64_t m_seq = 0;
   size_t m_live = 0;
 };

@@ -58,6 +58,8 @@ class PhysicsWorld final : public EngineSystem {
   static PhysicsWorld& Get();
 
   void FixedStep(float dt) override;
+  // Builds what the frame enabled, so the frame that made an object also makes its shapes.
+  void FrameEnd() override { Flush(); }
   void SceneUnloading() override;
 
   // Builds what was enabled since the last step (done by FixedStep too).

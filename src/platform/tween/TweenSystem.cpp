@@ -103,6 +103,8 @@ void TweenSystem::Reserve(size_t n) {
   while (capacity() < n) {
     auto base = static_cast<uint32_t>(capacity());
     m_chunks.push_back(std::make_unique<std::array<Cell, kChunk>>());
+    // A path tween's points go into its cell: room for a short path, so the first one started allocates nothing.
+    for (Cell& c : *m_chunks.back()) c.path.reserve(kPathRoom);
     m_free.reserve(capacity());
     for (uint32_t i = kChunk; i > 0; --i) m_free.push_back(base + i - 1);
   }

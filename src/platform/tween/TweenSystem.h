@@ -43,6 +43,7 @@ class TweenSystem final : public EngineSystem {
   enum class Property : uint8_t { None, Position, Scale, Rotation };
   static constexpr uint32_t kNone = 0xffffffffu;
   static constexpr size_t kChunk = 256;
+  static constexpr size_t kPathRoom = 8;
 
   struct Cell {
     std::shared_ptr<Object::Cell> target;  // held here: a destroyed object drops the tween
