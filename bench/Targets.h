@@ -6,7 +6,8 @@
 // otherwise the single run's.
 //
 //   int main(int argc, char** argv) {
-//     return pc::bench::RunWithTargets(argc, argv, {{"BM_Frame/pending:0", "time", 20}});
+//     return pc::bench::RunWithTargets(argc, argv, {{"BM_Frame/pending:0", "time", 20},
+//                                                   pc::bench::AtLeast("BM_Run", "frames_per_s", 10000)});
 //   }
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pc::bench {
@@ -21,10 +23,16 @@ namespace pc::bench {
 struct Target {
   std::string run;     // function and arguments as the table names them, without suffixes: "BM_Frame/pending:0"
   std::string figure;  // "time" (real time per iteration, in the run's unit) or a counter's name
-  double most;         // the figure may not be larger
+  double bound;        // the figure may not be larger (or, with atLeast, smaller)
   // When set: the figure divided by the same figure of this run (a flat cost per object).
   std::string relativeTo{};
+  bool atLeast = false;
 };
+
+// A rate the figure may not fall below (frames a second, game seconds a wall second).
+inline Target AtLeast(std::string run, std::string figure, double least) {
+  return {std::move(run), std::move(figure), least, {}, true};
+}
 
 namespace detail {
 
@@ -93,9 +101,10 @@ inline int RunWithTargets(int argc, char** argv, const std::vector<Target>& targ
       what += " (" + reporter.figures[t.run].unit + ")";
     }
     ++checked;
-    const bool met = figure <= t.most;
+    const bool met = t.atLeast ? figure >= t.bound : figure <= t.bound;
     missed += !met;
-    std::printf("%s  %s = %.4g, target <= %.4g\n", met ? "met   " : "MISSED", what.c_str(), figure, t.most);
+    std::printf("%s  %s = %.4g, target %s %.4g\n", met ? "met   " : "MISSED", what.c_str(), figure,
+                t.atLeast ? ">=" : "<=", t.bound);
   }
   if (missed > 0 || !reporter.errors.empty()) {
     std::printf("%d of %d targets missed, %zu benchmarks failed\n", missed, checked, reporter.errors.size());

@@ -1,94 +1,93 @@
-// The car jump, headless and in process:
-// - a whole autopilot jump on a fresh install, from the car-jump scene's load
-//   to the result screen: wall time and simulated frames per wall second
-//   (target at least 10,000);
+// The car jump, headless and in process, through the game's session as
+// `policecar run --start Zantorel_carJump --autopilot` plays it (a fresh data
+// folder, the installers: ads, services, remote config, content server):
+// - a whole autopilot jump, from the first frame in the scene to the result:
+//   simulated frames per wall second (target at least 10,000), and every
+//   frame's wall time over Bullet's step inside it, for the whole run and for
+//   the frames in flight, no wheel on the ground (targets: at most 1.3);
 // - one steady frame of the scene (the car on its wheels at the start, one
 //   physics step a frame), our physics layer's step alone, and Bullet's own
-//   step of the same world in the same run (target: frame at most 1.3 times
-//   Bullet's step);
+//   step of the same world in the same run;
 // - heap allocations (the malloc family, on the game thread): per steady
 //   frame of the whole game (a frame the game reports nothing in) and per
-//   physics step, ours apart from Bullet's own; ours must be 0 in both (the
-//   program exits 1 when not).
+//   physics step, ours apart from Bullet's own; ours must be 0 in both.
+// The program exits 1 when a target is missed.
 //
 //   build/release/car_jump --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 
 #include "SteadyFrames.h"
 #include "Targets.h"
-#include "app/Autopilot.h"
-#include "levels/GameOverController.h"
-#include "platform/engine/Engine.h"
-#include "platform/engine/Trace.h"
 #include "platform/physics/Physics.h"
-#include "scenes/BuildList.h"
+#include "platform/vehicle/VehicleController.h"
+#include "support/WholeRun.h"
 
 namespace {
 
 using namespace pc;
-using Clock = std::chrono::steady_clock;
+using pc::testing::WholeRun;
 
 constexpr int kMaxFrames = 60 * 120;
+constexpr const char* kScene = "Zantorel_carJump";
 
-std::unique_ptr<Engine> CarJumpScene() {
-  EngineOptions o;
-  o.contentDir = std::filesystem::path(PC_SOURCE_DIR) / "content";
-  auto e = std::make_unique<Engine>(std::move(o));
-  e->SetBuildList(GameBuildList());
-  e->Boot();
-  for (int i = 0; i < 120 && e->activeScene().name != "MainMenu"; ++i) e->Step();
-  e->LoadScene("Zantorel_carJump");
-  e->Step();
-  e->Step();
-  return e;
+// No wheel of the player's car on the ground.
+bool InFlight() {
+  const VehicleController* car = VehicleController::Player();
+  if (!car) return false;
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    if (car->WheelGrounded(i)) return false;
+  }
+  return true;
 }
 
 void BM_WholeAutopilotJump(benchmark::State& state) {
-  int64_t frames = 0;
+  TimedRun total;
   for (auto _ : state) {
     state.PauseTiming();
-    auto e = CarJumpScene();
-    Autopilot pilot;
-    pilot.on = true;
-    e->AddSystem(&pilot);
-    state.ResumeTiming();
-    const int n = StepUntilEvent(*e, "outcome", kMaxFrames);
-    state.PauseTiming();
-    if (n < 0) {
-      state.SkipWithError("the jump reached no result within 120 s");
-    } else {
-      frames += n;
+    auto run = std::make_unique<WholeRun>(kScene);
+    if (!run->ReachScene(1200, true)) {
+      state.SkipWithError("the car-jump scene never loaded");
+      break;
     }
-    e->RemoveSystem(&pilot);
-    e.reset();
+    const TimedRun r = PlayTimed(state, *run, kMaxFrames, InFlight);
+    if (!r.outcome) {
+      state.SkipWithError("the jump reached no result within 120 s");
+      break;
+    }
+    total.Add(r);
+    run.reset();
     state.ResumeTiming();
   }
-  state.counters["frames"] = benchmark::Counter(static_cast<double>(frames) / static_cast<double>(state.iterations()));
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  total.Report(state, "flight", state.iterations());
+  if (total.markedFrames == 0) state.SkipWithError("the car never left the ground");
 }
 BENCHMARK(BM_WholeAutopilotJump)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The session at the start of the jump, the car settled on its wheels and the pools warm.
+std::unique_ptr<WholeRun> SettledJump() {
+  auto run = std::make_unique<WholeRun>(kScene);
+  run->ReachScene();
+  for (int i = 0; i < 200; ++i) run->session().Step();
+  return run;
+}
 
 // One physics step a frame: the frame lasts the fixed step. Allocations of
 // the whole frame are reported; those of the physics and vehicle layers'
 // step (ours) must be none.
 void BM_SteadyFrame(benchmark::State& state) {
-  auto e = CarJumpScene();
-  const double dt = e->time().fixedDeltaTime;
-  for (int i = 0; i < 200; ++i) e->Step(dt);  // settled on its wheels, pools warm
-  CountSteadyFrameAllocations(state, *e, dt);
+  auto run = SettledJump();
+  Engine& e = run->engine();
+  CountSteadyFrameAllocations(state, e, e.time().fixedDeltaTime);
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);
 
 // Our physics step of the same world: Bullet's step plus what the layer adds
 // (kinematic and trigger poses, drag, write-back, vehicles, sweeps, pairs).
 void BM_PhysicsLayerStep(benchmark::State& state) {
-  auto e = CarJumpScene();
-  const float dt = e->time().fixedDeltaTime;
-  for (int i = 0; i < 200; ++i) e->Step(dt);
+  auto run = SettledJump();
+  const float dt = run->engine().time().fixedDeltaTime;
   PhysicsWorld& world = PhysicsWorld::Get();
   testing::MallocCounter::WatchThisThread();
   uint64_t made = 0, bullet = 0, steps = 0;
@@ -104,18 +103,23 @@ void BM_PhysicsLayerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsLayerStep)->Unit(benchmark::kMicrosecond);
 
+// A bare Bullet world of the same bodies: the world stepped alone, nothing else moving.
 void BM_BareBulletStep(benchmark::State& state) {
-  auto e = CarJumpScene();
-  const double dt = e->time().fixedDeltaTime;
-  for (int i = 0; i < 200; ++i) e->Step(dt);
+  auto run = SettledJump();
+  const float dt = run->engine().time().fixedDeltaTime;
   PhysicsWorld& world = PhysicsWorld::Get();
-  for (auto _ : state) world.StepBulletOnly(static_cast<float>(dt));
+  for (auto _ : state) world.StepBulletOnly(dt);
 }
 BENCHMARK(BM_BareBulletStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using pc::bench::AtLeast;
   return pc::bench::RunWithTargets(argc, argv,
-                                   {{"BM_SteadyFrame", "allocs_ours", 0}, {"BM_PhysicsLayerStep", "allocs_ours", 0}});
+                                   {AtLeast("BM_WholeAutopilotJump", "frames_per_s", 10000),
+                                    {"BM_WholeAutopilotJump", "run_over_bullet", 1.3},
+                                    {"BM_WholeAutopilotJump", "flight_over_bullet", 1.3},
+                                    {"BM_SteadyFrame", "allocs_ours", 0},
+                                    {"BM_PhysicsLayerStep", "allocs_ours", 0}});
 }

@@ -77,12 +77,12 @@ class WholeRun {
   Engine& engine() { return m_session->engine(); }
   Session& session() { return *m_session; }
 
-  // Steps until the scene is loaded and through the frame after it, in which its objects start and the physics
-  // world builds their shapes; at most `maxFrames`. False when the scene never came.
-  bool ReachScene(int maxFrames = 1200) {
+  // Steps until the scene is loaded and, unless `justLoaded`, through the frame after it, in which its objects
+  // start and the physics world builds their shapes; at most `maxFrames`. False when the scene never came.
+  bool ReachScene(int maxFrames = 1200, bool justLoaded = false) {
     for (int i = 0; i < maxFrames && !m_session->quit(); ++i) {
       if (engine().activeScene().name == m_scene) {
-        m_session->Step();
+        if (!justLoaded) m_session->Step();
         return engine().activeScene().name == m_scene;
       }
       m_session->Step();
