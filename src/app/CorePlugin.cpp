@@ -6,11 +6,13 @@ namespace pc {
 void RegisterCoreCommands();
 void RegisterScenarioBuiltins();
 void RegisterSaveWatch();
+void RegisterSimulateCommand();
 
 void RegisterCorePlugin() {
   RegisterCoreCommands();
   RegisterScenarioBuiltins();
   RegisterSaveWatch();
+  RegisterSimulateCommand();
 }
 
 }  // namespace pc

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "ads/ZVK_VideoAd_kx.h"
+#include "app/Cli.h"
 #include "app/GameHost.h"
 #include "app/ScenarioCommands.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/VideoPlayer.h"
 #include "platform/engine/WallClock.h"
 
@@ -37,11 +39,21 @@ std::map<std::filesystem::path, std::shared_ptr<ClockState>>& Clocks() {
 
 std::shared_ptr<ClockState> g_clock;
 
+// 1 January 2100: far past any simulated season, and ticks stay well inside int64.
+constexpr int64_t kMaxClockStart = 4'102'444'800;
+
 void InstallClock(GameHost& host) {
   auto& slot = Clocks()[host.options().dataDir];
   if (!slot) {
     slot = std::make_shared<ClockState>();
     slot->baseTicks = WallClock::SystemTicks();
+    if (auto start = host.Setting("clock-start")) {
+      if (auto seconds = ParseInteger(*start); seconds && *seconds >= 0 && *seconds <= kMaxClockStart) {
+        slot->baseTicks = WallClock::kUnixEpochTicks + *seconds * WallClock::kTicksPerSecond;
+      } else {
+        Debug::LogError("--clock-start " + *start + " is not a number of seconds since 1970 up to the year 2100; the system's time is used");
+      }
+    }
   }
   std::shared_ptr<ClockState> clock = slot;
   g_clock = clock;
@@ -126,6 +138,8 @@ void RegisterVerbs() {
 
 void RegisterEngagementPlugin() {
   GameHost::AddInstaller("wall-clock", InstallClock);
+  CommandRegistry::AddOption("clock-start", "SECONDS",
+                             "the device's wall clock on a data folder's first launch, in seconds since 1970 (default: the system's)");
   RegisterVerbs();
 }
 

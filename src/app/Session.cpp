@@ -8,7 +8,8 @@
 
 namespace pc {
 
-Session::Session(HostOptions options, SessionOutput output) : m_options(std::move(options)), m_output(output) {
+Session::Session(HostOptions options, SessionOutput output, std::function<void(const TraceEvent&)> observer)
+    : m_options(std::move(options)), m_output(output), m_observer(std::move(observer)) {
   Launch();
 }
 
@@ -97,6 +98,7 @@ void Session::Observe(const TraceEvent& e) {
     *m_output.json << m_line;
   }
   if (m_output.keepEvents) m_events.Add(e);
+  if (m_observer) m_observer(e);
 }
 
 bool Session::SaveNow() { return !m_host || m_host->engine().prefs().Flush(); }

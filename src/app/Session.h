@@ -4,6 +4,7 @@
 // totals over all launches for the closing summary.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -42,7 +43,8 @@ struct SessionSummary {
 class Session {
  public:
   // Launches at once; throws PrefsFolderError when the data folder cannot be written.
-  Session(HostOptions options, SessionOutput output);
+  // `observer` hears every event as it happens, over all launches (what a driver of the game reacts to).
+  Session(HostOptions options, SessionOutput output, std::function<void(const TraceEvent&)> observer = {});
   ~Session();
 
   GameHost& host() { return *m_host; }
@@ -65,6 +67,7 @@ class Session {
 
   HostOptions m_options;
   SessionOutput m_output;
+  std::function<void(const TraceEvent&)> m_observer;
   std::unique_ptr<GameHost> m_host;
   TraceHistory m_events{{}};  // every event of every launch, when kept
   std::string m_line;         // the output line being written, its room reused
