@@ -110,6 +110,8 @@ PlayerModel PlayerModel::Parse(std::string_view text, const std::string& name) {
     seg.levelsPerSession = r.Between(patience, "levelsPerSession", 0, 50, seg.levelsPerSession);
     seg.sessionsPerDay = r.Between(patience, "sessionsPerDay", 0, 20, seg.sessionsPerDay);
     seg.churnPerDay = r.Probability(patience, "churnPerDay");
+    seg.churnPerInterstitial = r.Probability(patience, "churnPerInterstitial");
+    seg.churnPerFail = r.Probability(patience, "churnPerFail");
     seg.watchRewarded = r.Probability(s, "watchRewarded");
     seg.notificationOpen = r.Probability(s, "notificationOpen");
     const Json& exit = r.Object(s, "exitPopUp");
@@ -146,6 +148,8 @@ PlayerTraits PlayerModel::Draw(SimRandom& random) const {
   t.minSessions = static_cast<int>(std::lround(seg->sessionsPerDay.low));
   t.maxSessions = static_cast<int>(std::lround(seg->sessionsPerDay.high));
   t.churnPerDay = seg->churnPerDay;
+  t.churnPerInterstitial = seg->churnPerInterstitial;
+  t.churnPerFail = seg->churnPerFail;
   t.watchRewarded = seg->watchRewarded;
   t.notificationOpen = seg->notificationOpen;
   t.exitStay = seg->exitStay;

@@ -47,6 +47,8 @@ struct PlayerSegment {
   Range levelsPerSession{1, 1};
   Range sessionsPerDay{1, 1};
   double churnPerDay = 0;
+  double churnPerInterstitial = 0;
+  double churnPerFail = 0;
   double watchRewarded = 0;
   double notificationOpen = 0;
   double exitStay = 0;
@@ -62,7 +64,11 @@ struct PlayerTraits {
   double mistakeRate = 0;
   int minLevels = 1, maxLevels = 1;
   int minSessions = 1, maxSessions = 1;
+  // The chance of not coming back, each day: a base, and more for each
+  // interstitial seen and each level failed the day before.
   double churnPerDay = 0;
+  double churnPerInterstitial = 0;
+  double churnPerFail = 0;
   double watchRewarded = 0;
   double notificationOpen = 0;
   double exitStay = 0;

@@ -478,8 +478,11 @@ void Player::Run(std::ostream& out) {
   // Each day: the player may leave for good; else it plays its sessions at times spread over the day.
   bool first = true;
   int number = 0;
+  int interstitials = 0, fails = 0;  // the day before's
   for (int day = 0; day < m_settings.days; ++day) {
-    if (day > 0 && m_random.Chance(m_traits.churnPerDay)) break;
+    const double churn = m_traits.churnPerDay + m_traits.churnPerInterstitial * interstitials + m_traits.churnPerFail * fails;
+    if (day > 0 && m_random.Chance(std::min(1.0, churn))) break;
+    interstitials = fails = 0;
     int sessions = m_random.IntBetween(m_traits.minSessions, m_traits.maxSessions);
     bool fromNotification = false;
     if (!first && sessions == 0) {
@@ -511,6 +514,8 @@ void Player::Run(std::ostream& out) {
       if (fromNotification) m_tally.notificationsOpened = 1;
       m_lastSessionEnd = Clock();
       WriteSession(out, day, number++, began, fromNotification);
+      for (const auto& [page, n] : m_tally.interstitialByPage) interstitials += n;
+      fails += m_tally.levelsFailed;
       fromNotification = false;
     }
   }

@@ -231,7 +231,11 @@ int Simulate(CommandContext& ctx, const SimulateOptions& o) {
   if (o.shard >= 0) return RunShard(ctx, o);
   if (o.out.empty()) throw UsageError("simulate: --out DIR is required");
   const fs::path model = fs::absolute(ModelFile(ctx, o));
-  PlayerModel::Load(model);  // a model that does not fit stops the command before any shard starts
+  try {
+    PlayerModel::Load(model);  // a model that does not fit stops the command before any shard starts
+  } catch (const PlayerModelError& e) {
+    throw UsageError(e.what());
+  }
   const fs::path dir = fs::absolute(o.out);
   fs::create_directories(dir / "runs");
 
@@ -257,6 +261,17 @@ int Simulate(CommandContext& ctx, const SimulateOptions& o) {
     all.insert(all.end(), jobs.begin(), jobs.end());
     byRun.push_back(std::move(jobs));
   }
+  nlohmann::ordered_json about = {{"players", o.players},
+                                  {"days", o.days},
+                                  {"seeds", seeds},
+                                  {"firstSeed", ctx.common.seed},
+                                  {"base", base.empty() ? "the shipped remote values" : base},
+                                  {"vs", o.vs.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(Absolute(o.vs))},
+                                  {"ads", ctx.common.settings.count("ads") ? ctx.common.settings.at("ads") : "default"},
+                                  {"model", model.string()},
+                                  {"runs", nlohmann::ordered_json::array()}};
+  for (const RunSpec& run : runs) about["runs"].push_back({{"name", run.Name()}, {"label", run.label}, {"seed", run.seed}});
+  std::ofstream(dir / "simulation.json") << about.dump(2) << '\n';
   const bool ran = o.scheduler.empty() ? RunLocal(ctx, all, workers) : RunDask(ctx, all, o.scheduler, dir);
   if (!ran) return 1;
   int64_t wrong = 0;
