@@ -39,7 +39,7 @@ struct CarSpec {
   struct EngineSpec {
     float torque = 3200, maxSpeed = 55;
   } engine;
-  float brake = 120;
+  float brake = 4000;  // N per wheel at full brake
   struct Steering {
     float maxAngle = 0.5f, speed = 2.5f;
   } steering;

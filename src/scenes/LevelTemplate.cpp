@@ -162,8 +162,9 @@ void Bystander(Vector3 at, GameObject* parent, int index) {
 }
 
 // Grip of the grass for the wheels, against the road's 1: a car that leaves the road is slower
-// to pull away and slides in the turns.
+// to pull away and slides in the turns; and the drag of the grass on its wheels (m/s2).
 constexpr float kGrassGrip = 0.2f;
+constexpr float kGrassDrag = 1.5f;
 constexpr int kPatchCells = 32;  // grid cells along each side of a drawn patch of ground
 
 // The ground's drawn versions: every 4th, 8th and 16th point of its grid, each from its
@@ -248,6 +249,7 @@ void Ground(GameObject& root, const TerrainGrid& g, const LevelTerrain& look) {
   t->spacing = g.spacing;
   t->heights = g.heights;
   t->friction = kGrassGrip;
+  t->rollingResistance = kGrassDrag;
   const std::string material = look.color.empty() ? "terrain" : "terrain " + look.color;
   for (int j0 = 0; j0 < g.rows - 1; j0 += kPatchCells) {
     for (int i0 = 0; i0 < g.columns - 1; i0 += kPatchCells) {

@@ -1,6 +1,7 @@
 // Ground everywhere the car can reach: in every shipped level the car set down
 // off the road, on either side at places along the course, stands on the grass
-// and drives back onto the road; on the grass it pulls away slower; driven off
+// and drives back onto the road; on the grass it pulls away slower and rolls
+// to rest sooner, at every quality; driven off
 // into a level's water it still fails by the water.
 #include <gtest/gtest.h>
 
@@ -165,21 +166,40 @@ TEST(OffRoadTest, EveryLevelHasGroundBesideItsRoadThatTheCarDrivesBackFrom) {
   }
 }
 
-TEST(OffRoadTest, OnTheGrassTheCarPullsAwaySlowerThanOnTheRoad) {
-  Level level(1);
-  ASSERT_NE(level.car, nullptr);
-  auto pullAway = [&](Vector3 at) {
-    level.SetDown(at, 0);
-    for (int i = 0; i < 60; ++i) level.Drive(0, 0);
-    for (int i = 0; i < 90; ++i) level.Drive(1, 0);
-    return level.car->speed();
-  };
-  const float road = pullAway({0, 0, 40});
-  const float grass = pullAway({-30, 0, 40});
-  float y = 0;
-  ASSERT_TRUE(dynamic_cast<const TerrainCollider*>(level.UnderCar(y)));
-  EXPECT_GT(road, 8);
-  EXPECT_LT(grass, road * 0.85f) << "road " << road << " m/s, grass " << grass << " m/s";
+// The grass is the vehicle's own matter: it holds with the wheel effects (skid marks, sounds)
+// switched off, as the low quality settings do.
+TEST(OffRoadTest, OnTheGrassTheCarPullsAwaySlowerAndCoastsToRestSoonerThanOnTheRoad) {
+  for (bool effects : {true, false}) {
+    SCOPED_TRACE(effects ? "wheel effects on" : "wheel effects off");
+    VehicleController::SetWheelEffectsSwitch(&effects);
+    Level level(1);
+    ASSERT_NE(level.car, nullptr);
+    auto pullAway = [&](Vector3 at) {
+      level.SetDown(at, 0);
+      for (int i = 0; i < 60; ++i) level.Drive(0, 0);
+      for (int i = 0; i < 90; ++i) level.Drive(1, 0);
+      return level.car->speed();
+    };
+    // Let go at 8 m/s, the distance rolled to rest.
+    auto coast = [&](Vector3 at) {
+      level.SetDown(at, 0);
+      for (int i = 0; i < 60; ++i) level.Drive(0, 0);
+      level.car->GetComponent<Rigidbody>()->setVelocity({0, 0, 8});
+      const float from = level.car->transform().position().z;
+      for (int i = 0; i < 60 * 30 && level.car->speed() > 0.05f; ++i) level.Drive(0, 0);
+      return level.car->transform().position().z - from;
+    };
+    const float road = pullAway({0, 0, 40});
+    const float grass = pullAway({-30, 0, 40});
+    float y = 0;
+    ASSERT_TRUE(dynamic_cast<const TerrainCollider*>(level.UnderCar(y)));
+    EXPECT_GT(road, 8);
+    EXPECT_LT(grass, road * 0.85f) << "road " << road << " m/s, grass " << grass << " m/s";
+    const float rolledOnRoad = coast({0, 0, 40});
+    const float rolledOnGrass = coast({-30, 0, 40});
+    EXPECT_LT(rolledOnGrass, rolledOnRoad * 0.5f) << "road " << rolledOnRoad << " m, grass " << rolledOnGrass << " m";
+  }
+  VehicleController::SetWheelEffectsSwitch(nullptr);
 }
 
 TEST(OffRoadTest, DrivenOffIntoTheWaterBesideTheRoadTheLevelFails) {

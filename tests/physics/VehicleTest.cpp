@@ -179,8 +179,35 @@ TEST(VehicleTest, WheelModelsFollowTheVehiclesWheelsSteeredAndSpun) {
   }
   EXPECT_GT(car->speed(), 5) << "the wheels spun";
   const Quaternion front = car->wheelModels[0]->localRotation(), rear = car->wheelModels[2]->localRotation();
-  EXPECT_GT(std::fabs(front.y), 0.05f) << "the front wheels are steered";
+  EXPECT_GT(std::fabs(front.y), 0.01f) << "the front wheels are steered";
   EXPECT_LT(std::fabs(rear.y), 1e-6f) << "the rear ones are not";
+}
+
+// The window asks for the wheels' poses between steps to draw them; Bullet forgets then whether a
+// wheel touches the ground, and the car must drive, brake and hold as if nobody had looked.
+TEST(VehicleTest, DrawingTheWheelsBetweenStepsChangesNothingOfTheDriving) {
+  Vector3 ends[2];
+  for (int drawn = 0; drawn < 2; ++drawn) {
+    Road road;
+    VehicleController* car = road.Place();
+    auto frame = [&] {
+      road.engine.Step(0.02);
+      if (drawn) {
+        for (int i = 0; i < VehicleController::kWheels; ++i) car->WheelPosition(i);
+      }
+    };
+    for (int i = 0; i < 50; ++i) frame();
+    road.Hold(Control::Gas, true);
+    for (int i = 0; i < 150; ++i) frame();
+    EXPECT_GT(car->speed(), 10) << (drawn ? "drawn" : "not drawn");
+    EXPECT_TRUE(car->WheelGrounded(0) && car->WheelGrounded(3));
+    road.Hold(Control::Gas, false);
+    road.Hold(Control::Brake, true);
+    for (int i = 0; i < 250; ++i) frame();
+    EXPECT_NEAR(car->speed(), 0, 0.05f);
+    ends[drawn] = car->transform().position();
+  }
+  EXPECT_LT(Vector3::Distance(ends[0], ends[1]), 1e-3f);
 }
 
 TEST(VehicleTest, WheelEffectsRunOnlyWhileTheirSwitchIsOn) {

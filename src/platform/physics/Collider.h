@@ -32,6 +32,9 @@ class Collider : public Behaviour {
   bool isTrigger = false;
   Vector3 center;  // in the object's local frame
   float friction = 1;  // grip of this surface for the wheels that roll on it
+  // What a car rolling on this surface loses beyond its own rolling resistance (m/s2): soft
+  // ground drags at the wheels, under gas too.
+  float rollingResistance = 0;
 
   // The body this collider moves with: the nearest Rigidbody on this object
   // or above it; null for a static collider.

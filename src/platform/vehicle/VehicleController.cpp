@@ -39,6 +39,7 @@ struct WheelRays final : btVehicleRaycaster {
   // to the hit is kept, since a body switched off before the next step (a
   // bystander resetting its pose) is freed.
   float grip[VehicleController::kWheels] = {1, 1, 1, 1};
+  float drag[VehicleController::kWheels] = {0, 0, 0, 0};  // the surface's rolling resistance, m/s2
 
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
     struct Solid final : btCollisionWorld::ClosestRayResultCallback {
@@ -63,6 +64,8 @@ struct WheelRays final : btVehicleRaycaster {
     for (int i = 0; vehicle && i < vehicle->getNumWheels() && i < VehicleController::kWheels; ++i) {
       if (vehicle->getWheelInfo(i).m_raycastInfo.m_hardPointWS != from) continue;
       grip[i] = ground && std::isfinite(ground->friction) ? std::max(0.0f, ground->friction) : 1.0f;
+      drag[i] = ground && std::isfinite(ground->rollingResistance) ? std::clamp(ground->rollingResistance, 0.0f, 50.0f)
+                                                                    : 0.0f;
     }
     if (!hit) return nullptr;
     result.m_hitPointInWorld = cb.m_hitPointWorld;
@@ -78,6 +81,10 @@ struct VehicleController::Impl {
   WheelRays rays;
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<btRaycastVehicle> vehicle;
+  // Each wheel's touch of the ground as the last step left it: Bullet clears its own flag
+  // whenever a wheel's pose is asked for (the window draws the wheels between steps).
+  std::array<bool, kWheels> contact{};
+  std::array<Vector3, kWheels> normal{};
 };
 
 VehicleController::VehicleController() = default;
@@ -166,6 +173,7 @@ void VehicleController::Build() {
   m_impl->rays.self = m_chassis;
   m_impl->rays.layer = gameObject()->layer();
   m_impl->vehicle = std::make_unique<btRaycastVehicle>(t, m_chassis, &m_impl->rays);
+  m_impl->contact.fill(false);
   btRaycastVehicle& v = *m_impl->vehicle;
   m_impl->rays.vehicle = &v;
   v.setCoordinateSystem(0, 1, 2);
@@ -175,7 +183,8 @@ void VehicleController::Build() {
     const Vector3 mount = WheelMount(s, i);
     btVector3 at(mount.x - com.x, mount.y - com.y, mount.z - com.z);
     btWheelInfo& w = v.addWheel(at, down, axle, s.restLength, s.wheelRadius, t, i < 2);
-    w.m_rollInfluence = 0.1f;
+    // The sideways grip acts this far down towards the road: the body leans out of a curve, a little.
+    w.m_rollInfluence = 0.35f;
   }
   world.addAction(&v);
 }
@@ -200,42 +209,72 @@ void VehicleController::BeforeStep(float dt) {
   float gas = driving && std::isfinite(gasInput) ? std::clamp(gasInput, 0.0f, 1.0f) : 0.0f;
   float brake = driving && std::isfinite(brakeInput) ? std::clamp(brakeInput, 0.0f, 1.0f) : 0.0f;
   float steer = driving && std::isfinite(steerInput) ? std::clamp(steerInput, -1.0f, 1.0f) : 0.0f;
+  const float forward = speed();
   if (driving) {
-    float target = steer * s.maxSteerAngle;
+    float target = steer * SteerLimit(std::fabs(forward));
     float step = s.steerSpeed * dt;
     m_steer += std::clamp(target - m_steer, -step, step);
   }
-  float force = speed() < s.maxSpeed ? gas * s.torque / s.wheelRadius * 0.5f : 0.0f;
-  // Bullet's wheels roll freely without a brake: a car left to roll on the flat would never stop.
-  const float rolling = gas > 0 ? 0.0f : std::max(0.0f, s.rollingResistance) * m_body->mass() * dt / kWheels;
+  const float mass = m_body->mass();
+  const float own = std::max(0.0f, s.rollingResistance);
+  float drive = forward < s.maxSpeed ? gas * s.torque / s.wheelRadius * 0.5f : 0.0f;
+  // Under gas the surface's drag comes off the drive; it never pushes the car back.
+  float surfaceDrag = 0;
   for (int i = 0; i < kWheels; ++i) {
-    v.setSteeringValue(i < 2 ? m_steer : 0.0f, i);
-    v.applyEngineForce(i >= 2 ? force : 0.0f, i);
-    v.setBrake(std::max(brake * s.brake, rolling), i);
+    if (m_impl->contact[static_cast<size_t>(i)]) surfaceDrag += m_impl->rays.drag[i] * mass / kWheels;
   }
-  if (brake > 0 && gas == 0) HoldOnSlope(brake * s.brake, dt);
+  for (int i = 0; i < kWheels; ++i) {
+    btWheelInfo& w = v.getWheelInfo(i);
+    const float grip = m_impl->rays.grip[i];
+    w.m_frictionSlip = std::max(0.0f, s.frictionSlip) * grip;
+    // What the tyre can pass on along the road under the load it carried last step.
+    const float tyre = m_impl->contact[static_cast<size_t>(i)] ? w.m_frictionSlip * w.m_wheelsSuspensionForce : 0.0f;
+    float engine = 0;
+    if (i >= 2 && drive > 0) engine = std::clamp(drive - surfaceDrag * 0.5f, 0.0f, tyre);
+    // The brakes take at most part of the tyre's grip, so a braked car still steers and keeps straight.
+    float braking = std::min(brake * std::max(0.0f, s.brake), kBrakeGrip * tyre);
+    if (gas == 0) {
+      // Bullet's wheels roll freely without a brake: a car left to roll on the flat would never stop.
+      braking = std::max(braking, (own + m_impl->rays.drag[i]) * mass / kWheels);
+    }
+    v.setSteeringValue(i < 2 ? m_steer : 0.0f, i);
+    v.applyEngineForce(engine, i);
+    v.setBrake(engine > 0 ? 0.0f : braking * dt, i);
+  }
+  if (brake > 0 && gas == 0) HoldOnSlope(dt);
   if (wheelEffects()) WheelEffects();
+}
+
+// The widest the front wheels turn at a speed: at most the wheel's lock, and on the way up no
+// sharper than the tyres can follow, so a full turn of the wheel at speed leans on the grip
+// instead of spinning the car.
+float VehicleController::SteerLimit(float speed) const {
+  const float lock = std::max(0.0f, setup.maxSteerAngle);
+  const float wheelbase = std::max(0.5f, setup.frontZ - setup.rearZ);
+  const float turn = kCorneringGrip * std::max(0.0f, setup.frictionSlip) * 9.81f;
+  if (speed * speed * lock <= wheelbase * turn) return lock;
+  return std::min(lock, std::atan(wheelbase * turn / (speed * speed)));
 }
 
 // The wheels' friction works on the velocity the last step left, after gravity has moved the car
 // through the step: a braked car at rest on a slope would slip the slope's pull of one step,
 // every step. At rest that pull is taken out before the step, up to what the brakes can hold.
-void VehicleController::HoldOnSlope(float brakeImpulse, float dt) {
+void VehicleController::HoldOnSlope(float dt) {
   if (std::fabs(speed()) > 0.5f) return;
   btRaycastVehicle& v = *m_impl->vehicle;
   Vector3 normal;
   int grounded = 0;
+  float most = 0;
   for (int i = 0; i < kWheels; ++i) {
-    const btWheelInfo& w = v.getWheelInfo(i);
-    if (!w.m_raycastInfo.m_isInContact) continue;
-    normal += FromBt(w.m_raycastInfo.m_contactNormalWS);
+    if (!m_impl->contact[static_cast<size_t>(i)]) continue;
+    normal += m_impl->normal[static_cast<size_t>(i)];
+    most += v.getWheelInfo(i).m_brake;
     ++grounded;
   }
   if (grounded < 3 || normal.magnitude() < 1e-3f) return;
   normal = normal.normalized();
   const Vector3 g = PhysicsWorld::Get().gravity();
   Vector3 hold = (g - normal * Vector3::Dot(g, normal)) * (-m_body->mass() * dt);
-  const float most = brakeImpulse * static_cast<float>(grounded);
   if (hold.magnitude() > most) hold = hold.normalized() * most;
   m_chassis->applyCentralImpulse(ToBt(hold));
 }
@@ -247,8 +286,7 @@ void VehicleController::WheelEffects() {
   float loudest = 0;
   for (int i = 0; i < kWheels; ++i) {
     btWheelInfo& w = v.getWheelInfo(i);
-    w.m_frictionSlip = setup.frictionSlip * m_impl->rays.grip[i];
-    float slide = w.m_raycastInfo.m_isInContact ? 1.0f - std::clamp(w.m_skidInfo, 0.0f, 1.0f) : 0.0f;
+    float slide = m_impl->contact[static_cast<size_t>(i)] ? 1.0f - std::clamp(w.m_skidInfo, 0.0f, 1.0f) : 0.0f;
     bool skid = slide > 0.3f;
     if (skid && !m_skidding[static_cast<size_t>(i)]) ++m_skidMarks;
     m_skidding[static_cast<size_t>(i)] = skid;
@@ -259,6 +297,11 @@ void VehicleController::WheelEffects() {
 
 void VehicleController::AfterStep(float) {
   if (!m_impl || !m_impl->vehicle || !m_body) return;
+  for (int i = 0; i < kWheels; ++i) {
+    const btWheelInfo::RaycastInfo& ray = m_impl->vehicle->getWheelInfo(i).m_raycastInfo;
+    m_impl->contact[static_cast<size_t>(i)] = ray.m_isInContact;
+    m_impl->normal[static_cast<size_t>(i)] = FromBt(ray.m_contactNormalWS);
+  }
   Transform& car = transform();
   const bool unitScale = car.localScale() == Vector3::one();
   const Vector3 com = m_body->centerOfMass();
@@ -293,7 +336,7 @@ float VehicleController::speed() const {
 
 bool VehicleController::WheelGrounded(int wheel) const {
   if (!m_impl || !m_impl->vehicle || wheel < 0 || wheel >= kWheels) return false;
-  return m_impl->vehicle->getWheelInfo(wheel).m_raycastInfo.m_isInContact;
+  return m_impl->contact[static_cast<size_t>(wheel)];
 }
 
 Vector3 VehicleController::WheelPosition(int wheel) const {

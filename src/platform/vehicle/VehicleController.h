@@ -12,9 +12,12 @@
 //   carry the car. Deactivating or destroying the object takes the wheels out.
 // - Without gas the wheels' rolling resistance slows the car to rest; a
 //   braked car at rest stays there, on a slope too, as far as its brakes hold.
-// - Every fixed step each wheel updates its grip from the surface it touches,
-//   counts skid marks and sets its sound level, unless wheelEffects() is
-//   false; the game points that switch at its own setting.
+// - Every fixed step each wheel takes the grip and the rolling resistance of
+//   the surface it touches (a Collider's friction and rollingResistance): the
+//   drive and the brakes pass on no more than the tyres grip, and at speed
+//   the steering turns no sharper than they can follow.
+// - Each wheel counts skid marks and sets its sound level, unless
+//   wheelEffects() is false; the game points that switch at its own setting.
 //
 // Units: metres, seconds, newtons; the car faces +z, y up; inputs: gas 0..1,
 // brake 0..1 (larger values brake fully), steer -1 (left) .. 1 (right).
@@ -51,10 +54,10 @@ struct VehicleSetup {
   float compression = 4.4f;
   float maxTravelCm = 40.0f;
   float frictionSlip = 2.0f;
-  // Drive: torque at the rear wheels (Nm), top speed (m/s), brake impulse per wheel and step at full brake.
+  // Drive: torque at the rear wheels (Nm), top speed (m/s), brake force per wheel at full brake (N).
   float torque = 3200;
   float maxSpeed = 55;
-  float brake = 300;
+  float brake = 4000;
   // How fast a car rolling on the flat with neither gas nor brake slows down (m/s2).
   float rollingResistance = 0.4f;
   // Steering: largest wheel angle (radians) and how fast the wheels turn (radians per second).
@@ -65,6 +68,10 @@ struct VehicleSetup {
 class VehicleController final : public Behaviour, public PhysicsStepListener {
  public:
   static constexpr int kWheels = 4;  // front left, front right, rear left, rear right
+  // Of the grip a tyre has along the road, what the brakes may take; and of the grip across it,
+  // what the steering asks for at speed.
+  static constexpr float kBrakeGrip = 0.5f;
+  static constexpr float kCorneringGrip = 0.6f;
 
   VehicleController();
   ~VehicleController() override;
@@ -107,7 +114,9 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   void Build();
   void TakeOut();
   void WheelEffects();
-  void HoldOnSlope(float brakeImpulse, float dt);
+  void HoldOnSlope(float dt);
+  float SteerLimit(float speed) const;
+
 
   struct Impl;
   std::unique_ptr<Impl> m_impl;
