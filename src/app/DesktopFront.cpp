@@ -203,6 +203,7 @@ void DesktopFront::HandleInput(Engine& engine) {
         if (down && !e.key.repeat) {
           // The back key of a phone is Escape here (and the Android back key, if any).
           SDL_Keycode k = e.key.keysym.sym == SDLK_AC_BACK ? SDLK_ESCAPE : e.key.keysym.sym;
+          if (k == SDLK_ESCAPE && m->screens.CloseDropdown()) break;  // the open list is the top page
           if (auto code = KeyCodeFromName(SDL_GetKeyName(k))) engine.input().PressKey(*code, m_options.debugKeys);
         }
         break;

@@ -75,6 +75,8 @@ void ExitPopUp::BackKey() {
     HidePopUp();
     return;
   }
+  // As a phone's back key closes the top page first.
+  if (garageScreen.owner && garageScreen.closeTopPage && garageScreen.closeTopPage()) return;
   Show(ExitInNoNet, true);
   if (Firebase_Manager_kx::onExitpageShownAd && AdManager::instance) AdManager::instance->ShowAd();
   if (PopUp) {

@@ -48,6 +48,8 @@ class ExitPopUp : public Behaviour {
     Ref<Behaviour> owner;
     std::function<bool()> carSelectionActive;
     std::function<bool()> levelSelectionActive;
+    // Closes the page the back key closes before it asks anything (settings); true when one closed.
+    std::function<bool()> closeTopPage;
   };
   static inline LevelScreen levelScreen;
   static inline GarageScreen garageScreen;

@@ -9,6 +9,7 @@
 #include "foundation/SoundManager.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
+#include "levels/PreLevelFail.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
 #include "platform/engine/SceneManager.h"
@@ -58,6 +59,7 @@ void GameOverController::LevelCompleted() {
   // No car is driven any more: the pedals (and the car jump's skip) leave with the run, as on a failure.
   if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
   if (LevelCompletedPage) LevelCompletedPage->SetActive(true);
+  ShowStarsEarned();
   if (RewardsText) RewardsText->text = "1000";
   int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000;
   PrefsStore::SetInt(GameEnum::InGameCoins, coins);
@@ -81,6 +83,14 @@ void GameOverController::LevelCompleted() {
   if (m_distance >= 350 && PrefsStore::GetInt("2ndLevel", 0) == 0) {
     if (jump) jump->ShowSecondLevelUnlockText();
     PrefsStore::SetInt("2ndLevel", 1);
+  }
+}
+
+void GameOverController::ShowStarsEarned() {
+  const M_GameManager* level = M_GameManager::max.get();
+  const int earned = level ? level->collectedStarCount : 0;
+  for (size_t i = 0; i < StarsEarned.size(); ++i) {
+    if (Image* star = StarsEarned[i].get()) star->sprite = static_cast<int>(i % 3) < earned ? "star" : "starEmpty";
   }
 }
 
@@ -131,6 +141,8 @@ void GameOverController::LevelFailed() {
   if (level && level->timeText) level->timeText->gameObject()->SetActive(false);
   if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
   if (LevelFailPage) LevelFailPage->SetActive(true);
+  ShowStarsEarned();
+  if (ReasonText) ReasonText->text = PreLevelFail::ReasonLine(Firebase_Manager_kx::currentReason);
   if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
   if (level && level->currentMission) level->currentMission->SetActive(false);
   if (AdManager* ads = AdManager::instance.get()) {

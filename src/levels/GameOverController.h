@@ -6,6 +6,7 @@
 // in the trace (kind "outcome": result, cause, distance, coins).
 
 #include <string>
+#include <vector>
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/GameObject.h"
@@ -23,6 +24,10 @@ class GameOverController : public Behaviour {
   Ref<Text> DistanceText;
   Ref<Image> DistanceCalculationImage;
   Ref<GameObject> driveControlsCanvas;
+  // The stars of the run in rows of three (one a page), lit as many as were collected.
+  std::vector<Ref<Image>> StarsEarned;
+  // What failed the run, in the player's words.
+  Ref<Text> ReasonText;
   bool levelisCompletedOnce = false;
   bool levelisFailedOnce = false;
   bool alreadyDoubleXRewarded = false;
@@ -43,6 +48,7 @@ class GameOverController : public Behaviour {
   void OnDisable() override;
 
  private:
+  void ShowStarsEarned();
   float m_distance = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
 
@@ -20,6 +21,7 @@ void LevelZone::OnTriggerEnter(Collider& other) {
     if (k == Kind::Finish) {
       c->LevelFinish();
     } else {
+      if (k == Kind::Fall) Firebase_Manager_kx::currentReason = failCoz::slipped;
       c->LevelFail();
     }
   });

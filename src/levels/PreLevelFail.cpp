@@ -9,6 +9,7 @@
 #include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
 
@@ -19,6 +20,16 @@ void ShowControls(M_GameManager& gm, bool on) {
   }
 }
 }  // namespace
+
+const char* PreLevelFail::ReasonLine(failCoz cause) {
+  switch (cause) {
+    case failCoz::slipped: return "you slipped out";
+    case failCoz::time: return "run out of time";
+    case failCoz::water: return "fell in the water";
+    case failCoz::escape: return "gave up";
+  }
+  return "";
+}
 
 void PreLevelFail::OnEnable() {
   // At every showing, not only the first: after a continue the run's controls are back and must go again.
@@ -42,6 +53,7 @@ void PreLevelFail::OnEnable() {
       t->text = line;
     }
   }
+  if (Text* t = reasonText.get()) t->text = ReasonLine(Firebase_Manager_kx::currentReason);
   if (gm) gm->isGameStarted = false;
   if (Image* ring = img.get()) ring->fillAmount = 0;
   CancelInvoke();

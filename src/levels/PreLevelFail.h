@@ -20,6 +20,10 @@ class PreLevelFail : public Behaviour {
   Ref<Text> videoCounter, watchVideoMessage;
   Ref<GameObject> WatchVideoToLC;
   Ref<Image> img;
+  // Why the run is about to fail, filled from the recorded cause at each showing.
+  Ref<Text> reasonText;
+
+  static const char* ReasonLine(awaited::failCoz cause);
 
   void OnEnable() override;
   void OnDisable() override { CancelInvoke(); }

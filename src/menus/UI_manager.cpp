@@ -252,6 +252,7 @@ void UI_manager::Buy_Check() {
       if (c != 0) SetActive(purchasedPopup, true);
       PrefKeys::InGameCoins.Set(totalCoins);  // coins before ownership
       CarOwnedKey::Mark(c);
+      if (selectLabel) selectLabel->text = "Select";
       if (c != 0) onCarOwned.Invoke(c);
     }
     s_loadPending = true;
@@ -356,6 +357,7 @@ void UI_manager::CheckPriceAndLock_kx() {
   const bool locked = !Owned(c);
   SetActive(carPriceOvelay, locked);
   SetActive(CarPriceText, locked);
+  if (selectLabel) selectLabel->text = locked ? "Buy " + Utils_kx::toStringFast(PriceOf(c)) : "Select";
   if (BuyButton) {
     if (auto* image = BuyButton->gameObject()->GetComponent<Image>()) image->color = Color{1, 1, 1, 0};
     ScaleOne(BuyButton);

@@ -39,6 +39,8 @@ class UI_manager : public Behaviour {
   Ref<GameObject> muteToggle;
   std::vector<Ref<GameObject>> cars;
   Ref<Button> Next, Previous, select;
+  // The select button's label: "Buy" and the price on a locked car, "Select" on an owned one.
+  Ref<Text> selectLabel;
   Ref<GameObject> Car_parent;
   Ref<Button> BuyButton;
   std::vector<int> carCost;

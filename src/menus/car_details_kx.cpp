@@ -1,5 +1,8 @@
 #include "menus/car_details_kx.h"
 
+#include <cmath>
+#include <string>
+
 #include "ads/AdManager.h"
 #include "foundation/CarTable.h"
 #include "platform/engine/Log.h"
@@ -7,7 +10,8 @@
 
 namespace pc {
 namespace {
-void BarTo(const Ref<Image>& bar, float value) {
+void BarTo(const Ref<Image>& bar, const Ref<Text>& figure, float value) {
+  if (figure) figure->text = std::to_string(static_cast<int>(std::lround(value * 100))) + "%";
   if (!bar) return;
   Tween::ScaleTo(bar->gameObject(), {value, 1, 1}).time(0.5f).Start();
 }
@@ -34,26 +38,26 @@ void car_details_kx::showCarDetailsFor(int CarID) {
   for (const Ref<Image>* bar : {&torc, &accelaration, &suspension}) {
     if (*bar) (*bar)->transform().setLocalScale({0, 1, 1});
   }
-  BarTo(torc, neededTorck);
-  BarTo(accelaration, neededAccelaration);
-  BarTo(suspension, neededSuspension);
+  BarTo(torc, torcValue, neededTorck);
+  BarTo(accelaration, accelarationValue, neededAccelaration);
+  BarTo(suspension, suspensionValue, neededSuspension);
 }
 
-void car_details_kx::Raise(std::vector<float>& values, float& shown, const Ref<Image>& bar) {
+void car_details_kx::Raise(std::vector<float>& values, float& shown, const Ref<Image>& bar, const Ref<Text>& figure) {
   if (shown < 1) {
     if (tempCarId < 0) return;
     if (static_cast<size_t>(tempCarId) >= values.size()) values.resize(static_cast<size_t>(tempCarId) + 1, shown);
     values[tempCarId] += 0.2f;
     shown = values[tempCarId];
   }
-  BarTo(bar, shown);
+  BarTo(bar, figure, shown);
 }
 
 void car_details_kx::watchVideoForSpeedClick() {
   if (!AdManager::instance) return;
   Ref<car_details_kx> self = this;
   AdManager::instance->ShowRewardVideoWithCallback([self](bool rewarded) {
-    if (rewarded && self) self->Raise(self->torcs, self->neededTorck, self->torc);
+    if (rewarded && self) self->Raise(self->torcs, self->neededTorck, self->torc, self->torcValue);
   });
 }
 
@@ -61,7 +65,9 @@ void car_details_kx::watchVideoForAccelarationClick() {
   if (!AdManager::instance) return;
   Ref<car_details_kx> self = this;
   AdManager::instance->ShowRewardVideoWithCallback([self](bool rewarded) {
-    if (rewarded && self) self->Raise(self->accelarations, self->neededAccelaration, self->accelaration);
+    if (rewarded && self) {
+      self->Raise(self->accelarations, self->neededAccelaration, self->accelaration, self->accelarationValue);
+    }
   });
 }
 
@@ -69,7 +75,9 @@ void car_details_kx::watchVideoForSuspensionClick() {
   if (!AdManager::instance) return;
   Ref<car_details_kx> self = this;
   AdManager::instance->ShowRewardVideoWithCallback([self](bool rewarded) {
-    if (rewarded && self) self->Raise(self->suspensions, self->neededSuspension, self->suspension);
+    if (rewarded && self) {
+      self->Raise(self->suspensions, self->neededSuspension, self->suspension, self->suspensionValue);
+    }
   });
 }
 

@@ -15,6 +15,8 @@ class car_details_kx : public Behaviour {
   const char* typeName() const override { return "car_details_kx"; }
 
   Ref<Image> torc, accelaration, suspension;
+  // Each bar's value in figures, as a share of a full bar ("72%").
+  Ref<Text> torcValue, accelarationValue, suspensionValue;
   int tempCarId = 0;
   float neededTorck = 0, neededAccelaration = 0, neededSuspension = 0;
   // By car index, 0 to 1; filled by the scene from the car table.
@@ -26,7 +28,7 @@ class car_details_kx : public Behaviour {
   void watchVideoForSuspensionClick();
 
  private:
-  void Raise(std::vector<float>& values, float& shown, const Ref<Image>& bar);
+  void Raise(std::vector<float>& values, float& shown, const Ref<Image>& bar, const Ref<Text>& figure);
   float Entry(const std::vector<float>& values, int carId, const char* list) const;
 };
 

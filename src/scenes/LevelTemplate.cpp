@@ -392,6 +392,7 @@ void Build(GameObject& root, const LevelData& d) {
       GameObject* button = GameObject::Create(clicks[i].first, buttons);
       button->transform().setLocalPosition({i == 0 ? -1.2f : 1.2f, 0, 0});
       Draw(button, "share_button");
+      button->AddComponent<Text>()->text = i == 0 ? "Watch Video" : "Share";
       button->AddComponent<Button>()->onClick.AddListener([targetRef, fn = clicks[i].second] {
         if (targetRef) (targetRef.get()->*fn)();
       });
@@ -417,7 +418,7 @@ void Build(GameObject& root, const LevelData& d) {
   finish->AddComponent<LevelZone>()->kind = LevelZone::Kind::Finish;
   Draw(finish, "finish");
   for (const LevelBox& b : failVolumes) {
-    Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fail;
+    Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fall;
     lowest = std::min(lowest, b.position.y - b.size.y / 2);
   }
   for (const LevelPiece& p : d.track) lowest = std::min(lowest, p.box.position.y - p.box.size.y);

@@ -25,6 +25,28 @@ Button* LevelButton(GameObject* parent, const char* name, const std::string& tex
   return b;
 }
 
+Text* ResultCoins(GameObject* page) {
+  Text* amount = LevelLabel(page, "Rewards", "1000", 44);
+  amount->color = Color(1.0f, 0.86f, 0.3f, 1);
+  auto* icon = CreateScreenObject("CoinIcon", amount->gameObject())->AddComponent<Image>();
+  icon->sprite = "coinIcon";
+  icon->raycastTarget = false;
+  LevelLabel(amount->gameObject(), "Unit", "Coins", 32);
+  return amount;
+}
+
+std::vector<Ref<Image>> ResultStars(GameObject* page) {
+  GameObject* row = CreateScreenObject("Stars", page);
+  std::vector<Ref<Image>> stars;
+  for (int i = 0; i < 3; ++i) {
+    auto* star = CreateScreenObject(("Star" + std::to_string(i)).c_str(), row)->AddComponent<Image>();
+    star->sprite = "starEmpty";
+    star->raycastTarget = false;
+    stars.emplace_back(star);
+  }
+  return stars;
+}
+
 void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing) {
   auto* entrance = page->AddComponent<LevelCompleteUI>();
   for (GameObject* piece : moving) entrance->MoveButtons.emplace_back(piece);

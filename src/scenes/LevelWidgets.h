@@ -15,6 +15,11 @@ namespace pc {
 Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, int size = 28);
 // A button with an image, a "Label" child and one click action.
 Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick);
+// The coins a result page pays, "Rewards": the amount between a coin and its
+// unit, which move with it.
+Text* ResultCoins(GameObject* page);
+// A row of three unlit stars, "Stars"; the result screen lights those the run collected.
+std::vector<Ref<Image>> ResultStars(GameObject* page);
 // The level-complete page's entrance: four pieces slide in, then the buttons grow in.
 void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing);
 // A driving pedal the finger holds down, tinted and labelled by its control

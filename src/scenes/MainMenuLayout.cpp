@@ -112,15 +112,23 @@ void LayOutMainMenu(GameObject& canvas) {
   if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) {
     coins->gameObject()->GetComponent<RectTransform>()->sizeDelta = {200, 56};
   }
-  // A statistic's bar grows rightwards from its left end as the garage scales it
-  // by the car's value, past 1 when a video raised it, short of its video button.
+  if (Transform* icon = root.Find("CarSelection/Coins/CoinIcon")) Place(*icon, {-74, 0}, {44, 44});
+  // A statistic's name and value above its track; its bar grows rightwards from
+  // the track's left end as the garage scales it by the car's value, past the
+  // track's end when a video raised it, short of its video button.
+  const std::string details = "CarSelection/CarDetails/";
   const char* stats[] = {"Speed", "Acceleration", "Suspension"};
   for (int i = 0; i < 3; ++i) {
-    if (Transform* t = root.Find(std::string("CarSelection/CarDetails/") + stats[i])) {
+    const float y = 60.0f - 60.0f * static_cast<float>(i);
+    const std::string name = details + stats[i];
+    if (Transform* t = root.Find(name + "Name")) Place(*t, {-60, y + 16}, {120, 26});
+    if (Transform* t = root.Find(name + "Value")) Place(*t, {35, y + 16}, {70, 26});
+    if (Transform* t = root.Find(name + "Track")) Place(*t, {-30, y - 10}, {180, 18});
+    if (Transform* t = root.Find(name)) {
       auto* bar = t->gameObject()->GetComponent<RectTransform>();
       bar->pivot = {0, 0.5f};
-      bar->sizeDelta = {180, 24};
-      bar->setAnchoredPosition({-120, 60.0f - 60.0f * static_cast<float>(i)});
+      bar->sizeDelta = {180, 18};
+      bar->setAnchoredPosition({-120, y - 10});
     }
   }
   if (Transform* cars = root.Find("CarSelection/MiniCars")) LayOutMiniCars(*cars);

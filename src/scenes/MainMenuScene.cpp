@@ -146,14 +146,23 @@ void BuildCarDetails(Menu& m, GameObject* page, carSelectionUI* selection) {
     details->accelarations.push_back(car.stats.acceleration);
     details->suspensions.push_back(car.stats.suspension);
   }
-  auto bar = [&](const char* name) {
+  // Each statistic: its name and value over a dark track that its bar fills.
+  auto bar = [&](const char* name, Color tint, Ref<Text>& value) {
+    auto* track = CreateScreenObject((std::string(name) + "Track").c_str(), holder)->AddComponent<Image>();
+    track->color = Color(0.03f, 0.05f, 0.12f, 0.8f);
+    track->raycastTarget = false;
     GameObject* go = CreateScreenObject(name, holder);
     go->GetComponent<RectTransform>()->sizeDelta = {300, 24};
-    return go->AddComponent<Image>();
+    auto* fill = go->AddComponent<Image>();
+    fill->color = tint;
+    fill->raycastTarget = false;
+    MenuText(holder, (std::string(name) + "Name").c_str(), name, 24);
+    value = MenuText(holder, (std::string(name) + "Value").c_str(), "", 24);
+    return fill;
   };
-  details->torc = bar("Speed");
-  details->accelaration = bar("Acceleration");
-  details->suspension = bar("Suspension");
+  details->torc = bar("Speed", Color(1.0f, 0.62f, 0.1f, 1), details->torcValue);
+  details->accelaration = bar("Acceleration", Color(0.35f, 0.85f, 0.35f, 1), details->accelarationValue);
+  details->suspension = bar("Suspension", Color(0.35f, 0.7f, 1.0f, 1), details->suspensionValue);
   MenuButton(holder, "SpeedVideoButton", "+", [details] { details->watchVideoForSpeedClick(); });
   MenuButton(holder, "AccelerationVideoButton", "+", [details] { details->watchVideoForAccelarationClick(); });
   MenuButton(holder, "SuspensionVideoButton", "+", [details] { details->watchVideoForSuspensionClick(); });
@@ -184,6 +193,9 @@ void BuildCarSelectionPage(Menu& m) {
 
   GameObject* coins = CreateScreenObject("Coins", page);
   coins->AddComponent<Image>()->sprite = "coin";
+  auto* coinIcon = CreateScreenObject("CoinIcon", coins)->AddComponent<Image>();
+  coinIcon->sprite = "coinIcon";
+  coinIcon->raycastTarget = false;
   m.ui->totalCoinsText = MenuText(coins, "CoinsText", "0", 36);
 
   selection->buttons.push_back(MenuButton(page, "BackButton", "Back", [ui] { ui->BackInCarSelection(); }));
@@ -205,6 +217,7 @@ void BuildCarSelectionPage(Menu& m) {
   m.ui->Previous = previous->GetComponent<Button>();
   m.ui->Next = next->GetComponent<Button>();
   m.ui->select = choose->GetComponent<Button>();
+  m.ui->selectLabel = choose->transform().Find("Text")->gameObject()->GetComponent<Text>();
 
   // Tapping the viewed car buys it: the garage keeps this button's image clear.
   GameObject* buy = MenuButton(page, "BuyButton", nullptr, [ui] { ui->On_BuyClick(); });
@@ -214,6 +227,7 @@ void BuildCarSelectionPage(Menu& m) {
   auto* veil = lock->AddComponent<Image>();
   veil->sprite = "lock";
   veil->color = Color(0.04f, 0.07f, 0.16f, 0.6f);  // the locked car shows through, dimmed
+  veil->raycastTarget = false;                      // and a tap on it buys the car under it
   m.ui->carPriceOvelay = lock;
 
   GameObject* watch = MenuButton(page, "WatchVideoButton", "Watch Video To Unlock",

@@ -135,7 +135,12 @@ void BuildMenuEngagement(UI_manager& ui) {
   auto up = [](const Ref<GameObject>& shown) { return shown && shown->activeInHierarchy(); };
   ExitPopUp::garageScreen = {&ui,
                              [up, ui = Ref<UI_manager>(&ui)] { return ui && up(ui->CarSelection); },
-                             [up, ui = Ref<UI_manager>(&ui)] { return ui && up(ui->LevelSelection); }};
+                             [up, ui = Ref<UI_manager>(&ui)] { return ui && up(ui->LevelSelection); },
+                             [up, ui = Ref<UI_manager>(&ui)] {
+                               if (!ui || !up(ui->SettingsPanel)) return false;
+                               ui->Back();
+                               return true;
+                             }};
 }
 
 }  // namespace pc

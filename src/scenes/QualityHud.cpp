@@ -1,6 +1,7 @@
 #include "scenes/QualityHud.h"
 
 #include "menus/HUDFPS.h"
+#include "menus/HideUnderPages.h"
 #include "menus/inGameQualityChecker.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Widgets.h"
@@ -8,7 +9,7 @@
 
 namespace pc {
 
-void BuildQualityHud() {
+void BuildQualityHud(const std::vector<GameObject*>& pages) {
   GameObject* canvas = CreateScreenObject("QualityCanvas", nullptr);
   GameObject* border = CreateScreenObject("WarningBorder", canvas);
   auto* frame = border->AddComponent<Image>();
@@ -28,6 +29,9 @@ void BuildQualityHud() {
   checker->WarningBorder = border;
   checker->QualityDropDown = drop;
   drop->onValueChanged.AddListener([checker](int) { checker->OnChangeDropDownMenu(); });
+  auto* under = canvas->AddComponent<HideUnderPages>();
+  for (GameObject* page : pages) under->pages.emplace_back(page);
+  under->hidden.emplace_back(dropObject);
 
   GameObject* meter = GameObject::Create("HUDFPS", canvas);
   meter->AddComponent<HUDFPS>()->changeQualtiyWarning = checker;

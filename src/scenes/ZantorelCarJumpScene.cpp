@@ -225,6 +225,9 @@ void BuildZantorelCarJumpScene() {
 
   GameObject* canvas = CreateScreenObject("Canvas", nullptr);
   m->IngameCoinsText = LevelLabel(canvas, "Coins", "0");
+  auto* balanceIcon = CreateScreenObject("CoinIcon", m->IngameCoinsText->gameObject())->AddComponent<Image>();
+  balanceIcon->sprite = "coinIcon";
+  balanceIcon->raycastTarget = false;
   m->distanceText = LevelLabel(canvas, "Distance", "");
 
   GameObject* upgrades = CreateScreenObject("Upgrades", canvas);
@@ -327,8 +330,14 @@ void BuildZantorelCarJumpScene() {
   go->driveControlsCanvas = controls;
   GameObject* complete = LevelPage(over, "LevelCompletedPage");
   go->LevelCompletedPage = complete;
-  go->RewardsText = LevelLabel(complete, "Rewards", "1000");
-  go->DistanceText = LevelLabel(complete, "Distance", "0m");
+  LevelLabel(complete, "Title", "Jump Complete", 44);
+  go->RewardsText = ResultCoins(complete);
+  LevelLabel(complete, "DistanceCaption", "Jump distance", 26);
+  go->DistanceText = LevelLabel(complete, "Distance", "0m", 40);
+  // The bar fills a dark track: full at 500 m.
+  auto* track = CreateScreenObject("DistanceTrack", complete)->AddComponent<Image>();
+  track->color = Color(0.03f, 0.05f, 0.12f, 0.8f);
+  track->raycastTarget = false;
   GameObject* bar = CreateScreenObject("DistanceBar", complete);
   go->DistanceCalculationImage = bar->AddComponent<Image>();
   go->DistanceCalculationImage->fillAmount = 0;
@@ -351,6 +360,7 @@ void BuildZantorelCarJumpScene() {
   complete->SetActive(false);
   GameObject* failed = LevelPage(over, "LevelFailPage");
   go->LevelFailPage = failed;
+  LevelLabel(failed, "Title", "Jump Failed", 44);
   LevelButton(failed, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
   });
@@ -361,7 +371,7 @@ void BuildZantorelCarJumpScene() {
   failed->SetActive(false);
 
   LayOutCarJumpScreens(*canvas);
-  BuildQualityHud();
+  BuildQualityHud({pickerObject, complete, failed});
 }
 
 }  // namespace pc

@@ -159,6 +159,9 @@ void BuildZantorelScene() {
   Ref<PreLevelFail> preRef = preFail;
   m->preLevel = preFail;
   LevelLabel(pre, "Title", "Continue?", 40);
+  Text* reason = LevelLabel(pre, "Reason", "", 32);
+  reason->color = Color(1.0f, 0.55f, 0.4f, 1);
+  preFail->reasonText = reason;
   GameObject* ring = CreateScreenObject("Ring", pre);
   preFail->img = ring->AddComponent<Image>();
   preFail->img->color = Color(1.0f, 0.6f, 0.1f, 1);
@@ -186,8 +189,10 @@ void BuildZantorelScene() {
     go->completionCause = "finish";
     GameObject* complete = LevelPage(object, "LevelCompletedPage");
     go->LevelCompletedPage = complete;
-    // A ramp level measures no jump: its page shows the coins, no distance or distance bar.
-    go->RewardsText = LevelLabel(complete, "Rewards", "1000");
+    // A ramp level measures no jump: its page shows the coins and stars, no distance or distance bar.
+    LevelLabel(complete, "Title", "Level Complete", 44);
+    go->StarsEarned = ResultStars(complete);
+    go->RewardsText = ResultCoins(complete);
     Button* next = LevelButton(complete, "Next", "Next", [result] {
       if (result) result->NextButtonClick();
     });
@@ -203,7 +208,11 @@ void BuildZantorelScene() {
     complete->SetActive(false);
     GameObject* failed = LevelPage(object, "LevelFailPage");
     go->LevelFailPage = failed;
-    LevelLabel(failed, "Title", "Level Failed", 40);
+    LevelLabel(failed, "Title", "Level Failed", 44);
+    Text* failReason = LevelLabel(failed, "Reason", "", 32);
+    failReason->color = Color(1.0f, 0.55f, 0.4f, 1);
+    go->ReasonText = failReason;
+    for (const Ref<Image>& star : ResultStars(failed)) go->StarsEarned.push_back(star);
     LevelButton(failed, "Menu", "Menu", [result] {
       if (result) result->MenuMainCLicked();
     });
@@ -220,7 +229,12 @@ void BuildZantorelScene() {
   m->GameOverPage = m->LevelFailObj->LevelFailPage;
 
   LayOutLevelScreens(*canvas);
-  BuildQualityHud();
+  std::vector<GameObject*> pages = {pause, pre};
+  for (GameOverController* outcome : {m->LevelCompletedObj.get(), m->LevelFailObj.get()}) {
+    pages.push_back(outcome->LevelCompletedPage.get());
+    pages.push_back(outcome->LevelFailPage.get());
+  }
+  BuildQualityHud(pages);
 }
 
 }  // namespace pc

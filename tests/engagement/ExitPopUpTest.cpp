@@ -42,7 +42,7 @@ TEST_F(ExitPopUpTest, TheQuestionFollowsThePlace) {
     ExitPopUp::levelScreen = {};
     if (c.levelManager) ExitPopUp::levelScreen = {stand, [&c] { return c.carAlive; }, {}};
     const std::string page = c.garagePage ? c.garagePage : "";
-    ExitPopUp::garageScreen = {stand, [page] { return page == "cars"; }, [page] { return page == "levels"; }};
+    ExitPopUp::garageScreen = {stand, [page] { return page == "cars"; }, [page] { return page == "levels"; }, {}};
     Back();
     EXPECT_TRUE(ExitPopUp::instance->isNativeExtiOpened);
     EXPECT_EQ(Question(), c.question);
@@ -53,7 +53,7 @@ TEST_F(ExitPopUpTest, TheQuestionFollowsThePlace) {
 
 TEST_F(ExitPopUpTest, AScreenThatHasGoneNoLongerShapesTheQuestion) {
   auto* stand = GameObject::Create("Stand")->AddComponent<Stand>();
-  ExitPopUp::garageScreen = {stand, [] { return true; }, [] { return true; }};
+  ExitPopUp::garageScreen = {stand, [] { return true; }, [] { return true; }, {}};
   Back();
   EXPECT_EQ(Question(), "Do you want to go back to Main Menu ?");
   Back();

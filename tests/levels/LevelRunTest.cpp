@@ -17,6 +17,7 @@
 #include "platform/engine/Input.h"
 #include "scenes/LevelTable.h"
 #include "services/AwaitedFields.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
 namespace {
@@ -113,6 +114,31 @@ TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
     EXPECT_EQ(Count(engine, "event", "name", "level_end"), 0);
     EXPECT_EQ(PrefKeys::TotalUnlockedLevels.Get(), std::min(n + 1, table.count())) << "the next level opens";
   }
+}
+
+// A fall off the course says so on the pre-fail page and the failure screen,
+// whatever cause an earlier run left recorded.
+TEST(LevelRunTest, AFallOffTheCourseSaysTheCarSlippedOut) {
+  Engine engine(testing::ShippedContent());
+  ASSERT_TRUE(testing::OpenLevelFromMenu(engine, 1));
+  engine.System<LevelAutopilot>().on = false;
+  Firebase_Manager_kx::currentReason = failCoz::water;
+  for (int frame = 0; frame < 60; ++frame) engine.Step();
+  M_PlayerController* car = M_PlayerController::max.get();
+  M_GameManager* gm = M_GameManager::max.get();
+  ASSERT_NE(car, nullptr);
+  ASSERT_NE(gm, nullptr);
+  const LevelData& data = *LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content").level(1);
+  car->transform().setPosition(data.failVolumes.front().position);
+  for (int frame = 0; frame < 30 && !gm->preLevel->gameObject()->activeInHierarchy(); ++frame) engine.Step();
+  ASSERT_TRUE(gm->preLevel->gameObject()->activeInHierarchy());
+  EXPECT_EQ(gm->preLevel->reasonText->text, "you slipped out");
+  gm->preLevel->NothanksButton();
+  engine.Step();
+  EXPECT_EQ(gm->LevelFailObj->ReasonText->text, "you slipped out");
+  const auto outcomes = testing::EventsOf(engine, "outcome");
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].FieldText("cause"), "slipped");
 }
 
 }  // namespace

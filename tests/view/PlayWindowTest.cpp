@@ -224,7 +224,7 @@ TEST_F(PlayWindowTest, AWiderWindowKeepsTheLayoutCentredAndTheBackdropStretched)
   EXPECT_LE(static_cast<double>(page[0]), 0);
   EXPECT_GE(static_cast<double>(page[0]) + static_cast<double>(page[2]), 1600);
   // Both far edges are dimmed alike: the backdrop reaches them.
-  Region left = shot.Measure(0, 300, 60, 100), right = shot.Measure(1540, 300, 60, 100);
+  Region left = shot.Measure(0, 535, 60, 70), right = shot.Measure(1540, 535, 60, 70);  // below the garage's statistics
   EXPECT_LT(Distance(left, right), 30);
 }
 
@@ -362,8 +362,30 @@ TEST_F(PlayWindowTest, TheHouseVideoPlaysItsPicturesInItsPlacement) {
       << "the video stands still";
 }
 
-// Level 3's share marker: its floating buttons are drawn where the view puts
-// them for the pointer (their own colour against the sky above them), and the
+// The level-complete page reads at a glance: its title in light letters, the
+// coins in gold beside a gold coin, the row of stars against the dark panel.
+TEST_F(PlayWindowTest, TheLevelCompletePageShowsItsTitleCoinsAndStars) {
+  const std::string page = "Canvas/LevelCompleted/LevelCompletedPage";
+  PlayAndShoot("window_house_video.scn", 6.5);
+  const auto& corner = shot.rects.at(page);
+  Region panel = shot.Measure(static_cast<int>(corner[0]) + 20, static_cast<int>(corner[1]) + 20, 40, 40);
+  Region title = shot.Of(page + "/Title");
+  EXPECT_GT(title.bright, 0.05) << "no title";
+  EXPECT_GT(title.lumaSpread, 40);
+  Region icon = shot.Of(page + "/Rewards/CoinIcon", 8);
+  EXPECT_GT(icon.r, icon.b + 100) << "the coin is not gold";
+  EXPECT_GT(icon.g, icon.b + 60);
+  Region unit = shot.Of(page + "/Rewards/Unit");
+  EXPECT_GT(unit.bright, 0.05) << "the coins have no unit";
+  for (const char* star : {"/Stars/Star0", "/Stars/Star1", "/Stars/Star2"}) {
+    Region drawn = shot.Of(page + star);
+    EXPECT_GT(drawn.lumaSpread, 25) << star << " is not drawn";
+    EXPECT_GT(drawn.r - drawn.b, panel.r - panel.b + 15) << star << " has no gold in it";
+  }
+}
+
+// Level 3's share marker: its floating buttons are drawn, with their labels,
+// where the view puts them for the pointer (their own colour against the sky above them), and the
 // window's mouse pressed there presses them (the script's expectations).
 TEST_F(PlayWindowTest, TheShareMarkersFloatingButtonsAreClickedWhereTheyAreDrawn) {
   PlayAndShoot("window_share_marker.scn", 7.0);
@@ -378,7 +400,26 @@ TEST_F(PlayWindowTest, TheShareMarkersFloatingButtonsAreClickedWhereTheyAreDrawn
     Region button = shot.Measure(x + w / 3, y + h / 3, w / 3, h / 3);
     Region above = shot.Measure(x, y - h - 2, w, h);
     EXPECT_GT(Distance(button, above), 40) << "the rect does not hold the drawn button";
+    Region label = shot.Measure(x, y, w, h);
+    EXPECT_GT(label.bright, 0.05) << "no label on the button";
   }
+}
+
+// The back key in the window closes what is on top first: an open drop-down's
+// list, then the settings page; only on the garage does it ask about leaving.
+TEST_F(PlayWindowTest, TheBackKeyClosesAnOpenDropDownThenTheSettingsPage) {
+  const std::string exit = "expect active DontDestroyOnLoad/ExitPopUp/ExitInNoNet == ";
+  const fs::path script = dir.path() / "back.scn";
+  std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\ntap Canvas/CarSelection/SettingsButton\n"
+                        << "wait 2\nclick Canvas/SettingsPanel/QualityDropDown\nframes 2\npress back\nframes 2\n"
+                        << "expect active Canvas/SettingsPanel == true\n" << exit << "false\npress back\nframes 2\n"
+                        << "expect active Canvas/SettingsPanel == false\nexpect active Canvas/CarSelection == true\n"
+                        << exit << "false\npress back\nframes 2\n" << exit << "true\n";
+  Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after 0 " +
+                                Quote((dir.path() / "back.png").string())),
+                      dir.path());
+  EXPECT_EQ(r.exit, 0) << r.output;
+  EXPECT_NE(r.output.find("passed"), std::string::npos) << r.output;
 }
 
 // A display without OpenGL 3.3 (a context that cannot be made, or shaders

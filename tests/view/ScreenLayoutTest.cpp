@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "menus/MenuTestSupport.h"
 #include "levels/GameOverController.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/PrefsStore.h"
 #include "platform/vehicle/DriveButton.h"
 #include "platform/view/ScreenView.h"
 
@@ -219,8 +221,9 @@ TEST_P(ScreenLayoutTest, TheGaragesLabelsStayInTheWindowAndItsButtonsApart) {
       }
       if (IsSeenButton(d)) buttons.push_back(&d);
       if (d.path.starts_with(kGarage + "CarDetails/") && !d.object->GetComponent<Button>() && d.rect.width > 0 &&
-          d.object->GetComponent<Image>()) {
-        // A statistic's bar, as long as the car's value: on the window, clear of its video button.
+          d.object->GetComponent<Image>() && !d.path.ends_with("Track")) {
+        // A statistic's bar, as long as the car's value: on the window, clear of its video button
+        // (the track under it is as long as a full bar).
         EXPECT_TRUE(Inside(d.rect, window)) << Describe(d.path, d.rect) << " runs off the window";
         buttons.push_back(&d);
       }
@@ -303,6 +306,120 @@ TEST_P(ScreenLayoutTest, TheExitPopUpKeepsItsTextsAndButtonsInsideItsPanelApart)
   }
   EXPECT_GE(apart.size(), 5u) << "the question, Yes, No, the video offer, the strip and the close control";
   ExpectApart(apart);
+}
+
+// Each result page says what happened at a glance: its title, the coins with
+// their icon and unit, the stars, the reason of a failure and the jump's
+// distance, all inside the page and apart from each other and its buttons.
+TEST_P(ScreenLayoutTest, TheResultPagesShowTheirTitleCoinsStarsAndReasonApart) {
+  ClaimWelcomeGift();
+  const struct {
+    const char* scene;
+    const char* page;
+    std::vector<std::string> parts;  // below the page, each drawn inside it
+  } pages[] = {
+      {"Zantorel", "Canvas/LevelCompleted/LevelCompletedPage",
+       {"Title", "Stars/Star0", "Stars/Star2", "Rewards", "Rewards/CoinIcon", "Rewards/Unit", "Next", "Menu"}},
+      {"Zantorel", "Canvas/LevelFailed/LevelFailPage", {"Title", "Reason", "Stars/Star1", "Menu", "Retry"}},
+      {"Zantorel", "Canvas/PreLevelFail", {"Title", "Reason", "Continue", "NoThanks"}},
+      {"Zantorel_carJump", "Canvas/GameOver/LevelCompletedPage",
+       {"Title", "Rewards", "Rewards/CoinIcon", "Rewards/Unit", "DistanceCaption", "Distance", "DistanceBar", "Retry"}},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.page);
+    Level_selection_UI::SelectedLevelTemp = 1;
+    menu.engine->LoadScene(c.scene);
+    menu.Seconds(3);
+    const std::string page = c.page;
+    if (page.ends_with("LevelCompletedPage") && menu.engine->FindPath("Canvas/GameOver")) {
+      menu.At("Canvas/GameOver").GetComponent<GameOverController>()->LevelCompleted();
+    } else if (page.ends_with("LevelCompletedPage")) {
+      menu.engine->input().PressKey(KeyCode::L);
+    } else {
+      menu.engine->input().PressKey(KeyCode::F);
+      menu.Seconds(0.5);
+      if (page.ends_with("LevelFailPage")) {
+        ASSERT_EQ(menu.TapAt("Canvas/PreLevelFail/NoThanks"), TapResult::Pressed);
+      }
+    }
+    menu.Seconds(3);  // the page's pieces slide and grow in
+    ASSERT_TRUE(menu.Active(page));
+    const std::vector<Drawn> drawn = Draw(page);
+    ASSERT_FALSE(drawn.empty());
+    const Rect panel = drawn.front().rect;
+    for (const std::string& part : c.parts) {
+      const auto it =
+          std::find_if(drawn.begin(), drawn.end(), [&](const Drawn& d) { return d.path == page + "/" + part; });
+      ASSERT_NE(it, drawn.end()) << part << " is not drawn";
+      EXPECT_TRUE(Inside(it->rect, panel)) << Describe(it->path, it->rect) << " leaves the page";
+      if (it->object->GetComponent<Text>()) {
+        EXPECT_FALSE(menu.TextAt(it->path).empty()) << part << " says nothing";
+      }
+    }
+    // Texts of the page itself (not a button's label, not the coins' own icon and unit) and its buttons.
+    std::vector<const Drawn*> apart;
+    for (const Drawn& d : drawn) {
+      if (d.path.find("/WatchVideoToLC") != std::string::npos) continue;  // its own group, checked by its layout
+      const GameObject* parent = d.object ? d.object->transform().parent()->gameObject() : nullptr;
+      const bool ownLabel = parent && (parent->GetComponent<Button>() || parent->GetComponent<Text>());
+      if (IsSeenButton(d) || (IsLabel(d) && !ownLabel && !d.object->GetComponent<Button>())) apart.push_back(&d);
+    }
+    EXPECT_GE(apart.size(), 3u);
+    ExpectApart(apart);
+  }
+}
+
+// The frame-rate line of `play --fps` sits where it covers no control or text:
+// clear of a ramp level's Pause button and of the garage's corners.
+TEST_P(ScreenLayoutTest, TheFrameRateLineKeepsClearOfTheControls) {
+  ClaimWelcomeGift();
+  for (const char* scene : {"MainMenu", "Zantorel", "Zantorel_carJump"}) {
+    SCOPED_TRACE(scene);
+    if (std::string(scene) != "MainMenu") {
+      Level_selection_UI::SelectedLevelTemp = 1;
+      menu.engine->LoadScene(scene);
+      menu.Seconds(3);
+    }
+    const WindowShape shape = GetParam();
+    ImGui::GetIO().DisplaySize = ImVec2(shape.width, shape.height);
+    ImGui::NewFrame();
+    view.Draw(*menu.engine, shape.width, shape.height);
+    view.DrawFps(60, 1, 2, 3);
+    ImGui::EndFrame();
+    const Rect line = view.fpsRect();
+    EXPECT_GT(line.width, 100);
+    EXPECT_TRUE(Inside(line, {0, 0, shape.width, shape.height})) << Describe("fps", line);
+    int controls = 0;
+    for (auto& [path, rect] : view.DrawnRects()) {
+      const GameObject* go = menu.engine->FindPath(path);
+      if (!go || !(go->GetComponent<Button>() || go->GetComponent<Dropdown>() || go->GetComponent<Text>())) continue;
+      if (rect.width * rect.height > shape.width * shape.height / 4) continue;
+      ++controls;
+      EXPECT_FALSE(Overlap(line, rect)) << "the line covers " << Describe(path, rect);
+    }
+    EXPECT_GT(controls, 5);
+  }
+}
+
+// The garage's locked car lies under its lock: a click on it in the window
+// reaches the car and buys it, as a finger's tap does.
+TEST_P(ScreenLayoutTest, AClickOnTheLockedCarInTheWindowBuysIt) {
+  ClaimWelcomeGift();
+  PrefsStore::SetInt("InGameCoins", 5000);
+  ASSERT_EQ(menu.TapAt(kGarage + "MiniCars/Car1"), TapResult::Pressed);
+  menu.Seconds(1.5);
+  ASSERT_TRUE(menu.Active(kGarage + "LockOverlay"));
+  EXPECT_EQ(menu.TextAt(kGarage + "SelectButton/Text"), "Buy 2000");
+  Draw(kGarage);
+  Rect car;
+  ASSERT_TRUE(view.RectOf(&menu.At(kGarage + "BuyButton"), car));
+  const float x = car.x + car.width / 2, y = car.y + car.height / 2;
+  ASSERT_TRUE(view.PointerDown(x, y));
+  view.PointerUp(x, y);
+  menu.Seconds(0.2);
+  EXPECT_TRUE(PrefsStore::HasKey("1")) << "the car was not bought";
+  EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 3000);
+  EXPECT_EQ(menu.TextAt(kGarage + "SelectButton/Text"), "Select");
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowShapes, ScreenLayoutTest, ::testing::ValuesIn(kShapes),

@@ -96,6 +96,8 @@ float ScreenView::Scale(float widthPx, float heightPx) {
 
 void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
   m_now = engine.time().unscaledTime;
+  m_width = widthPx;
+  m_height = heightPx;
   m_hits.clear();
   m_worldHits.clear();
   m_drawn.clear();
@@ -157,6 +159,15 @@ void ScreenView::SetWorldButtons(const WorldScene& scene, float widthPx, float h
     WorldHit& hit = m_worldHits.emplace_back(WorldHit{rect, b.object, {}});
     std::memcpy(hit.toBox, glm::value_ptr(glm::inverse(model)), sizeof hit.toBox);
     m_drawn.push_back({b.object, rect});
+    // Its label stays under the screens: one that a screen element covers is not written.
+    const bool covered = std::any_of(m_hits.begin(), m_hits.end(), [&](const Hit& h) {
+      return h.rect.x < rect.x + rect.width && rect.x < h.rect.x + h.rect.width && h.rect.y < rect.y + rect.height &&
+             rect.y < h.rect.y + h.rect.height;
+    });
+    if (!b.label.empty() && !covered) {
+      DrawLabel(ImGui::GetBackgroundDrawList(), ImVec2(x0, y0), ImVec2(x1, y1), b.label, (y1 - y0) * 0.4f,
+                Rgba(1, 1, 1, 1), 1);
+    }
   }
 }
 
@@ -355,7 +366,8 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
     const float x = a.x + (b.x - a.x - knob) * k;
     dl->AddRectFilled(ImVec2(x, b.y - bar), ImVec2(x + knob, b.y), Rgba(1, 1, 1, 0.7f * alpha), bar / 2);
   }
-  if (auto* text = go.GetComponent<Text>(); text && text->isActiveAndEnabled()) {
+  // A text out in the world is a world button's label, written where the button is drawn.
+  if (auto* text = go.GetComponent<Text>(); text && rt && text->isActiveAndEnabled()) {
     DrawLabel(dl, a, b, text->text, static_cast<float>(text->fontSize) * f.scale, Rgba(DrawnColor(*text), alpha),
               alpha * text->drawnAlpha());
     hittable = hittable || (text->raycastTarget && button);
@@ -439,10 +451,46 @@ void ScreenView::DrawFps(float fps, float simMs, float renderMs, float uiMs) {
   std::snprintf(line, sizeof line, "%.0f fps  sim %.2f ms  render %.2f ms  ui %.2f ms", fps, simMs, renderMs, uiMs);
   ImDrawList* dl = ImGui::GetForegroundDrawList();
   ImFont* font = ImGui::GetFont();
-  const float size = 18;
-  ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, line);
-  dl->AddRectFilled(ImVec2(6, 6), ImVec2(18 + s.x, 14 + s.y), Rgba(0, 0, 0, 0.6f), 4);
-  dl->AddText(font, size, ImVec2(12, 10), Rgba(0.6f, 1, 0.6f, 1), line);
+  // As large as the screens are drawn, so it finds room in a small window too.
+  const float k = std::min(1.0f, Scale(m_width, m_height));
+  const float size = std::max(10.0f, 18 * k), margin = 6 * k, pad = 6 * k;
+  const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, 0, line);
+  const float w = s.x + 2 * pad, h = s.y + 2 * pad;
+  // What the line must leave readable and pressable: the controls and texts, not the pages under them.
+  std::vector<Rect> keepClear;
+  for (const Drawn& d : m_drawn) {
+    if (d.rect.width * d.rect.height > m_width * m_height / 4) continue;
+    const GameObject* go = d.object;
+    if (go->GetComponent<Button>() || go->GetComponent<Slider>() || go->GetComponent<Dropdown>() ||
+        go->GetComponent<Text>()) {
+      keepClear.push_back(d.rect);
+    }
+  }
+  // Along the top, then the bottom, then the rows between, each from the left.
+  const float xs[] = {margin, (m_width - w) / 2, m_width - w - margin};
+  std::vector<float> ys = {margin, m_height - h - margin};
+  for (float y = margin + h; y < m_height - 2 * h - margin; y += h) ys.push_back(y);
+  std::vector<ImVec2> places;
+  for (float y : ys) {
+    for (float x : xs) places.emplace_back(std::max(0.0f, x), y);
+  }
+  float bestCovered = FLT_MAX;
+  for (const ImVec2& p : places) {
+    float covered = 0;
+    for (const Rect& r : keepClear) {
+      const float ox = std::min(p.x + w, r.x + r.width) - std::max(p.x, r.x);
+      const float oy = std::min(p.y + h, r.y + r.height) - std::max(p.y, r.y);
+      if (ox > 0 && oy > 0) covered += ox * oy;
+    }
+    if (covered < bestCovered) {
+      bestCovered = covered;
+      m_fpsRect = {p.x, p.y, w, h};
+    }
+    if (covered == 0) break;
+  }
+  const ImVec2 a(m_fpsRect.x, m_fpsRect.y), b(a.x + w, a.y + h);
+  dl->AddRectFilled(a, b, Rgba(0, 0, 0, 0.6f), 4);
+  dl->AddText(font, size, ImVec2(a.x + pad, a.y + pad), Rgba(0.6f, 1, 0.6f, 1), line);
 }
 
 void ScreenView::ShowToast(std::string text, double now) {
@@ -507,6 +555,12 @@ bool ScreenView::PointerDown(float x, float y) {
     m_fingerDown = r == TapResult::Pressed || r == TapResult::NoButton;
   }
   return true;
+}
+
+bool ScreenView::CloseDropdown() {
+  const bool open = m_openDropdown.get() != nullptr;
+  m_openDropdown = nullptr;
+  return open;
 }
 
 void ScreenView::PointerMove(float x, float) {

@@ -52,7 +52,10 @@ class ScreenView {
   // frame. They take the pointer below every screen element, the nearest first.
   void SetWorldButtons(const WorldScene& scene, float widthPx, float heightPx);
   void DrawAd(const AdOnScreen& ad, float widthPx, float heightPx);
+  // The frame-rate line, at the first corner or edge of the window where it
+  // covers no control or text of the last drawing.
   void DrawFps(float fps, float simMs, float renderMs, float uiMs);
+  const Rect& fpsRect() const { return m_fpsRect; }
   void ShowToast(std::string text, double now);
 
   // Pressed when the player taps the shown ad's skip control.
@@ -68,6 +71,8 @@ class ScreenView {
   bool PointerDown(float x, float y);
   void PointerMove(float x, float y);
   void PointerUp(float x, float y);
+  // The back key closes an open drop-down's list first; true when one was open.
+  bool CloseDropdown();
 
   // The last drawn rect of the object (window pixels), for tests and the pointer.
   bool RectOf(const GameObject* go, Rect& out) const;
@@ -133,6 +138,8 @@ class ScreenView {
   Rect m_adSkip{};         // its skip control, when it can be pressed
   bool m_adSkipPressed = false;
   double m_now = 0;
+  float m_width = 0, m_height = 0;
+  Rect m_fpsRect{};
 };
 
 }  // namespace pc

@@ -81,11 +81,21 @@ void Speaker(ImDrawList* dl, const Square& sq, bool muted, ImU32 color) {
   }
 }
 
+// A gold coin: its rim, a raised ring and a glint, so it reads as money at any size.
+void Coin(ImDrawList* dl, const Square& sq, float alpha) {
+  const float s = sq.side, r = 0.5f * s;
+  dl->AddCircleFilled(sq(0.03f, 0.04f), r, Rgba(0, 0, 0, 0.35f * alpha), 28);
+  dl->AddCircleFilled(sq.centre, r, Rgba(0.78f, 0.5f, 0.04f, alpha), 28);
+  dl->AddCircleFilled(sq.centre, r * 0.84f, Rgba(1.0f, 0.78f, 0.12f, alpha), 28);
+  dl->AddCircle(sq.centre, r * 0.6f, Rgba(0.8f, 0.52f, 0.05f, alpha), 24, std::max(1.0f, 0.06f * s));
+  dl->AddCircleFilled(sq(-0.16f, -0.18f), r * 0.14f, Rgba(1, 0.97f, 0.8f, 0.9f * alpha), 12);
+}
+
 }  // namespace
 
 bool SpriteShapes::Knows(std::string_view sprite) {
   return sprite == "star" || sprite == "starEmpty" || sprite == "lock" || sprite == "rampOpen" ||
-         OnButtonFace(sprite);
+         sprite == "coinIcon" || OnButtonFace(sprite);
 }
 
 bool SpriteShapes::OnButtonFace(std::string_view sprite) { return sprite == "volume" || sprite == "mute"; }
@@ -113,6 +123,8 @@ void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec
     if (sq.side >= 4) Padlock(dl, sq, alpha);
   } else if (sprite == "rampOpen") {
     StartMark(dl, Middle(a, b, 1), alpha);
+  } else if (sprite == "coinIcon") {
+    Coin(dl, Middle(a, b, 1), alpha);
   } else if (OnButtonFace(sprite)) {
     const Square sq = Middle(a, b, 0.75f);
     const float shadow = std::max(1.0f, 0.04f * sq.side);

@@ -388,6 +388,7 @@ void Walk(GameObject& go, Walker& w) {
       WorldButton& b = scene.buttons.emplace_back();
       b.object = &go;
       std::memcpy(b.model, scene.shapes[i].model, sizeof b.model);
+      if (const auto* text = go.GetComponent<Text>(); text && i == shapesBefore) b.label = text->text;
     }
   }
   for (Transform* child : t.children()) Walk(*child->gameObject(), w);

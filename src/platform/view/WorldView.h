@@ -57,6 +57,7 @@ struct WorldCamera {
 struct WorldButton {
   GameObject* object;
   float model[16];  // one of its shapes: unit box to world
+  std::string label;  // its Text, written over it on the window
 };
 
 // What the world is made of this frame; the collectors fill it from the engine.
