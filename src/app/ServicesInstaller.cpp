@@ -85,6 +85,7 @@ class SettledRemoteConfig final : public RemoteConfigService {
   }
   bool Activate() override { return m_inner.Activate(); }
   std::string GetValue(std::string_view key) const override { return m_inner.GetValue(key); }
+  void ReadValue(std::string_view key, std::string& out) const override { m_inner.ReadValue(key, out); }
   std::map<std::string, std::string> ActiveValues() const override { return m_inner.ActiveValues(); }
   // Settled, the service's log lines come out with the answers at the frame's end.
   void Pump() override {

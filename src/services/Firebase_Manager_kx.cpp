@@ -198,8 +198,11 @@ void Firebase_Manager_kx::ReadRemoteConfig() {
 
 void Firebase_Manager_kx::ReadRemoteConfig(const RemoteConfigService& service) {
   RemoteReadResult result;
+  // One text for every key, its room kept from one to the next.
+  std::string value;
+  value.reserve(256);
   for (const RemoteRow& row : RemoteRowTable()) {
-    std::string value = service.GetValue(row.key);
+    service.ReadValue(row.key, value);
     if (row.applies(value)) {
       try {
         if (row.apply(value)) {

@@ -158,13 +158,15 @@ TEST_F(RemoteConfigTest, ActiveAndFetchedValuesSurviveARestart) {
   // A run without network still activates what the last run fetched.
   RemoteConfigSettings offline = Settings();
   offline.source = server.Url("/gone");
-  LocalRemoteConfig config(offline);
-  EXPECT_EQ(config.GetValue("a"), "1");
-  EXPECT_FALSE(FetchNow(config).ok);
-  EXPECT_TRUE(config.Activate());
-  EXPECT_EQ(config.GetValue("a"), "2");
+  {
+    LocalRemoteConfig config(offline);
+    EXPECT_EQ(config.GetValue("a"), "1");
+    EXPECT_FALSE(FetchNow(config).ok);
+    EXPECT_TRUE(config.Activate());
+    EXPECT_EQ(config.GetValue("a"), "2");
+  }
 
-  // Files are replaced whole: no temporary file is left behind.
+  // Files are replaced whole: no temporary file is left behind once the service (and its writes) are done.
   for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
     EXPECT_EQ(entry.path().extension(), ".json") << entry.path();
   }
@@ -310,12 +312,33 @@ TEST_F(RemoteConfigTest, UnreadableStoredValuesAreLoggedAndIgnored) {
   std::ofstream(folder.path() / LocalRemoteConfig::kActiveFile) << "{ not json";
   std::ofstream(folder.path() / LocalRemoteConfig::kFetchedFile) << R"(["values"])";
   Answer200(R"({"a":"fresh"})");
-  LocalRemoteConfig config(Settings());
-  EXPECT_TRUE(Log::Contains("remote_config_active.json is unreadable"));
-  EXPECT_TRUE(Log::Contains("remote_config_fetched.json is unreadable"));
-  EXPECT_EQ(config.GetValue("a"), "");
-  ASSERT_TRUE(FetchNow(config).ok);
-  ASSERT_TRUE(config.Activate());
+  {
+    LocalRemoteConfig config(Settings());
+    EXPECT_TRUE(Log::Contains("remote_config_active.json is unreadable"));
+    EXPECT_TRUE(Log::Contains("remote_config_fetched.json is unreadable"));
+    EXPECT_EQ(config.GetValue("a"), "");
+    ASSERT_TRUE(FetchNow(config).ok);
+    ASSERT_TRUE(config.Activate());
+  }  // the launch ends: its worker writes what it was given
+  LocalRemoteConfig reopened(Settings());
+  EXPECT_EQ(reopened.GetValue("a"), "fresh");
+}
+
+// Activating is the frame's work only: the values are read at once, and the active file is written on the
+// service's worker after what it is busy with, here a second fetch the server holds unanswered.
+TEST_F(RemoteConfigTest, ActivatingLeavesTheActiveFileToTheWorker) {
+  Answer200(R"({"a":"fresh"})");
+  {
+    LocalRemoteConfig config(Settings());
+    ASSERT_TRUE(FetchNow(config).ok);
+    SetAnswer({200, R"({"a":"later"})", true});
+    auto held = config.FetchAsync(0s);
+    ASSERT_TRUE(test::WaitUntil([&] { return Hits() == 2; }));
+    ASSERT_TRUE(config.Activate());
+    EXPECT_EQ(config.GetValue("a"), "fresh");
+    EXPECT_EQ(config.ActiveValues().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / LocalRemoteConfig::kActiveFile));
+  }  // the held fetch is cancelled, then the queued save runs
   LocalRemoteConfig reopened(Settings());
   EXPECT_EQ(reopened.GetValue("a"), "fresh");
 }

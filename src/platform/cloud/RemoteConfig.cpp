@@ -14,7 +14,8 @@
 namespace pc {
 namespace {
 
-using Values = std::map<std::string, std::string>;
+// Looked up by a view of the key, so reading a value builds no key.
+using Values = std::map<std::string, std::string, std::less<>>;
 
 constexpr std::pair<DependencyStatus, const char*> kStatusNames[] = {
     {DependencyStatus::Available, "Available"},
@@ -104,8 +105,9 @@ bool ParseDependencyStatus(std::string_view text, DependencyStatus* status) {
 struct LocalRemoteConfig::Impl {
   RemoteConfigSettings settings;
   mutable std::mutex mutex;  // guards everything below; the worker and the main loop share it
-  Document fetched;
-  Document active;
+  // Never changed once made: activating shares the fetched document instead of copying every key.
+  std::shared_ptr<const Document> fetched = std::make_shared<Document>();
+  std::shared_ptr<const Document> active = std::make_shared<Document>();
   Values overrides;
   std::vector<std::pair<LogLevel, std::string>> pendingLog;
   // Declared last so that it stops, and its jobs finish, before the rest goes.
@@ -170,7 +172,7 @@ struct LocalRemoteConfig::Impl {
                "; starting from the defaults");
   }
 
-  // Called with the mutex held.
+  // Reads only the document and the data folder, which never change: no lock is needed.
   bool Save(const char* name, const Document& doc, std::string* error) const {
     if (!persistent()) return true;
     // Shallow by construction (key to text), so the library's own dump is safe here.
@@ -186,9 +188,9 @@ struct LocalRemoteConfig::Impl {
       source = settings.source;
       extra = overrides;
       status = settings.dependencyStatus;
-      if (status == DependencyStatus::Available && cacheLifetime.count() > 0 && fetched.generation > 0 &&
-          NowMs() - fetched.fetchedAt < std::chrono::duration_cast<std::chrono::milliseconds>(cacheLifetime).count()) {
-        return {true, "", fetched.values.size(), true};
+      if (status == DependencyStatus::Available && cacheLifetime.count() > 0 && fetched->generation > 0 &&
+          NowMs() - fetched->fetchedAt < std::chrono::duration_cast<std::chrono::milliseconds>(cacheLifetime).count()) {
+        return {true, "", fetched->values.size(), true};
       }
     }
     FetchResult result;
@@ -240,15 +242,16 @@ struct LocalRemoteConfig::Impl {
     for (auto& [key, value] : extra) values[key] = value;
 
     std::lock_guard lock(mutex);
-    Document next{std::min(std::max(fetched.generation, active.generation) + 1, kMaxGeneration), NowMs(),
-                  std::move(values)};
+    auto next = std::make_shared<const Document>(
+        Document{std::min(std::max(fetched->generation, active->generation) + 1, kMaxGeneration), NowMs(),
+                 std::move(values)});
     std::string error;
-    if (!Save(kFetchedFile, next, &error)) {
+    if (!Save(kFetchedFile, *next, &error)) {
       pendingLog.emplace_back(LogLevel::Error, "remote config: fetched values not saved: " + error);
     }
     fetched = std::move(next);
     result.ok = true;
-    result.keys = fetched.values.size();
+    result.keys = fetched->values.size();
     return result;
   }
 };
@@ -258,10 +261,10 @@ LocalRemoteConfig::LocalRemoteConfig(RemoteConfigSettings settings) : m_impl(std
   if (m_impl->persistent()) {
     std::string error;
     if (!EnsureFolder(m_impl->settings.dataFolder, &error)) Log::Error("remote config: " + error);
-    m_impl->active = m_impl->Load(kActiveFile);
-    m_impl->fetched = m_impl->Load(kFetchedFile);
+    m_impl->active = std::make_shared<const Document>(m_impl->Load(kActiveFile));
+    m_impl->fetched = std::make_shared<const Document>(m_impl->Load(kFetchedFile));
     // Without a fetched file the active values are the newest the device holds.
-    if (m_impl->fetched.generation < m_impl->active.generation) m_impl->fetched = m_impl->active;
+    if (m_impl->fetched->generation < m_impl->active->generation) m_impl->fetched = m_impl->active;
   }
 }
 
@@ -308,32 +311,49 @@ std::shared_ptr<const ServiceTask<FetchResult>> LocalRemoteConfig::FetchAsync(st
 }
 
 bool LocalRemoteConfig::Activate() {
-  std::lock_guard lock(m_impl->mutex);
-  if (m_impl->fetched.generation <= m_impl->active.generation) return false;
-  Document next = m_impl->fetched;
-  std::string error;
-  if (!m_impl->Save(kActiveFile, next, &error)) {
-    // Activated for this run all the same; the next run starts from the old values.
-    m_impl->pendingLog.emplace_back(LogLevel::Error, "remote config: active values not saved: " + error);
+  std::shared_ptr<const Document> next;
+  {
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->fetched->generation <= m_impl->active->generation) return false;
+    next = m_impl->fetched;
+    m_impl->active = next;
   }
-  m_impl->active = std::move(next);
+  // Written on the worker, after the fetch's own save: the frame that activates waits on no disk.
+  Impl* impl = m_impl.get();
+  impl->worker.Post([impl, next] {
+    std::string error;
+    if (!impl->Save(kActiveFile, *next, &error)) {
+      // Activated for this run all the same; the next run starts from the old values.
+      impl->Defer(LogLevel::Error, "remote config: active values not saved: " + error);
+    }
+  });
   return true;
 }
 
 std::string LocalRemoteConfig::GetValue(std::string_view key) const {
+  std::string out;
+  ReadValue(key, out);
+  return out;
+}
+
+void LocalRemoteConfig::ReadValue(std::string_view key, std::string& out) const {
   std::lock_guard lock(m_impl->mutex);
-  auto it = m_impl->active.values.find(std::string(key));
-  return it == m_impl->active.values.end() ? std::string() : it->second;
+  auto it = m_impl->active->values.find(key);
+  if (it == m_impl->active->values.end()) {
+    out.clear();
+  } else {
+    out.assign(it->second);
+  }
 }
 
 std::map<std::string, std::string> LocalRemoteConfig::ActiveValues() const {
   std::lock_guard lock(m_impl->mutex);
-  return m_impl->active.values;
+  return {m_impl->active->values.begin(), m_impl->active->values.end()};
 }
 
 std::map<std::string, std::string> LocalRemoteConfig::FetchedValues() const {
   std::lock_guard lock(m_impl->mutex);
-  return m_impl->fetched.values;
+  return {m_impl->fetched->values.begin(), m_impl->fetched->values.end()};
 }
 
 void LocalRemoteConfig::Pump() {

@@ -64,6 +64,8 @@ class RemoteConfigService {
   virtual bool Activate() = 0;
   // The active value of a key as text; the empty text when the key is not held.
   virtual std::string GetValue(std::string_view key) const = 0;
+  // The same into `out`, whose room is reused.
+  virtual void ReadValue(std::string_view key, std::string& out) const { out = GetValue(key); }
   virtual std::map<std::string, std::string> ActiveValues() const = 0;
   // Main loop, once per frame: hands the worker's log lines to the debug log.
   virtual void Pump() = 0;
@@ -96,6 +98,7 @@ class LocalRemoteConfig final : public RemoteConfigService {
                                                                FetchCallback onDone = {}) override;
   bool Activate() override;
   std::string GetValue(std::string_view key) const override;
+  void ReadValue(std::string_view key, std::string& out) const override;
   std::map<std::string, std::string> ActiveValues() const override;
   void Pump() override;
 
