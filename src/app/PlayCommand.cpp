@@ -19,7 +19,12 @@
 #include "app/Scenario.h"
 #include "app/ScenarioCommands.h"
 #include "app/Session.h"
+#include "app/LevelAutopilot.h"
+#include "foundation/GameEnum.h"
 #include "menus/Level_selection_UI.h"
+#include "platform/engine/PrefsStore.h"
+#include "scenes/LevelTable.h"
+#include "services/Firebase_Manager_kx.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Rendering.h"
@@ -84,6 +89,8 @@ struct PlayArgs {
   bool debugKeys = false;
   std::optional<double> bench;
   int benchLevel = 1;
+  bool benchDrive = false;
+  std::optional<double> target;
   int width = 1280;
   int height = 720;
 };
@@ -126,7 +133,8 @@ int Headless(CommandContext& ctx, const PlayArgs& a) {
 // high quality, and measures.
 // It plays on a data folder of its own (unless one is named), past the first
 // launch's welcome page, and leaves the player's progress alone.
-int Bench(CommandContext& ctx, DesktopFront& front, double seconds, int level) {
+int Bench(CommandContext& ctx, DesktopFront& front, const PlayArgs& a) {
+  const double seconds = *a.bench;
   HostOptions h = ctx.MakeHostOptions();
   h.settings["remote-settle"] = "off";
   std::optional<std::filesystem::path> temp;
@@ -154,6 +162,16 @@ int Bench(CommandContext& ctx, DesktopFront& front, double seconds, int level) {
   // level applies its high settings (soft shadows, the fixed step, no fog) from "QualityNew".
   engine.prefs().SetIntValue("QualityNew", 4);
   QualitySettings::SetQualityLevel(kHighQualityLevel);
+  int level = a.benchLevel;
+  if (a.benchDrive) {
+    // The longest level as it is played: chosen as the level page does (its traffic recordings asked for), the
+    // level's autopilot at the wheel.
+    level = LevelTable::Load(h.contentDir).LongestDrive();
+    Level_selection_UI::SelectedLevelTemp = level;
+    PrefsStore::SetInt(GameEnum::SelectedLevel, level);
+    Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels();
+    engine.System<LevelAutopilot>().on = true;
+  }
   Level_selection_UI::SelectedLevelTemp = level;
   engine.LoadScene("Zantorel");
   for (int i = 0; i < 3; ++i) session.Step();
@@ -180,6 +198,13 @@ int Bench(CommandContext& ctx, DesktopFront& front, double seconds, int level) {
           << ", whole frame " << Ms(waited.total, waited.frames);
   std::snprintf(line, sizeof line, " (%.1f fps)\n", Fps(waited));
   ctx.out << line << "cpu: " << Ms(cpu, frames) << " a frame, the game's threads and the renderer's together\n";
+  if (a.target) {
+    const bool met = Fps(s) >= *a.target;
+    std::snprintf(line, sizeof line, "%s: %.1f fps, target at least %.1f (level %d%s)\n", met ? "met" : "MISSED",
+                  Fps(s), *a.target, level, a.benchDrive ? ", driven" : "");
+    ctx.out << line;
+    if (!met) return 1;
+  }
   return 0;
 }
 
@@ -209,7 +234,7 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     return Headless(ctx, a);
   }
   if (!front.soundNote().empty()) ctx.err << "policecar: " << front.soundNote() << '\n';
-  if (a.bench) return Bench(ctx, front, *a.bench, a.benchLevel);
+  if (a.bench) return Bench(ctx, front, a);
   // The window shows the house video later: its decoder loads now, off the game thread.
   VideoModule::Preload();
 
@@ -280,6 +305,12 @@ void RegisterDesktopPlugin() {
         ->check(CLI::PositiveNumber);
     sub.add_option("--bench-level", a->benchLevel, "the ramp level the benchmark opens (from 1)")
         ->check(CLI::Range(1, 99));
+    sub.add_flag("--bench-drive", a->benchDrive,
+                 "the benchmark drives the longest level with the autopilot, traffic and hazards moving")
+        ->excludes("--bench-level");
+    sub.add_option("--target", a->target, "with --bench: exit 1 when the frame rate is below FPS")
+        ->type_name("FPS")
+        ->check(CLI::PositiveNumber);
     sub.add_option("--width", a->width, "window width in pixels")->check(CLI::Range(320, 7680));
     sub.add_option("--height", a->height, "window height in pixels")->check(CLI::Range(240, 4320));
     return CommandRegistry::Run([a](CommandContext& ctx) { return Play(ctx, *a); });

@@ -432,6 +432,27 @@ const LevelData* LevelTable::level(int number) const {
   return slot.data ? &*slot.data : nullptr;
 }
 
+int LevelTable::LongestDrive() const {
+  int best = 1;
+  float longest = 0;
+  for (int n = 1; n <= count(); ++n) {
+    const LevelData* d = level(n);
+    if (!d) continue;
+    float length = 0;
+    Vector3 at = d->startPosition;
+    for (const Vector3& next : d->autopilot) {
+      length += Vector3::Distance(at, next);
+      at = next;
+    }
+    length += Vector3::Distance(at, d->finish.position);
+    if (length > longest) {
+      longest = length;
+      best = n;
+    }
+  }
+  return best;
+}
+
 std::string LevelTable::error(int number) const {
   if (number < 1 || number > count()) return "level " + std::to_string(number) + " is not shipped";
   return m_levels[static_cast<size_t>(number - 1)].error;

@@ -136,6 +136,8 @@ class LevelTable {
   int count() const { return static_cast<int>(m_levels.size()); }
   // Null for a number outside 1..count() or a file that did not load.
   const LevelData* level(int number) const;
+  // The level with the longest drive, its autopilot's way from the start to the finish; 1 when none loaded.
+  int LongestDrive() const;
   // Why level `number` did not load; empty when it did.
   std::string error(int number) const;
 

@@ -24,28 +24,8 @@ namespace pc::testing {
 
 inline std::filesystem::path GameContent() { return std::filesystem::path(PC_SOURCE_DIR) / "content"; }
 
-// The ramp level of the content with the longest drive: its autopilot's way from the start to the finish.
-inline int LongestLevel() {
-  const LevelTable table = LevelTable::Load(GameContent());
-  int best = 1;
-  float longest = 0;
-  for (int n = 1; n <= table.count(); ++n) {
-    const LevelData* d = table.level(n);
-    if (!d) continue;
-    float length = 0;
-    Vector3 at = d->startPosition;
-    for (const Vector3& next : d->autopilot) {
-      length += Vector3::Distance(at, next);
-      at = next;
-    }
-    length += Vector3::Distance(at, d->finish.position);
-    if (length > longest) {
-      longest = length;
-      best = n;
-    }
-  }
-  return best;
-}
+// The ramp level of the content with the longest drive.
+inline int LongestLevel() { return LevelTable::Load(GameContent()).LongestDrive(); }
 
 struct RunFrames {
   int64_t frames = 0;      // from the first frame in the scene to the one with the outcome
