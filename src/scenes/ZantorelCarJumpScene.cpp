@@ -1,6 +1,7 @@
 // The car-jump scene: the world of content/scenes/Zantorel_carJump.json
-// (road, two ramps, landing zones, water, catch-all), the player's car, the
-// chase camera and intro-shot rig, and the screens: upgrades, tap to play,
+// (road, two ramps, landing zones with a distance marker every 50 m, water,
+// catch-all), the player's car, the chase camera and intro-shot rig with its
+// zoom, and the screens: upgrades, tap to play,
 // driving controls, ramp picker and the result screen with its house video
 // placements.
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "carjump/CarJump.h"
 #include "carjump/CarJump_GameManager.h"
+#include "carjump/FlightDistance.h"
 #include "carjump/MegaJumpTween.h"
 #include "foundation/SoundManager.h"
 #include "levels/CameraCutShots.h"
@@ -24,6 +26,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/TrackingZoom.h"
 #include "scenes/BootScene.h"
 #include "scenes/CarJumpLayout.h"
 #include "scenes/DrivingScreensLayout.h"
@@ -38,6 +41,7 @@ namespace {
 
 constexpr float kRoadWidth = 400;
 constexpr float kSlab = 400;
+constexpr int kMarkerEvery = 50;  // metres between the distance markers on the landing area
 
 // A solid floor of `size` around `at`, laid in slabs: a wheel's ray against one box a kilometre
 // long meets it at a wobbling height. An odd count across keeps a seam off the middle.
@@ -81,6 +85,55 @@ void Wedge(GameObject* ramp, const CarJumpLayout::Ramp& r) {
   float w = r.width / 2, z0 = r.startZ, z1 = r.startZ + r.length, h = r.height;
   mesh->vertices = {{-w, 0, z0}, {w, 0, z0}, {-w, 0, z1}, {w, 0, z1}, {-w, h, z1}, {w, h, z1}};
   mesh->convex = true;
+}
+
+// One digit's strokes as a seven-segment figure, bit 0 the top stroke, then clockwise, the middle last.
+constexpr int kDigitStrokes[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+
+// A flat rectangle on the ground (x0..x1 across, z0..z1 along the road), facing up.
+void Quad(MeshFilter::Mesh& m, float x0, float z0, float x1, float z1) {
+  const int base = static_cast<int>(m.vertices.size());
+  m.vertices.insert(m.vertices.end(), {{x0, 0, z0}, {x1, 0, z0}, {x0, 0, z1}, {x1, 0, z1}});
+  m.triangles.insert(m.triangles.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
+}
+
+// A distance marker painted on the landing area: a line across it at `metres` from the launch
+// object and the figure just short of it, large enough to read from the chase camera, which
+// sees the ground at a low angle, and from the intro shots above it.
+void DistanceMarker(GameObject* parent, float launchZ, int metres, float width) {
+  constexpr float kHigh = 22, kWide = 8, kStroke = 1.8f, kGap = 2.5f, kLine = 1.2f;
+  GameObject* go = GameObject::Create("Marker_" + std::to_string(metres), parent);
+  // Just over the landing strip, which the view stands as high as a wheel's radius.
+  go->transform().setPosition({0, 0.45f, launchZ + static_cast<float>(metres)});
+  MeshFilter::Mesh mesh;
+  Quad(mesh, -width / 2, -kLine / 2, width / 2, kLine / 2);
+  const std::string figure = std::to_string(metres);
+  const float across = static_cast<float>(figure.size()) * kWide + static_cast<float>(figure.size() - 1) * kGap;
+  const float top = -kLine - 1.5f, bottom = top - kHigh, middle = (top + bottom) / 2;
+  for (size_t i = 0; i < figure.size(); ++i) {
+    const int strokes = kDigitStrokes[figure[i] - '0'];
+    const float x0 = -across / 2 + static_cast<float>(i) * (kWide + kGap), x1 = x0 + kWide;
+    const struct {
+      float x0, z0, x1, z1;
+    } stroke[7] = {
+        {x0, top - kStroke, x1, top},                                 // top
+        {x1 - kStroke, middle, x1, top},                              // upper right
+        {x1 - kStroke, bottom, x1, middle},                           // lower right
+        {x0, bottom, x1, bottom + kStroke},                           // bottom
+        {x0, bottom, x0 + kStroke, middle},                           // lower left
+        {x0, middle, x0 + kStroke, top},                              // upper left
+        {x0, middle - kStroke / 2, x1, middle + kStroke / 2},         // middle
+    };
+    for (int k = 0; k < 7; ++k) {
+      if (strokes & (1 << k)) Quad(mesh, stroke[k].x0, stroke[k].z0, stroke[k].x1, stroke[k].z1);
+    }
+  }
+  go->AddComponent<MeshFilter>()->lods.push_back(std::move(mesh));
+  auto* r = go->AddComponent<Renderer>();
+  r->material = "#d23c28";
+  r->castShadows = false;
+  r->localCenter = {0, 0, (bottom + kLine / 2) / 2};
+  r->localSize = {width, 0.01f, kLine / 2 - bottom};
 }
 
 }  // namespace
@@ -137,6 +190,11 @@ void BuildZantorelCarJumpScene() {
     zone->AddComponent<carStoppingTriggers_kx>();
     ShowOnlyStrip(zone, {layout.markWidth, 0.04f, layout.spacing});
   }
+  // From the first that lies on the landing area.
+  const int firstMarker = (static_cast<int>(std::ceil(layout.firstZone)) + kMarkerEvery - 1) / kMarkerEvery * kMarkerEvery;
+  for (int metres = firstMarker; metres <= static_cast<int>(layout.farthest); metres += kMarkerEvery) {
+    DistanceMarker(landing, launchZ, metres, layout.markWidth);
+  }
   float landingLength = layout.farthest + layout.spacing;
   GameObject* ground = Zone("GroundZone", landing, {0, 0, launchZ + landingLength / 2},
                             {layout.zoneWidth, layout.groundZoneHeight, landingLength});
@@ -190,6 +248,8 @@ void BuildZantorelCarJumpScene() {
   GameObject* shotCam = GameObject::Create("StartCam", cut);
   shotCam->setTag("MainCamera");
   shots->startCam = shotCam->AddComponent<Camera>();
+  // The shots stand still while the car flies off: the lens keeps it in frame at a size one reads.
+  shotCam->AddComponent<TrackingZoom>();
   shots->point_1 = &p1->transform();
   shots->point_2 = &p2->transform();
   shots->duration = layout.shotDuration;
@@ -229,6 +289,7 @@ void BuildZantorelCarJumpScene() {
   balanceIcon->sprite = "coinIcon";
   balanceIcon->raycastTarget = false;
   m->distanceText = LevelLabel(canvas, "Distance", "");
+  managerObject->AddComponent<FlightDistance>();
 
   GameObject* upgrades = CreateScreenObject("Upgrades", canvas);
   struct Slot {
@@ -283,6 +344,9 @@ void BuildZantorelCarJumpScene() {
     GameObject* pedal = LevelPedal(controls, name, control);
     if (control == Control::Gas) m->GasButton = pedal;
   }
+  // The boost's bar: its name, and a track that shows where it was when it has run down.
+  LevelLabel(canvas, "BoostCaption", "BOOST", 26);
+  CreateScreenObject("BoostTrack", canvas)->AddComponent<Image>()->color = Color(0.1f, 0.1f, 0.15f, 0.45f);
   GameObject* fill = CreateScreenObject("BoostFill", canvas);
   m->boostFillingImage = fill->AddComponent<Image>();
   m->boostFillingImage->color = Color(1.0f, 0.55f, 0.1f, 0.9f);

@@ -19,6 +19,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
+#include "platform/engine/Rendering.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Trace.h"
 #include "platform/physics/Collider.h"
@@ -240,6 +241,53 @@ TEST_F(CarJumpScene, EveryStartsJumpShowsTheDistanceTheCarReached) {
     jumpAndCheck(ramp, static_cast<int>(layout.maxFlyboost));
   }
   engine.RemoveSystem(&pilot);
+}
+
+// From the launch to the result the camera in use (the intro shots, zoomed, then the chase
+// camera) sees the car and stays over the ground, and the distance label counts up with the
+// flight; the landing area carries a marker every 50 m from its start.
+TEST_F(CarJumpScene, FromLaunchToResultTheCameraSeesTheCarAndTheDistanceCountsUp) {
+  Load();
+  const CarJumpLayout layout = CarJumpLayout::Load(Content());
+  const float launchZ = LevelWiseRamp::mee->startObject->transform().position().z;
+  for (int metres = 100; metres <= static_cast<int>(layout.farthest); metres += 50) {
+    GameObject* marker = engine.FindPath("World/LandingArea/Marker_" + std::to_string(metres));
+    ASSERT_NE(marker, nullptr) << metres;
+    EXPECT_NEAR(marker->transform().position().z - launchZ, static_cast<float>(metres), 1e-3f);
+  }
+  EXPECT_EQ(engine.FindPath("World/LandingArea/Marker_50"), nullptr) << "short of the landing area";
+
+  Autopilot pilot;
+  pilot.on = true;
+  engine.AddSystem(&pilot);
+  bool launched = false;
+  int unseen = 0, flightFrames = 0, shown = 0, fell = 0;
+  float lowest = 1e9f, narrowest = 1e9f;
+  for (int frame = 0; frame < 90 * 60 && Outcomes() == 0; ++frame) {
+    engine.Step(1.0 / 60);
+    launched = launched || car().isStartPointTouched;
+    if (!launched) continue;
+    ++flightFrames;
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    if (!cam->Sees(Bounds{car().transform().position(), {0.9f, 0.7f, 2.3f}})) ++unseen;
+    lowest = std::min(lowest, cam->transform().position().y);
+    narrowest = std::min(narrowest, cam->fieldOfView);
+    const int now = std::atoi(jump().distanceText->text.c_str());
+    if (now < shown) ++fell;
+    shown = std::max(shown, now);
+  }
+  engine.RemoveSystem(&pilot);
+  ASSERT_TRUE(launched);
+  ASSERT_EQ(Outcomes(), 1);
+  EXPECT_GT(flightFrames, 120);
+  EXPECT_EQ(unseen, 0) << "frames of " << flightFrames << " without the car in view";
+  EXPECT_GT(lowest, 0.5f) << "the camera went into the ground";
+  EXPECT_LT(narrowest, 20) << "the intro shots never zoomed in on the car far off";
+  EXPECT_EQ(fell, 0) << "the distance went down";
+  EXPECT_GT(shown, 150);
+  EXPECT_EQ(jump().distanceText->text, std::to_string(static_cast<int>(std::lround(jump().distance))) + "m")
+      << "the measured distance stands at the end";
 }
 
 TEST_F(CarJumpScene, TheCompletedPageSlidesItsPiecesInAndGrowsItsButtons) {

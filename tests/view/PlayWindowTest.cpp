@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -343,6 +345,88 @@ TEST_F(PlayWindowTest, TheCarJumpInFlightDrawsTheWorldUnderTheControls) {
   Region coins = shot.Of("Canvas/Coins");
   EXPECT_GT(coins.bright, 0.01) << "no coin count";
   EXPECT_LT(static_cast<double>(shot.rects.at("Canvas/Coins")[0]), 100) << "the coins sit top-left";
+}
+
+// The police car's own dark blue: the sky, the ground, the markers and the speed lines are
+// all lighter or less blue. Counted in the world's middle band, under the distance and the
+// boost bar and over the pedals, where no screen control is drawn.
+struct CarPixels {
+  int count = 0;
+  int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+};
+constexpr int kBandTop = 160, kBandBottom = 545;
+CarPixels FindCar(const Shot& s) {
+  CarPixels c;
+  for (int y = kBandTop; y < kBandBottom; ++y) {
+    for (int x = 0; x < s.width; ++x) {
+      const unsigned char* p = &s.rgb[(static_cast<size_t>(y) * s.width + x) * 3];
+      const double luma = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+      if (p[2] > p[0] + 30 && p[2] > p[1] + 20 && luma < 75) {
+        ++c.count;
+        c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x), c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
+      }
+    }
+  }
+  return c;
+}
+
+// A whole car jump, from the launch to the car at rest: the intro shots' zoom and then the chase
+// camera keep the car in the middle of the view, at a size one makes out, at every moment. The
+// moments are spread over the jump as a headless run of the same script times it (the launch's
+// sound, the result), so a car that drives up the ramp sooner or flies farther is followed too.
+TEST_F(PlayWindowTest, TheCarJumpKeepsTheCarInTheMiddleOfTheViewFromLaunchToRest) {
+  const fs::path trace = dir.path() / "trace.jsonl";
+  Outcome headless = Command(std::string(PC_POLICECAR) + " --content " + Quote(std::string(PC_SOURCE_DIR) + "/content") +
+                                 " scenario " + Quote(Scenario("window_carjump_flight.scn")) + " --trace " +
+                                 Quote(trace.string()),
+                             dir.path());
+  ASSERT_EQ(headless.exit, 0) << headless.output;
+  double launch = -1, result = -1;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const nlohmann::json e = nlohmann::json::parse(line, nullptr, false);
+    if (e.is_discarded()) continue;
+    if (launch < 0 && e.value("kind", "") == "sound" && e.value("clip", "") == "Boost_start") launch = e["time"];
+    if (result < 0 && e.value("kind", "") == "outcome") result = e["time"];
+  }
+  ASSERT_GT(launch, 0) << "no launch in the trace";
+  ASSERT_GT(result, launch + 2) << "no result after the launch";
+
+  const double span = result - launch;
+  const std::vector<double> moments = {launch + 0.5, launch + 0.2 * span, launch + 0.4 * span, launch + 0.6 * span,
+                                       launch + 0.85 * span};
+  // Side by side, each in a folder and a display of its own.
+  std::vector<Shot> shots(moments.size());
+  std::vector<Outcome> outcomes(moments.size());
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < moments.size(); ++i) {
+    runs.emplace_back([&, i] {
+      const fs::path own = dir.path() / ("moment" + std::to_string(i));
+      fs::create_directories(own);
+      const fs::path png = own / "shot.png";
+      outcomes[i] = Command(InDisplay("--script " + Quote(Scenario("window_carjump_flight.scn")) +
+                                      " --screenshot-after " + std::to_string(moments[i]) + " " + Quote(png.string())),
+                            own);
+      if (outcomes[i].exit == 0 && !shots[i].Load(png)) outcomes[i].exit = -2;
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  for (size_t i = 0; i < moments.size(); ++i) {
+    SCOPED_TRACE("at " + std::to_string(moments[i]) + " s, " + std::to_string(moments[i] - launch) + " s after the launch");
+    ASSERT_EQ(outcomes[i].exit, 0) << outcomes[i].output;
+    ASSERT_EQ(shots[i].width, 1280);
+    const CarPixels car = FindCar(shots[i]);
+    EXPECT_GT(car.count, 2500) << "the car is too small to make out, or not in view";
+    // Wholly inside the band and away from the sides, its middle near the view's.
+    EXPECT_GT(car.x0, 200);
+    EXPECT_LT(car.x1, 1080);
+    EXPECT_GT(car.y0, kBandTop);
+    EXPECT_LT(car.y1, kBandBottom - 1);
+    EXPECT_NEAR((car.x0 + car.x1) / 2.0, 640, 160);
+    EXPECT_NEAR((car.y0 + car.y1) / 2.0, 360, 140);
+  }
+  EXPECT_GT(shots[1].Of("Canvas/Distance").bright, 0.005) << "no distance shown in flight";
+  EXPECT_GT(shots[1].Of("Canvas/BoostCaption").bright, 0.005) << "the boost bar has no name";
 }
 
 // The house video on a level's outcome screen: its decoded pictures fill the

@@ -19,6 +19,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/TrackingZoom.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/view/NameWords.h"
 #include "platform/view/WorldView.h"
@@ -424,13 +425,23 @@ void CollectWorld(Engine& engine, WorldScene& scene) {
   scene.particles.clear();
   Walker w{scene, engine.time().fixedStepFraction, engine.time().time};
   for (GameObject* root : engine.SceneRoots()) Walk(*root, w);
-  // A camera chasing a body moves with the body's drawn pose, or the body would judder against it.
+  // A camera chasing a body moves with the body's drawn pose, or the body would judder against it;
+  // a zoomed one looking at it turns to it, where a step's travel is a good part of the view.
   if (Camera* cam = Camera::main(); cam && scene.hasCamera) {
-    if (auto* chase = cam->GetComponent<ChaseCamera>(); chase && chase->isActiveAndEnabled()) {
-      Transform* followed = chase->followed();
+    auto drawnOffset = [&w](Transform* followed, Vector3& offset) {
       Rigidbody* body = followed ? followed->gameObject()->GetComponent<Rigidbody>() : nullptr;
-      if (body && body->isActiveAndEnabled()) {
-        scene.camera.position = scene.camera.position + (DrawnPoseOf(*body, w.fraction).position - followed->position());
+      if (!body || !body->isActiveAndEnabled()) return false;
+      offset = DrawnPoseOf(*body, w.fraction).position - followed->position();
+      return true;
+    };
+    Vector3 offset;
+    if (auto* chase = cam->GetComponent<ChaseCamera>(); chase && chase->isActiveAndEnabled()) {
+      if (drawnOffset(chase->followed(), offset)) scene.camera.position = scene.camera.position + offset;
+    } else if (auto* zoom = cam->GetComponent<TrackingZoom>(); zoom && zoom->isActiveAndEnabled()) {
+      Transform* followed = zoom->followed();
+      if (drawnOffset(followed, offset)) {
+        const Vector3 ahead = followed->position() + offset - scene.camera.position;
+        if (ahead.magnitude() > 1e-3f) scene.camera.rotation = Quaternion::LookRotation(ahead);
       }
     }
   }
