@@ -1,5 +1,5 @@
 // The scenario verbs of the menus: moving a slider, choosing a drop-down
-// option, and the quality, frame rate and music level they set.
+// option, and the quality, frame rate, music and effects levels they set.
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -159,6 +159,13 @@ void RegisterMenusPlugin() {
                    AudioMixer::GetFloat("MusicVol", db);
                    return Compare(a, "volume", db, " dB");
                  }});
+  ScenarioCommands::RegisterExpectation(
+      "effects", {"effects OP DB (the mixer's level of the sound effects \"SoundVol\" in decibels; 0 while never set)",
+                  CheckComparison, [](ScenarioContext&, const Args& a) {
+                    float db = 0;
+                    AudioMixer::GetFloat(AudioMixer::kSoundLevel, db);
+                    return Compare(a, "effects", db, " dB");
+                  }});
 }
 
 }  // namespace pc

@@ -1,5 +1,7 @@
 #include "foundation/SoundManager.h"
 
+#include <algorithm>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneManager.h"
@@ -15,7 +17,8 @@ void SoundManager::Awake() {
     source->pitch = s.pitch;
     source->loop = s.loop;
     source->spatialBlend = s.blend;
-    source->outputGroup = Master;
+    const bool music = std::find(musicEntries.begin(), musicEntries.end(), s.name) != musicEntries.end();
+    source->outputGroup = music ? MusicGroup : Master;
     s.source = source;
   }
 }

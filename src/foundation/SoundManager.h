@@ -29,6 +29,9 @@ class SoundManager : public Behaviour {
   static inline Ref<SoundManager> _instance;
   std::vector<sound> sounds;
   std::string Master = "Master";  // the mixer group every source outputs to
+  // but the music's: these entries play in `MusicGroup`, under the music's own level.
+  std::vector<std::string> musicEntries;
+  std::string MusicGroup = "Music";
 
   void Awake() override;
 

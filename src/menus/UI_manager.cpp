@@ -110,6 +110,7 @@ void UI_manager::Start() {
     Debug::LogError("UI_manager: the showroom has no car; the garage shows nothing");
   }
   pageQualityAlwaysHigh();
+  Play("MenuMusic");
   if (Quality) Quality->setValue(static_cast<float>(PrefKeys::Quality.Get()));
   totalCoins = PrefKeys::InGameCoins.Get();
   StartButton();
@@ -493,6 +494,10 @@ void UI_manager::PreviousCar() {
 void UI_manager::VolumeSlider(float SliderValue) {
   // A slider at 0 is silence (-80 dB), not minus infinity.
   AudioMixer::SetFloat(MusicMixer, AudioMixer::LinearToDecibels(SliderValue));
+}
+
+void UI_manager::SoundSlider(float SliderValue) {
+  AudioMixer::SetFloat(SoundMixer, AudioMixer::LinearToDecibels(SliderValue));
 }
 
 void UI_manager::mute() {

@@ -34,6 +34,9 @@ class UI_manager : public Behaviour {
   Ref<Slider> Volume_Slider;
   // The mixer's exposed music level, in decibels.
   std::string MusicMixer = "MusicVol";
+  // The sound effects' slider and the mixer's level of every sound but the music, in decibels.
+  Ref<Slider> Sound_Slider;
+  std::string SoundMixer = "SoundVol";
   Ref<Slider> Quality;
   std::string Mute, Volume;  // the two faces (sprites) of the mute toggle
   Ref<GameObject> muteToggle;
@@ -92,6 +95,7 @@ class UI_manager : public Behaviour {
   void TweenCar();
   void tweenCompleted();
   void VolumeSlider(float SliderValue);
+  void SoundSlider(float SliderValue);
   void mute();
   // Showroom arrows: view the next or the previous car.
   void NextCar();

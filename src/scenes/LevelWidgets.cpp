@@ -75,9 +75,10 @@ void AddLevelSounds(GameObject* root) {
   auto* table = root->AddComponent<SoundManager>();
   root->AddComponent<AudioSource>();
   for (const char* name : {"bg", "bg1", "bg2", "CLICK", "Boost_start", "Boost", "Cheer", "levelcomplete", "levelfail",
-                           "warningbeep", "dhoom", "car", "starsound"}) {
-    const bool loop = name[0] == 'b' && name[1] == 'g';
-    table->sounds.push_back({name, 0, name, 1, 1, loop, {}});
+                           "warningbeep", "dhoom", "car", "starsound", "GlassBreak"}) {
+    const bool music = name[0] == 'b' && name[1] == 'g';
+    table->sounds.push_back({name, 0, name, 1, 1, music, {}});
+    if (music) table->musicEntries.push_back(name);
   }
 }
 

@@ -60,14 +60,16 @@ const Placement kPlacements[] = {
     {"MenuPanel/AchievementsButton", {-160, -170}, kButton},
     {"MenuPanel/LeaderBoardButton", {160, -170}, kButton},
     // Settings.
-    {"SettingsPanel/Title", {0, 240}, {600, 80}},
-    {"SettingsPanel/MusicVolume", {0, 130}, {520, 40}},
-    {"SettingsPanel/Quality", {0, 50}, {520, 40}},
+    {"SettingsPanel/Title", {0, 265}, {600, 80}},
+    {"SettingsPanel/MusicVolume", {0, 160}, {520, 40}},
+    {"SettingsPanel/SoundVolume", {0, 80}, {520, 40}},
+    {"SettingsPanel/Quality", {0, 5}, {520, 40}},
     // Each slider's name just above it, moving in with it.
     {"SettingsPanel/MusicVolume/Caption", {0, 38}, {520, 34}},
+    {"SettingsPanel/SoundVolume/Caption", {0, 38}, {520, 34}},
     {"SettingsPanel/Quality/Caption", {0, 38}, {520, 34}},
-    {"SettingsPanel/QualityDropDown", {0, -40}, {320, 60}},
-    {"SettingsPanel/MuteButton", {0, -130}, kButton},
+    {"SettingsPanel/QualityDropDown", {0, -70}, {320, 60}},
+    {"SettingsPanel/MuteButton", {0, -155}, kButton},
     {"SettingsPanel/BackButton", {0, -240}, kButton},
     // Following the game on the left, writing to its makers on the right.
     {"SettingsPanel/FBLike", {-480, 130}, kButton, {0, 0.5f}},

@@ -113,6 +113,13 @@ void BuildSettingsPage(Menu& m) {
   m.ui->Volume_Slider = volume;
   MenuText(music, "Caption", "Music", 30);
 
+  GameObject* effects = CreateScreenObject("SoundVolume", page);
+  auto* effectsLevel = effects->AddComponent<Slider>();
+  effectsLevel->SetValueWithoutNotify(1);
+  effectsLevel->onValueChanged.AddListener([ui](float v) { ui->SoundSlider(v); });
+  m.ui->Sound_Slider = effectsLevel;
+  MenuText(effects, "Caption", "Sound", 30);
+
   GameObject* qualityObject = CreateScreenObject("Quality", page);
   auto* quality = qualityObject->AddComponent<Slider>();
   m.ui->Quality = quality;
@@ -133,7 +140,7 @@ void BuildSettingsPage(Menu& m) {
   m.ui->muteToggle = muteButton;
 
   GameObject* back = MenuButton(page, "BackButton", "Back", [ui] { ui->Back(); });
-  entrance->LeftElements = {music, qualityObject, dropObject};
+  entrance->LeftElements = {music, effects, qualityObject, dropObject};
   entrance->Scalebuttons = {muteButton, back};
 }
 
@@ -365,6 +372,8 @@ void BuildMainMenuScene() {
   for (const char* name : {"CLICK", "BACK", "Click2", "BUY", "Swish_for_Car", "EngineStart"}) {
     table->sounds.push_back({name, 0, name, 1, 1, false, {}});
   }
+  table->sounds.push_back({"MenuMusic", 0, "MenuMusic", 0.8f, 1, true, {}});
+  table->musicEntries.push_back("MenuMusic");
 }
 
 }  // namespace pc

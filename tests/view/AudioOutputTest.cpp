@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Audio.h"
@@ -71,32 +73,85 @@ TEST_F(AudioOutputTest, PlayStartsAVoiceAPlayAgainRestartsItAndStoppingEndsIt) {
 TEST_F(AudioOutputTest, TheLevelCountsVolumeListenerMixerMuteAndDistance) {
   struct Case {
     const char* what;
-    float volume, listener, mixerDb, blend;
+    const char* group;
+    float volume, listener;
+    std::string_view level;  // the mixer's parameter set, to mixerDb
+    float mixerDb, blend;
     bool mute;
     float distance, expected;
   };
+  const std::string_view music = AudioMixer::kMusicLevel, sound = AudioMixer::kSoundLevel,
+                         master = AudioMixer::kMasterLevel;
   const Case cases[] = {
-      {"plain", 0.5f, 1, 0, 0, false, 0, 0.5f},
-      {"listener volume", 0.5f, 0.5f, 0, 0, false, 0, 0.25f},
-      {"mixer at -20 dB", 1, 1, -20, 0, false, 0, 0.1f},
-      {"mixer at -80 dB (the slider's bottom) is silence", 1, 1, -80, 0, false, 0, 0},
-      {"mixer at -6 dB", 1, 1, -6, 0, false, 0, 0.50119f},
-      {"muted", 1, 1, 0, 0, true, 0, 0},
-      {"3D, near", 1, 1, 0, 1, false, 3, 1},
-      {"3D, 50 m", 1, 1, 0, 1, false, 50, 0.1f},
-      {"half 3D, 50 m", 1, 1, 0, 0.5f, false, 50, 0.55f},
-      {"3D, beyond hearing", 1, 1, 0, 1, false, 600, 0},
-      {"2D ignores distance", 1, 1, 0, 0, false, 600, 1},
+      {"plain", "Master", 0.5f, 1, sound, 0, 0, false, 0, 0.5f},
+      {"listener volume", "Master", 0.5f, 0.5f, sound, 0, 0, false, 0, 0.25f},
+      {"effects at -20 dB", "Master", 1, 1, sound, -20, 0, false, 0, 0.1f},
+      {"effects at -80 dB (the slider's bottom) is silence", "", 1, 1, sound, -80, 0, false, 0, 0},
+      {"the music's level leaves the effects alone", "Master", 1, 1, music, -80, 0, false, 0, 1},
+      {"music at -6 dB", "Music", 1, 1, music, -6, 0, false, 0, 0.50119f},
+      {"music at the slider's bottom is silence", "Music", 1, 1, music, -80, 0, false, 0, 0},
+      {"the effects' level leaves the music alone", "Music", 1, 1, sound, -80, 0, false, 0, 1},
+      {"the master level counts for the music", "Music", 1, 1, master, -20, 0, false, 0, 0.1f},
+      {"and for the effects", "Master", 1, 1, master, -20, 0, false, 0, 0.1f},
+      {"muted", "Master", 1, 1, sound, 0, 0, true, 0, 0},
+      {"3D, near", "Master", 1, 1, sound, 0, 1, false, 3, 1},
+      {"3D, 50 m", "Master", 1, 1, sound, 0, 1, false, 50, 0.1f},
+      {"half 3D, 50 m", "Master", 1, 1, sound, 0, 0.5f, false, 50, 0.55f},
+      {"3D, beyond hearing", "Master", 1, 1, sound, 0, 1, false, 600, 0},
+      {"2D ignores distance", "Master", 1, 1, sound, 0, 0, false, 600, 1},
   };
   for (const Case& c : cases) {
     AudioSource* s = Source("CLICK", {0, 0, c.distance});
+    s->outputGroup = c.group;
     s->volume = c.volume;
     s->spatialBlend = c.blend;
     s->mute = c.mute;
     engine.audio().volume = c.listener;
-    AudioMixer::SetFloat("MusicVol", c.mixerDb);
+    engine.audio().mixer.clear();
+    AudioMixer::SetFloat(c.level, c.mixerDb);
     EXPECT_NEAR(AudioOutput::Level(*s, engine, {0, 0, 0}), c.expected, 1e-5f) << c.what;
   }
+}
+
+// What the player hears: with the music's slider at 0 the mixed samples of the music are
+// silence while the effects still sound, and the other way round with the effects' slider.
+TEST_F(AudioOutputTest, EachSliderAtZeroSilencesItsOwnSoundsInTheMix) {
+  AudioSource* music = Source("MenuMusic");
+  music->outputGroup = std::string(AudioMixer::kMusicGroup);
+  music->loop = true;
+  AudioSource* click = Source("CLICK");
+  click->outputGroup = "Master";
+  auto peakOf = [&](AudioSource* only) {
+    out.Update(engine, {});  // stops what played before
+    only->Play();
+    out.Update(engine, {});
+    const float peak = Peak(2048);
+    only->Stop();
+    return peak;
+  };
+  EXPECT_GT(peakOf(music), 0.05f);
+  EXPECT_GT(peakOf(click), 0.05f);
+  AudioMixer::SetFloat(AudioMixer::kMusicLevel, AudioMixer::LinearToDecibels(0));
+  EXPECT_EQ(peakOf(music), 0.0f) << "the music still sounds with its slider at 0";
+  EXPECT_GT(peakOf(click), 0.05f) << "the music's slider silenced the effects";
+  AudioMixer::SetFloat(AudioMixer::kMusicLevel, 0);
+  AudioMixer::SetFloat(AudioMixer::kSoundLevel, AudioMixer::LinearToDecibels(0));
+  EXPECT_EQ(peakOf(click), 0.0f);
+  EXPECT_GT(peakOf(music), 0.05f);
+}
+
+// A sounding voice takes its source's pitch every frame, so an engine's note follows its revs.
+TEST_F(AudioOutputTest, AVoiceFollowsItsSourcesPitchWhileItSounds) {
+  AudioSource* drone = Source("engine");
+  drone->loop = true;
+  drone->Play();
+  out.Update(engine, {});
+  ASSERT_EQ(out.Voices().size(), 1u);
+  EXPECT_FLOAT_EQ(out.Voices()[0].pitch, 1);
+  drone->pitch = 1.8f;
+  out.Update(engine, {});
+  ASSERT_EQ(out.Voices().size(), 1u) << "a pitch change restarted the clip";
+  EXPECT_FLOAT_EQ(out.Voices()[0].pitch, 1.8f);
 }
 
 TEST_F(AudioOutputTest, TheListenersPauseHoldsEveryVoice) {
@@ -114,17 +169,33 @@ TEST_F(AudioOutputTest, TheListenersPauseHoldsEveryVoice) {
 
 TEST(SoundBankTest, EveryNameTheGamePlaysHasASoundAndKindsSoundApart) {
   const char* names[] = {"CLICK", "BACK", "Click2", "BUY", "Swish_for_Car", "EngineStart", "LevelComplete",
-                         "LevelFailed", "GlassBreak", "Boost", "WaterSplash", "SomethingNobodyNamed"};
+                         "LevelFailed", "GlassBreak", "Boost", "WaterSplash", "SomethingNobodyNamed", "engine",
+                         "skid", "landing", "crash", "MenuMusic", "bg", "bg1", "bg2", "Cheer", "warningbeep",
+                         "Boost_start", "dhoom", "car"};
   for (const char* name : names) {
     SoundClip c = SoundBank::Synthesize(name);
     ASSERT_FALSE(c.samples.empty()) << name;
-    EXPECT_LE(c.samples.size(), static_cast<size_t>(SoundBank::kRate * 5)) << name << " is not short";
+    // A tune's loop runs a few bars; every other sound is short.
+    EXPECT_LE(c.samples.size(), static_cast<size_t>(SoundBank::kRate * (c.loopable ? 10 : 5))) << name << " is not short";
     float peak = 0;
     for (float v : c.samples) peak = std::max(peak, std::abs(v));
     EXPECT_GT(peak, 0.05f) << name << " is silent";
     EXPECT_LE(peak, 1.0f) << name;
   }
-  EXPECT_TRUE(SoundBank::Synthesize("EngineStart").loopable);
+  for (const char* loop : {"EngineStart", "engine", "skid", "MenuMusic", "bg"}) {
+    const SoundClip c = SoundBank::Synthesize(loop);
+    EXPECT_TRUE(c.loopable) << loop;
+    // Its end runs on into its start: no step where it repeats is larger than one inside it.
+    float inside = 0;
+    for (size_t i = 1; i < c.samples.size(); ++i) inside = std::max(inside, std::abs(c.samples[i] - c.samples[i - 1]));
+    EXPECT_LE(std::abs(c.samples.front() - c.samples.back()), inside * 1.05f + 1e-3f) << loop;
+  }
+  EXPECT_NE(SoundBank::Synthesize("Boost_start").samples, SoundBank::Synthesize("starsound").samples)
+      << "the launch's boost sounds like the star jingle";
+  EXPECT_NE(SoundBank::Synthesize("GlassBreak").samples, SoundBank::Synthesize("crash").samples);
+  EXPECT_NE(SoundBank::Synthesize("landing").samples, SoundBank::Synthesize("crash").samples);
+  EXPECT_NE(SoundBank::Synthesize("bg").samples, SoundBank::Synthesize("bg1").samples) << "one tune for every track";
+  EXPECT_NE(SoundBank::Synthesize("bg").samples, SoundBank::Synthesize("MenuMusic").samples);
   EXPECT_NE(SoundBank::Synthesize("CLICK").samples, SoundBank::Synthesize("BACK").samples);
   EXPECT_NE(SoundBank::Synthesize("SomethingNew").samples, SoundBank::Synthesize("SomethingElse").samples)
       << "unknown names get tones of their own";

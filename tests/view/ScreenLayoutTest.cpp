@@ -260,7 +260,7 @@ TEST_P(ScreenLayoutTest, TheSettingsSlidersCarryTheirNamesAboveThem) {
       apart.push_back(&d);
     }
   }
-  for (const char* slider : {"MusicVolume", "Quality"}) {
+  for (const char* slider : {"MusicVolume", "SoundVolume", "Quality"}) {
     SCOPED_TRACE(slider);
     const std::string path = std::string("Canvas/SettingsPanel/") + slider;
     const Drawn* bar = nullptr;

@@ -53,10 +53,16 @@ struct AudioListener {
 };
 
 // The master mixer: exposed parameters by name, levels in decibels
-// ("MusicVol"), between -80 dB (silent) and +20 dB.
+// ("MusicVol"), between -80 dB (silent) and +20 dB. A source of the output
+// group "Music" plays at the music level, any other at the effects' level
+// ("SoundVol"); both under the master level ("MasterVol").
 struct AudioMixer {
   static constexpr float kMinDecibels = -80;
   static constexpr float kMaxDecibels = 20;
+  static constexpr std::string_view kMusicGroup = "Music";
+  static constexpr std::string_view kMusicLevel = "MusicVol";
+  static constexpr std::string_view kSoundLevel = "SoundVol";
+  static constexpr std::string_view kMasterLevel = "MasterVol";
   // Clamped to the range; a value that is not finite is refused (false).
   static bool SetFloat(std::string_view name, float value);
   static bool GetFloat(std::string_view name, float& value);

@@ -15,11 +15,15 @@ void Callback(void* self, Uint8* stream, int bytes) {
   static_cast<AudioOutput*>(self)->Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
 }
 
-// Every source plays through the master mixer, so each of its exposed levels counts.
-float MixerGain(const AudioState& a) {
-  float gain = 1;
-  for (const auto& [name, db] : a.mixer) gain *= AudioMixer::DecibelsToLinear(db);
-  return gain;
+float Exposed(const AudioState& a, std::string_view name) {
+  auto it = a.mixer.find(name);
+  return it == a.mixer.end() ? 1.0f : AudioMixer::DecibelsToLinear(it->second);
+}
+
+// The music plays under the music level, everything else under the effects' level.
+float MixerGain(const AudioState& a, std::string_view group) {
+  const bool music = group == AudioMixer::kMusicGroup;
+  return Exposed(a, AudioMixer::kMasterLevel) * Exposed(a, music ? AudioMixer::kMusicLevel : AudioMixer::kSoundLevel);
 }
 
 void Collect(GameObject& go, std::vector<AudioSource*>& out) {
@@ -55,7 +59,7 @@ std::string AudioOutput::Open() {
 float AudioOutput::Level(const AudioSource& s, Engine& engine, Vector3 listener) {
   if (s.mute) return 0;
   const AudioState& a = engine.audio();
-  float level = std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(a.volume, 0.0f, 1.0f) * MixerGain(a);
+  float level = std::clamp(s.volume, 0.0f, 1.0f) * std::clamp(a.volume, 0.0f, 1.0f) * MixerGain(a, s.outputGroup);
   const float blend = std::clamp(s.spatialBlend, 0.0f, 1.0f);
   if (blend > 0) {
     Vector3 p = s.transform().position();
@@ -76,6 +80,10 @@ void AudioOutput::StopVoicesOf(const AudioSource* source) {
 void AudioOutput::Update(Engine& engine, Vector3 listener) {
   std::vector<AudioSource*> sources;
   for (GameObject* root : engine.AllRoots()) Collect(*root, sources);
+  // A clip is made the first time it plays, before the lock: the device's thread never waits for it.
+  for (AudioSource* s : sources) {
+    if (!s->clip.empty() && s->isPlaying()) m_bank.Get(s->clip);
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   m_paused = engine.audio().paused;
   for (auto& [ptr, t] : m_sources) t.seen = false;
@@ -100,9 +108,11 @@ void AudioOutput::Update(Engine& engine, Vector3 listener) {
     } else if (!playing) {
       StopVoicesOf(s);
     }
-    const float level = Level(*s, engine, listener);
+    const float level = Level(*s, engine, listener), pitch = std::clamp(s->pitch, 0.1f, 3.0f);
     for (Voice& v : m_voices) {
-      if (v.source == s) v.gain = level;
+      if (v.source != s) continue;
+      v.gain = level;
+      v.pitch = pitch;  // an engine's note follows its revs while it sounds
     }
   }
   for (auto it = m_sources.begin(); it != m_sources.end();) {
@@ -146,7 +156,7 @@ std::vector<AudioOutput::VoiceInfo> AudioOutput::Voices() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::vector<VoiceInfo> out;
   for (const Voice& v : m_voices) {
-    if (!v.done) out.push_back({v.name, v.gain, v.loop});
+    if (!v.done) out.push_back({v.name, v.gain, v.pitch, v.loop});
   }
   return out;
 }

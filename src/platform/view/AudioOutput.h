@@ -1,8 +1,8 @@
 #pragma once
 // Sound through SDL2 audio: after each frame the engine's audio sources start,
-// stop and set the level of voices that mix the synthesized clips of the
-// sound bank. The level is the source's volume, the listener's volume, the
-// master mixer's levels (dB; -80 is silence), mute, and for a 3D source its
+// stop and set the level and pitch of voices that mix the synthesized clips of
+// the sound bank. The level is the source's volume, the listener's volume, the
+// mixer's levels of its group (dB; -80 is silence), mute, and for a 3D source its
 // distance to the camera; the listener's pause
 // holds every voice. Without an audio device it stays silent.
 
@@ -44,6 +44,7 @@ class AudioOutput {
   struct VoiceInfo {
     std::string clip;
     float gain = 0;
+    float pitch = 1;
     bool loop = false;
   };
   // The voices sounding now (paused ones too), for tests.
