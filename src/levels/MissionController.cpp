@@ -1,5 +1,6 @@
 #include "levels/MissionController.h"
 
+#include "foundation/SoundManager.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -8,6 +9,9 @@ namespace pc {
 void MissionController::breakGlassTarget() {
   GameObject* holder = targetBreak.get();
   if (!holder) return;
+  if (!m_piecesFalling) {
+    if (SoundManager* s = SoundManager::_instance.get()) s->play("GlassBreak");
+  }
   for (Transform* piece : holder->transform().children()) {
     if (auto* body = piece->gameObject()->GetComponent<Rigidbody>()) body->setIsKinematic(false);
   }

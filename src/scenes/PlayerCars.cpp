@@ -1,11 +1,14 @@
 #include "scenes/PlayerCars.h"
 
 #include "foundation/CarTable.h"
+#include "foundation/SoundManager.h"
 #include "levels/M_PlayerController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleSound.h"
 
 namespace pc {
 
@@ -60,6 +63,19 @@ Prefab PlayerCarPrefab(const PlayerCarBuild& car) {
     body->center = {0, car.size.y * 0.25f, 0};
     auto* vehicle = root.AddComponent<VehicleController>();
     vehicle->setup = car.setup;
+    // The engine's source first: it is the one soundInGame3d lets sound in the ramp levels only.
+    auto source = [&root](const char* clip, bool loop) {
+      auto* s = root.AddComponent<AudioSource>();
+      s->clip = clip;
+      s->loop = loop;
+      return s;
+    };
+    auto* sounds = root.AddComponent<VehicleSound>();
+    sounds->engine = source("engine", true);
+    sounds->skid = source("skid", true);
+    sounds->landing = source("landing", false);
+    sounds->impact = source("crash", false);
+    root.AddComponent<soundInGame3d>();
     auto* rules = root.AddComponent<M_PlayerController>();
     GameObject* flame = GameObject::Create("Flame", &root);
     flame->transform().setLocalPosition({0, 0, -car.size.z * 0.5f});

@@ -1,9 +1,12 @@
 // The glass target's pieces after the pane breaks: a piece that lands stays
 // where it lies; one that falls past everything of the level leaves the
-// physics world instead of falling for the rest of the level.
+// physics world instead of falling for the rest of the level; the pane sounds
+// as it breaks.
 #include <gtest/gtest.h>
 
+#include "foundation/SoundManager.h"
 #include "levels/MissionController.h"
+#include "platform/engine/Trace.h"
 #include "physics/PhysicsTestSupport.h"
 
 namespace pc {
@@ -42,6 +45,28 @@ TEST(MissionControllerTest, BrokenPiecesBelowTheWorldLeavePhysicsAndLandedOnesSt
   pieces[0]->transform().setPosition({0, -40, 0});
   testing::Steps(e, 60);
   EXPECT_FALSE(pieces[0]->activeSelf());
+}
+
+// The pane gives way with the sound of glass once; the pieces already falling make no second one.
+TEST(MissionControllerTest, ThePaneBreaksWithTheSoundOfGlassOnce) {
+  Engine e;
+  GameObject* pane = GameObject::Create("GlassTarget");
+  GameObject* piece = GameObject::Create("Glass0", pane);
+  piece->AddComponent<BoxCollider>()->size = {0.95f, 0.95f, 0.1f};
+  piece->AddComponent<Rigidbody>()->setIsKinematic(true);
+  GameObject* sounds = GameObject::Create("SoundManager");
+  sounds->SetActive(false);  // the table makes its sources as it wakes, from its entries
+  sounds->AddComponent<SoundManager>()->sounds.push_back({"GlassBreak", 0, "GlassBreak", 1, 1, false, {}});
+  sounds->SetActive(true);
+  auto* mission = GameObject::Create("Level")->AddComponent<MissionController>();
+  mission->targetBreak = pane;
+  testing::Steps(e, 2);
+  auto glass = [&e] { return e.trace().Count("sound"); };
+  EXPECT_EQ(glass(), 0);
+  mission->breakGlassTarget();
+  EXPECT_EQ(glass(), 1);
+  mission->breakGlassTarget();
+  EXPECT_EQ(glass(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The vehicle layer: the player-vehicle registry, driving by the held
 // controls, braking, the controller switch, the wheel-effects switch and the
-// chase camera.
+// chase camera, and the car's sounds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "platform/vehicle/ChaseCamera.h"
 #include "platform/vehicle/DriveButton.h"
 #include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleSound.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -232,6 +233,108 @@ TEST(VehicleTest, WheelEffectsRunOnlyWhileTheirSwitchIsOn) {
     }
   }
   VehicleController::SetWheelEffectsSwitch(nullptr);
+}
+
+// A car with its sounds, as the game builds the player's.
+struct SoundingCar {
+  VehicleController* car;
+  VehicleSound* sound;
+  AudioSource* Source(const char* clip) const {
+    for (AudioSource* s : car->gameObject()->GetComponents<AudioSource>()) {
+      if (s->clip == clip) return s;
+    }
+    return nullptr;
+  }
+};
+SoundingCar PlaceSounding(Road& road, Vector3 at = {0, 1, 0}) {
+  VehicleController* car = road.Place(at);
+  auto* sound = car->gameObject()->AddComponent<VehicleSound>();
+  for (const char* clip : {"engine", "skid", "landing", "crash"}) {
+    auto* s = car->gameObject()->AddComponent<AudioSource>();
+    s->clip = clip;
+    s->loop = std::string(clip) == "engine" || std::string(clip) == "skid";
+  }
+  SoundingCar c{car, sound};
+  sound->engine = c.Source("engine");
+  sound->skid = c.Source("skid");
+  sound->landing = c.Source("landing");
+  sound->impact = c.Source("crash");
+  return c;
+}
+
+// The engine's note climbs with the car's speed, and is louder under gas.
+TEST(VehicleSoundTest, TheEnginesPitchRisesWithTheSpeed) {
+  Road road;
+  SoundingCar c = PlaceSounding(road);
+  road.Seconds(1);
+  AudioSource* engine = c.Source("engine");
+  EXPECT_TRUE(engine->isPlaying());
+  EXPECT_NEAR(engine->pitch, c.sound->idlePitch, 0.01f) << "at rest it idles";
+  const float idleVolume = engine->volume;
+  road.Hold(Control::Gas, true);
+  float last = engine->pitch;
+  for (int second = 1; second <= 5; ++second) {
+    road.Seconds(1);
+    SCOPED_TRACE("second " + std::to_string(second) + ", " + std::to_string(c.car->speed()) + " m/s");
+    EXPECT_GT(engine->pitch, last + 0.02f);
+    last = engine->pitch;
+  }
+  EXPECT_GT(engine->volume, idleVolume + 0.3f);
+  EXPECT_NEAR(c.sound->EnginePitch(c.car->setup.maxSpeed * 2, c.car->setup.maxSpeed, 0), c.sound->topPitch, 1e-5f)
+      << "no higher than at the top speed";
+  EXPECT_EQ(engine->playCount(), 1) << "the loop runs on; only its pitch and level follow";
+}
+
+// The tyres squeal while the wheels slide and stop when they grip; a car coming down on its
+// wheels from a flight thumps, one that settles on them does not; a hit at speed crashes, a
+// touch does not.
+TEST(VehicleSoundTest, SlidesLandingsAndHitsEachSoundTheirOwnClip) {
+  Road road;
+  SoundingCar c = PlaceSounding(road);
+  road.Seconds(1);
+  AudioSource* skid = c.Source("skid");
+  EXPECT_EQ(c.Source("landing")->playCount(), 0) << "settling on the springs is no landing";
+  EXPECT_FALSE(skid->isPlaying());
+  road.Hold(Control::Gas, true);
+  road.Seconds(4);
+  road.Hold(Control::Gas, false);
+  road.Hold(Control::Brake, true);
+  road.Hold(Control::Left, true);
+  bool squealed = false;
+  for (int i = 0; i < 100 && !squealed; ++i) {
+    road.engine.Step(0.02);
+    squealed = skid->isPlaying();
+  }
+  EXPECT_TRUE(squealed) << "no squeal in a braked hard turn";
+  road.Hold(Control::Left, false);
+  road.Seconds(6);
+  EXPECT_FALSE(skid->isPlaying()) << "still squealing at rest";
+  road.Hold(Control::Brake, false);
+
+  SoundingCar dropped = PlaceSounding(road, {40, 6, 0});
+  road.Seconds(3);
+  EXPECT_EQ(dropped.Source("landing")->playCount(), 1) << "a fall of 5 m comes down once";
+
+  struct Hit {
+    const char* what;
+    float speed;
+    int crashes;
+  };
+  for (Hit h : {Hit{"a touch", 1.5f, 0}, Hit{"a hit at speed", 15, 1}}) {
+    SCOPED_TRACE(h.what);
+    // Far down the road from the others.
+    Box("wall", {0, 1.5f, 305}, {6, 3, 1});
+    SoundingCar hitter = PlaceSounding(road, {0, 1, 300});
+    road.Seconds(1);
+    hitter.car->setEnabled(false);
+    hitter.car->GetComponent<Rigidbody>()->setVelocity({0, 0, h.speed});
+    road.Seconds(2.5f);
+    EXPECT_GT(hitter.car->transform().position().z, 302) << "it never reached the wall";
+    EXPECT_EQ(hitter.Source("crash")->playCount(), h.crashes);
+    Destroy(hitter.car->gameObject());
+    Destroy(GameObject::Find("wall"));
+    road.Seconds(0.1f);
+  }
 }
 
 // A bystander that resets its pose every few steps, as the levels' traffic
