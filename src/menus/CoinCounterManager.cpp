@@ -69,6 +69,28 @@ void CoinCounterManager::ResetForLaunch() {
   BeforeCoins.clear();
 }
 
+void CoinCounterManager::CountTo(Text* label, int total, int frames) {
+  if (!label) return;
+  for (size_t k = 0; k < currentTxt.size(); ++k) {
+    if (currentTxt[k] != label || currentFrame[k] == kIdle) continue;
+    if (CoinsToAdd[k] != 0) {
+      CoinsToAdd[k] = static_cast<float>(total) - BeforeCoins[k];
+    } else {
+      label->text = std::to_string(total);  // a shake moves the label only
+    }
+    return;
+  }
+  // Past 2^24 a float no longer holds every whole number: such a figure is not counted.
+  constexpr float kExact = 16777216;
+  const std::optional<float> shown = ParseNumber(label->text);
+  if (!mee || !shown || frames < 1 || frames >= kIdle || std::abs(*shown) > kExact ||
+      std::abs(static_cast<float>(total)) > kExact) {
+    label->text = std::to_string(total);
+    return;
+  }
+  if (*shown != static_cast<float>(total)) showCounterTextAt(label, static_cast<float>(total) - *shown, frames);
+}
+
 void CoinCounterManager::showCounterTextAt(Text* toAnimate, float coins, int framesToAnimate) {
   if (!mee || !toAnimate) return;
   size_t k = currentTxt.size();

@@ -39,6 +39,11 @@ class CoinCounterManager : public Behaviour {
 
   // coins < 0 counts down, 0 shakes; framesToAnimate from 1 to 998 when coins is not 0.
   static void showCounterTextAt(Text* toAnimate, float coins, int framesToAnimate);
+  // Shows a new balance on a coin label: counted from the figure it shows over
+  // `frames` frames, or, while it still counts, retargeted so its last frame
+  // writes `total`; written at once while it shakes, or without a manager or a
+  // figure to count from.
+  static void CountTo(Text* label, int total, int frames = 30);
   // Empties the lists, as a new run of the application does.
   static void ResetForLaunch();
 

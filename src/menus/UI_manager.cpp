@@ -8,6 +8,7 @@
 #include "foundation/Utils_kx.h"
 #include "menus/Buy.h"
 #include "menus/CarSelection_Mini_kx.h"
+#include "menus/CoinCounterManager.h"
 #include "menus/Level_selection_UI.h"
 #include "menus/MenuUI.h"
 #include "menus/carSelectionUI.h"
@@ -247,7 +248,7 @@ void UI_manager::Buy_Check() {
     SetActive(carPriceOvelay, false);
     if (!owned) {
       if (c != 0) totalCoins -= price;  // the starter is free
-      if (totalCoinsText) totalCoinsText->text = std::to_string(totalCoins);
+      CoinCounterManager::CountTo(totalCoinsText.get(), totalCoins);
       Debug::Log("car cost : " + std::to_string(price));
       hideBuyButtonOnCar();
       if (c != 0) SetActive(purchasedPopup, true);
@@ -262,6 +263,7 @@ void UI_manager::Buy_Check() {
   }
   Application::Vibrate();
   Debug::Log("you cant buy " + std::to_string(totalCoins));
+  CoinCounterManager::showCounterTextAt(totalCoinsText.get(), 0, 1);  // the balance shakes: too little
   if (Pop_up) {
     Pop_up->SetActive(true);
     Tween::ScaleFrom(Pop_up.get())

@@ -5,6 +5,7 @@
 
 #include "ads/AdManager.h"
 #include "foundation/PrefKeys.h"
+#include "menus/CoinCounterManager.h"
 #include "menus/UI_manager.h"
 #include "menus/car_details_kx.h"
 #include "platform/tween/Tween.h"
@@ -48,7 +49,7 @@ void carSelectionUI::AddVideoRewardCoins(int coinsToadd) {
   PrefKeys::InGameCoins.Set(total);
   if (UI_manager::_instance) {
     UI_manager::_instance->totalCoins = total;
-    if (UI_manager::_instance->totalCoinsText) UI_manager::_instance->totalCoinsText->text = std::to_string(total);
+    CoinCounterManager::CountTo(UI_manager::_instance->totalCoinsText.get(), total);
   }
 }
 

@@ -33,6 +33,9 @@ const Placement kPlacements[] = {
     {"CarSelection/PreviousButton", {-270, 20}, {80, 80}},
     {"CarSelection/NextButton", {300, 20}, {80, 80}},
     {"CarSelection/SelectButton", {0, -180}, {240, 76}},
+    {"CarSelection/SelectArrows", {0, -180}, {420, 76}},
+    {"CarSelection/SelectArrows/arrowRight", {-175, 0}, {56, 48}},
+    {"CarSelection/SelectArrows/arrowLeft", {175, 0}, {56, 48}},
     // A clear tap area over the viewed car; the lock covers the car above its price.
     {"CarSelection/BuyButton", {0, 20}, {420, 240}},
     {"CarSelection/PriceText", {0, -110}, {300, 44}},

@@ -28,6 +28,10 @@
 #include "scenes/LevelTable.h"
 #include "scenes/MenuWidgets.h"
 #include "scenes/Scenes.h"
+#include "uimotion/ButtonAnims.h"
+#include "uimotion/Indication_arrows.h"
+#include "uimotion/MoveUIBase.h"
+#include "uimotion/ObjectShakeMovement.h"
 
 namespace pc {
 namespace {
@@ -224,6 +228,16 @@ void BuildCarSelectionPage(Menu& m) {
   m.ui->Previous = previous->GetComponent<Button>();
   m.ui->Next = next->GetComponent<Button>();
   m.ui->select = choose->GetComponent<Button>();
+  // Hint arrows either side of the select button bounce: choosing the car is the next thing to do.
+  GameObject* hints = CreateScreenObject("SelectArrows", page);
+  auto* arrows = hints->AddComponent<Indication_arrows>();
+  arrows->startAfter = 1;
+  for (const char* side : {"arrowRight", "arrowLeft"}) {
+    auto* arrow = CreateScreenObject(side, hints)->AddComponent<Image>();
+    arrow->sprite = side;
+    arrow->raycastTarget = false;
+    arrows->arrows.emplace_back(arrow->gameObject());
+  }
   m.ui->selectLabel = choose->transform().Find("Text")->gameObject()->GetComponent<Text>();
 
   // Tapping the viewed car buys it: the garage keeps this button's image clear.
@@ -251,6 +265,7 @@ void BuildCarSelectionPage(Menu& m) {
   GameObject* popUp = CreateScreenObject("NotEnoughCoins", page);
   popUp->AddComponent<Image>();
   MenuText(popUp, "Text", "Not enough coins", 36);
+  popUp->AddComponent<ObjectShakeMovement>();  // shakes its head while it is shown
   popUp->SetActive(false);
   m.ui->Pop_up = popUp;
   GameObject* purchased = CreateScreenObject("Purchased", page);
@@ -261,12 +276,18 @@ void BuildCarSelectionPage(Menu& m) {
 
   GameObject* celebration = CreateScreenObject("BuyAnimation", page);
   auto* banner = celebration->AddComponent<Buy>();
-  for (const char* piece : {"Top", "Bottom", "Left", "Right"}) {
+  // A gold band with the news, a dark one under the title, and two gold stripes.
+  const std::pair<const char*, Color> pieces[] = {{"Top", Color(1.0f, 0.66f, 0.12f, 0.95f)},
+                                                  {"Bottom", Color(0.05f, 0.09f, 0.2f, 0.9f)},
+                                                  {"Left", Color(1.0f, 0.84f, 0.2f, 1)},
+                                                  {"Right", Color(1.0f, 0.84f, 0.2f, 1)}};
+  for (const auto& [piece, tint] : pieces) {
     GameObject* go = CreateScreenObject(piece, celebration);
-    go->AddComponent<Image>();
+    go->AddComponent<Image>()->color = tint;
     banner->Objects.push_back(go);
   }
   MenuText(banner->Objects[0].get(), "Text", "New Car!", 44);
+  MenuText(banner->Objects[1].get(), "Text", "Yours to drive", 30);
   celebration->SetActive(false);
   m.ui->BuyAnimation = celebration;
   // The banner celebrates a car that became the player's, bought or unlocked.
@@ -289,12 +310,28 @@ void BuildLevelSelectionPage(Menu& m) {
   const int count = std::max(kMinLevelButtons, shipped);
   levels->levelsInContent = shipped;
 
+  // The grid of levels on its panel slides in from the right and the header
+  // fades in, the first time the page opens in a visit to the menu.
   GameObject* list = CreateScreenObject("Levels", page);
   levels->myScrollRect = list->AddComponent<ScrollRect>();
+  auto* panel = list->AddComponent<Image>();
+  panel->color = Color(0.03f, 0.05f, 0.12f, 0.55f);
+  panel->raycastTarget = false;
+  auto* slide = list->AddComponent<MoveUIBase>();
+  slide->xDir = true;
+  slide->addValue = 1300;
+  slide->time = 0.6f;
+  slide->effectType = Ease::easeOutCubic;
+  auto* fade = levels->Header->AddComponent<MoveUIBase>();
+  fade->IsText = true;
+  fade->alphaFade = true;
+  fade->time = 0.6f;
+  fade->effectType = Ease::linear;
+  page->AddComponent<ButtonAnims>()->mb_IsOnStart = true;
   for (int j = 0; j < count; ++j) {
     const int number = j + 1;
     GameObject* b = MenuButton(list, ("Level" + std::to_string(number)).c_str(), std::to_string(number).c_str(),
-                               [levels, number] { levels->levelshift(number); });
+                               [levels, number] { levels->levelshift(number); }, Press::Squash);
     b->GetComponent<RectTransform>()->setAnchoredPosition({static_cast<float>(j) * 220, 0});
     GameObject* lock = CreateScreenObject("Lock", b);  // second child, after the label
     auto* veil = lock->AddComponent<Image>();

@@ -233,3 +233,36 @@ TEST(CoinCounterScenes, TheListsOutliveTheSceneAndTheNextManagerStepsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new balance on a coin label: counted from the figure shown, retargeted
+// while it counts, written at once while it shakes or past what a float counts exactly.
+TEST_F(CoinCounterTest, ANewBalanceIsCountedToFromTheFigureShown) {
+  Text* label = Label("CoinsText", "500");
+  CoinCounterManager::CountTo(label, 200, 30);
+  EXPECT_EQ(label->text, "500") << "written before the count";
+  std::vector<std::string> shown = Texts(engine, label, 31);
+  EXPECT_EQ(shown[0], "490");
+  EXPECT_EQ(shown[14], "350");
+  EXPECT_EQ(shown.back(), "200");
+
+  CoinCounterManager::CountTo(label, 300, 30);
+  Texts(engine, label, 10);
+  CoinCounterManager::CountTo(label, 1000, 30);  // a second payment while the first counts
+  shown = Texts(engine, label, 21);
+  EXPECT_EQ(shown.back(), "1000");
+  EXPECT_FALSE(Log::Contains("Previous Coins Still Animating"));
+
+  CoinCounterManager::showCounterTextAt(label, 0, 1);
+  CoinCounterManager::CountTo(label, 900, 30);
+  EXPECT_EQ(label->text, "900") << "a shaking label takes the balance at once";
+  Texts(engine, label, 11);
+  EXPECT_EQ(label->text, "900");
+
+  Text* big = Label("BigCoins", "2147483597");
+  CoinCounterManager::CountTo(big, 2147483647, 30);
+  EXPECT_EQ(big->text, "2147483647");
+}
+
+}  // namespace

@@ -70,7 +70,7 @@ TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStarts
   ASSERT_EQ(m.TapAt(kPage + "BuyButton"), TapResult::Pressed);
   EXPECT_EQ(PrefKeys::InGameCoins.Get(), 0);
   EXPECT_TRUE(CarOwnedKey::Has(1));
-  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), "0");
+  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), std::to_string(price)) << "the balance counts down from the price";
   EXPECT_TRUE(m.Active(kPage + "Purchased"));
   EXPECT_TRUE(m.Active(kPage + "BuyAnimation"));
   EXPECT_EQ(m.Count("banner"), 1);
@@ -87,6 +87,7 @@ TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStarts
   // 3.6 s) before the loading cover and, half a second later, the car jump.
   m.Seconds(3);
   EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
+  EXPECT_EQ(m.TextAt(kPage + "Coins/CoinsText"), "0");
   EXPECT_TRUE(m.Active(kPage + "BuyAnimation"));
   EXPECT_FALSE(m.Active("Canvas/FakeLoading"));
   EXPECT_EQ(m.At(kPage + "BuyAnimation/Top").GetComponent<RectTransform>()->anchoredPosition(), (Vector2{0, -128}))

@@ -489,6 +489,31 @@ TEST_F(PlayWindowTest, TheShareMarkersFloatingButtonsAreClickedWhereTheyAreDrawn
   }
 }
 
+// The level page slides in: frames taken during its entrance find its grid
+// at different places right of where it comes to rest, in the middle.
+TEST_F(PlayWindowTest, TheLevelPageSlidesInFromTheRight) {
+  const std::string grid = "Canvas/LevelSelection/Levels";
+  const fs::path script = dir.path() / "levels.scn";
+  std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\n"
+                        << "tap Canvas/CarSelection/LevelsButton\nwait 3\n";
+  Shot early, later, rest;
+  auto shoot = [&](double at, Shot& into) {
+    const fs::path png = dir.path() / ("levels-" + std::to_string(at) + ".png");
+    Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after " + std::to_string(at) +
+                                  " " + Quote(png.string())),
+                        dir.path());
+    ASSERT_EQ(r.exit, 0) << r.output;
+    ASSERT_TRUE(into.Load(png)) << r.output;
+  };
+  shoot(2.3, early);
+  shoot(2.5, later);
+  shoot(4.0, rest);
+  const double a = early.CentreX(grid), b = later.CentreX(grid), c = rest.CentreX(grid);
+  EXPECT_NEAR(c, 640, 2) << "the grid does not come to rest in the middle";
+  EXPECT_GT(a, b + 20) << "the grid does not move during the entrance";
+  EXPECT_GT(b, c + 5) << "the grid is not yet in place";
+}
+
 // The back key in the window closes what is on top first: an open drop-down's
 // list, then the settings page; only on the garage does it ask about leaving.
 TEST_F(PlayWindowTest, TheBackKeyClosesAnOpenDropDownThenTheSettingsPage) {

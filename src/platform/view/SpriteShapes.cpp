@@ -91,11 +91,31 @@ void Coin(ImDrawList* dl, const Square& sq, float alpha) {
   dl->AddCircleFilled(sq(-0.16f, -0.18f), r * 0.14f, Rgba(1, 0.97f, 0.8f, 0.9f * alpha), 12);
 }
 
+// A hint arrow pointing right (or left, mirrored): a gold head on a short shaft.
+void Arrow(ImDrawList* dl, const Square& sq, bool left, float alpha) {
+  const float d = left ? -1.0f : 1.0f;
+  const ImVec2 head[3] = {sq(d * 0.45f, 0), sq(d * 0.02f, -0.4f), sq(d * 0.02f, 0.4f)};
+  const ImVec2 shaft[4] = {sq(-d * 0.45f, -0.15f), sq(d * 0.05f, -0.15f), sq(d * 0.05f, 0.15f), sq(-d * 0.45f, 0.15f)};
+  for (int pass = 0; pass < 2; ++pass) {
+    const float o = pass == 0 ? 0.04f * sq.side : 0;
+    const ImU32 c = pass == 0 ? Rgba(0, 0, 0, 0.4f * alpha) : Rgba(1.0f, 0.84f, 0.2f, alpha);
+    ImVec2 h[3], s[4];
+    for (int i = 0; i < 3; ++i) h[i] = ImVec2(head[i].x + o, head[i].y + o);
+    for (int i = 0; i < 4; ++i) s[i] = ImVec2(shaft[i].x + o, shaft[i].y + o);
+    if (left) {
+      std::swap(h[1], h[2]);
+      std::swap(s[1], s[3]);
+    }
+    dl->AddConvexPolyFilled(s, 4, c);
+    dl->AddConvexPolyFilled(h, 3, c);
+  }
+}
+
 }  // namespace
 
 bool SpriteShapes::Knows(std::string_view sprite) {
   return sprite == "star" || sprite == "starEmpty" || sprite == "lock" || sprite == "rampOpen" ||
-         sprite == "coinIcon" || OnButtonFace(sprite);
+         sprite == "coinIcon" || sprite == "arrowLeft" || sprite == "arrowRight" || OnButtonFace(sprite);
 }
 
 bool SpriteShapes::OnButtonFace(std::string_view sprite) { return sprite == "volume" || sprite == "mute"; }
@@ -125,6 +145,8 @@ void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec
     StartMark(dl, Middle(a, b, 1), alpha);
   } else if (sprite == "coinIcon") {
     Coin(dl, Middle(a, b, 1), alpha);
+  } else if (sprite == "arrowLeft" || sprite == "arrowRight") {
+    Arrow(dl, Middle(a, b, 1), sprite == "arrowLeft", alpha);
   } else if (OnButtonFace(sprite)) {
     const Square sq = Middle(a, b, 0.75f);
     const float shadow = std::max(1.0f, 0.04f * sq.side);

@@ -1,6 +1,6 @@
 #pragma once
 // The pictures of the sprites the screens name, drawn from flat shapes in the
-// game's own colours: a lit star and an unlit one, the padlock, a coin, an open
+// game's own colours: a lit star and an unlit one, the padlock, a coin, a hint arrow, an open
 // ramp's start mark and the two faces of the sound toggle. Any other sprite
 // has no picture of its own and is drawn as a plain image.
 
