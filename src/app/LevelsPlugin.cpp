@@ -2,9 +2,11 @@
 // statics cleared, `--replays URL` names the folder the traffic recordings
 // are fetched from, `--level N` chooses the level a `--start Zantorel` plays
 // (as the level page does, downloads included), `--autopilot` drives it
-// through the level's waypoints, and the scenario verb `replays` makes a
-// local server answer the recordings as asked.
+// through the level's waypoints, the scenario verb `replays` makes a
+// local server answer the recordings as asked, and `traffic ram` sends a
+// traffic car into the player's car.
 
+#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "app/ScenarioCommands.h"
 #include "foundation/GameEnum.h"
 #include "levels/AiCars_Manager_kx.h"
+#include "levels/M_PlayerController.h"
 #include "menus/Level_selection_UI.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
@@ -76,6 +79,31 @@ void ChooseLevel(int number) {
   Firebase_Manager_kx::LoadAICARS_Data_ForThisLevels();
 }
 
+// "x,y,z" with "." as the decimal point whatever the locale, as the recordings are written.
+std::string Triple(Vector3 v) {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v[i], std::chars_format::fixed, 3);
+    out.append(buffer, ec == std::errc() ? end : buffer);
+    if (i < 2) out += ',';
+  }
+  return out;
+}
+
+// A recording of a car coming along the way the player's car faces, from 30 m behind it through
+// where it stands to 30 m past, at 12 m/s (a recorded frame per frame at 60 frames a second).
+std::string RamRecording(const Transform& player) {
+  const Vector3 at = player.position(), ahead = player.forward();
+  const std::string turn = Triple(player.eulerAngles());
+  std::string poses, turns;
+  for (int i = 0; i <= 300; ++i) {
+    poses += "<p>" + Triple(at + ahead * (-30.0f + 0.2f * static_cast<float>(i))) + "</p>";
+    turns += "<r>" + turn + "</r>";
+  }
+  return "<allparent><AllPOS>" + poses + "</AllPOS><AllROT>" + turns + "</AllROT></allparent>";
+}
+
 void RegisterVerbs() {
   ScenarioCommands::Register(
       "level", {"level N",
@@ -117,6 +145,22 @@ void RegisterVerbs() {
                       return StepResult::Fail("outcome " + a[1] + (a.size() == 3 ? " " + a[2] : ""), seen);
                     }
                     return StepResult::Fail("an outcome", "none yet");
+                  }});
+  ScenarioCommands::Register(
+      "traffic", {"traffic ram",
+                  [](const std::vector<std::string>& a) -> std::string {
+                    return a.size() == 1 && a[0] == "ram" ? "" : "expects ram";
+                  },
+                  [](ScenarioContext&, const std::vector<std::string>&) {
+                    AiCars_Manager_kx* traffic = AiCars_Manager_kx::mee.get();
+                    M_PlayerController* player = M_PlayerController::max.get();
+                    if (!traffic || !player) return StepResult::Fail("a ramp level with its car", "none");
+                    if (!traffic->waitTillCar1XML) {
+                      return StepResult::Fail("traffic car 1 waiting for its recording (replays missing)",
+                                              "car 1 already has one");
+                    }
+                    AiCars_Manager_kx::currentLV_Car1_XMLDATA = RamRecording(player->transform());
+                    return StepResult::Pass();
                   }});
   ScenarioCommands::Register(
       "replays",

@@ -5,6 +5,7 @@
 
 #include "ads/AdManager.h"
 #include "foundation/GameEnum.h"
+#include "levels/M_PlayerController.h"
 #include "menus/Level_selection_UI.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
@@ -12,6 +13,7 @@
 #include "platform/engine/Trace.h"
 #include "platform/net/WebRequests.h"
 #include "platform/net/XmlDocument.h"
+#include "platform/physics/Collider.h"
 
 namespace pc {
 
@@ -21,6 +23,45 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) s.remove_suffix(1);
   return s;
+}
+
+// Each solid collider of an object and of those below it; allocates nothing, as it runs every frame.
+template <class F>
+void ForEachSolid(const GameObject& go, const F& f) {
+  for (const auto& component : go.components()) {
+    if (auto* c = dynamic_cast<Collider*>(component.get()); c && !c->isTrigger) f(*c);
+  }
+  for (Transform* child : go.transform().children()) ForEachSolid(*child->gameObject(), f);
+}
+
+// The sphere round a collider's bounds, in the world; a radius of 0 for a shape without bounds.
+float Sphere(const Collider& c, Vector3& at) {
+  Vector3 mid, size;
+  const Transform& t = c.transform();
+  at = t.position();
+  if (!c.LocalBounds(mid, size)) return 0;
+  const Vector3 scale = t.lossyScale();
+  at += t.rotation() * Vector3::Scale(mid, scale);
+  return Vector3::Scale(size, scale).magnitude() / 2;
+}
+
+// Whether two objects' solid colliders may touch: the spheres round two of them meet.
+bool MayTouch(const GameObject& a, const GameObject& b) {
+  bool touch = false;
+  ForEachSolid(a, [&](const Collider& one) {
+    Vector3 at;
+    const float r = Sphere(one, at);
+    ForEachSolid(b, [&](const Collider& other) {
+      Vector3 there;
+      const float s = Sphere(other, there);
+      touch = touch || Vector3::Distance(at, there) < r + s;
+    });
+  });
+  return touch;
+}
+
+void SetSolid(GameObject& car, bool solid) {
+  ForEachSolid(car, [solid](Collider& c) { c.setEnabled(solid); });
 }
 
 // The first three comma-separated parts as finite numbers, "." as the decimal point.
@@ -185,11 +226,17 @@ void AiCars_Manager_kx::prepareAICar(int car) {
   node->setName(car == 1 ? "AiCar1" : "AiCar2");
   (car == 1 ? AiCar1 : AiCar2) = node;
   (car == 1 ? AiCar1AreReady : AiCar2AreReady) = true;
+  // A recording that starts where the player's car stands would throw it across the road:
+  // the traffic car drives through it until they are apart.
+  const M_PlayerController* player = M_PlayerController::max.get();
+  const bool inside = player && MayTouch(*node, *player->gameObject());
+  (car == 1 ? m_passing1 : m_passing2) = inside;
+  if (inside) SetSolid(*node, false);
   Trace::Record("traffic", {{"car", car}, {"frames", static_cast<int64_t>(poses.size())}, {"look", look.name()}});
 }
 
 void AiCars_Manager_kx::Step(Ref<GameObject>& node, bool& ready, const std::vector<Vector3>& poses,
-                             const std::vector<Quaternion>& turns, int& counter) {
+                             const std::vector<Quaternion>& turns, int& counter, bool& passing) {
   if (!ready) return;
   GameObject* car = node.get();
   if (!car) {
@@ -199,6 +246,14 @@ void AiCars_Manager_kx::Step(Ref<GameObject>& node, bool& ready, const std::vect
   const auto i = static_cast<size_t>(counter);
   car->transform().setPosition(poses[i]);
   car->transform().setRotation(turns[i]);
+  if (passing) {
+    const M_PlayerController* player = M_PlayerController::max.get();
+    if (!player || !MayTouch(*car, *player->gameObject())) {
+      passing = false;
+      SetSolid(*car, true);
+      Trace::Record("trafficSolid", {{"car", car == AiCar1.get() ? 1 : 2}, {"frame", static_cast<int64_t>(counter)}});
+    }
+  }
   if (++counter >= static_cast<int>(poses.size())) {
     Destroy(car);
     ready = false;
@@ -214,8 +269,8 @@ void AiCars_Manager_kx::Update() {
     waitTillCar2XML = false;
     prepareAICar2();
   }
-  Step(AiCar1, AiCar1AreReady, allAiPoses1, m_turns1, ai1Counter);
-  Step(AiCar2, AiCar2AreReady, allAiPoses2, m_turns2, ai2Counter);
+  Step(AiCar1, AiCar1AreReady, allAiPoses1, m_turns1, ai1Counter, m_passing1);
+  Step(AiCar2, AiCar2AreReady, allAiPoses2, m_turns2, ai2Counter, m_passing2);
 }
 
 void AiCars_Manager_kx::OnDestroy() {

@@ -2,7 +2,9 @@
 // The traffic cars of a ramp level: up to two cars that replay a recorded
 // path, one recorded frame per rendered frame. The recordings are XML files
 // downloaded while the level scene loads; their texts wait in statics that
-// outlive the scene.
+// outlive the scene. A traffic car's solid colliders meet the player's car
+// (its look decides what it meets), except while a car that appeared touching
+// the player's car has not yet left it.
 
 #include <cstdint>
 #include <optional>
@@ -73,9 +75,11 @@ class AiCars_Manager_kx : public Behaviour {
  private:
   void prepareAICar(int car);
   void Step(Ref<GameObject>& node, bool& ready, const std::vector<Vector3>& poses,
-            const std::vector<Quaternion>& turns, int& counter);
+            const std::vector<Quaternion>& turns, int& counter, bool& passing);
   // Each recorded frame's rotation made once, when the recording is read.
   std::vector<Quaternion> m_turns1, m_turns2;
+  // The car appeared touching the player's car and passes through it until they are apart.
+  bool m_passing1 = false, m_passing2 = false;
 
   static inline uint64_t s_generation = 0;
 };

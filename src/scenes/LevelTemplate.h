@@ -11,7 +11,7 @@ namespace pc {
 // Physics layers of the ramp-level scene.
 struct LevelLayers {
   static constexpr int kPlayer = 8;   // the player car
-  static constexpr int kTraffic = 9;  // the replay cars: they meet neither the player nor the zones
+  static constexpr int kTraffic = 9;  // the replay cars: they meet the player, not the zones
   static constexpr int kZones = 10;   // save points and stop zones
 };
 

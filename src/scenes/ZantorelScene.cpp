@@ -30,7 +30,8 @@
 namespace pc {
 namespace {
 
-// A traffic car's look: a kinematic box that the replay moves by its transform.
+// A traffic car's look: a kinematic box that the replay moves by its transform; it shoves the
+// player's car it drives into.
 Prefab TrafficLook(const char* name, const char* material) {
   return Prefab(name, [material](GameObject& root) {
     root.setLayer(LevelLayers::kTraffic);
@@ -53,7 +54,6 @@ Prefab PlayerCarOnItsLayer(const PlayerCarBuild& car) {
 void BuildZantorelScene() {
   Engine& engine = Engine::current();
   PhysicsWorld& physics = PhysicsWorld::Get();
-  physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kPlayer);
   physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kZones);
 
   GameObject* sound = GameObject::Create("SoundManager");

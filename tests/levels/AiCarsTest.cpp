@@ -7,9 +7,15 @@
 #include <mutex>
 #include <thread>
 
+#include "LevelTestSupport.h"
 #include "cloud/CloudTestSupport.h"
+#include "levels/M_GameManager.h"
+#include "levels/M_PlayerController.h"
+#include "levels/MissionController.h"
+#include "levels/PreLevelFail.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/physics/Collider.h"
 
 namespace pc {
 namespace {
@@ -266,6 +272,82 @@ TEST_F(AiCarsSceneTest, AReplyToAnOlderRequestIsDropped) {
   server.Stop();  // releases the hanging reply
   ASSERT_TRUE(StepUntil([&] { return Log::Contains("dropped"); }));
   EXPECT_EQ(AiCars_Manager_kx::currentLV_Car1_XMLDATA, wanted);
+}
+
+// A shipped level whose traffic waits for its recordings: car 1 is then given a path relative
+// to where the player's car stands.
+struct LevelTraffic {
+  Engine engine{testing::ShippedContent()};
+  M_PlayerController* car = nullptr;
+  AiCars_Manager_kx* traffic = nullptr;
+
+  LevelTraffic() {
+    AiCars_Manager_kx::ResetForLaunch();
+    testing::OpenLevelFromMenu(engine, 1);
+    for (int i = 0; i < 600 && !car; ++i) {
+      Frame();
+      car = M_PlayerController::max.get();
+    }
+    for (int i = 0; i < 60; ++i) Frame();
+    traffic = AiCars_Manager_kx::mee.get();
+  }
+  ~LevelTraffic() { AiCars_Manager_kx::ResetForLaunch(); }
+  void Frame() {
+    if (MissionController* m = MissionController::max.get()) m->missionValue = 999;
+    engine.Step();
+  }
+  // Car 1 drives in frames from `from` to `to`, metres ahead of the player's car (and to its
+  // right), facing the way it faces.
+  void Drive(Vector3 from, Vector3 to, int frames) {
+    const Transform& t = car->transform();
+    std::vector<std::string> poses, rots;
+    const Vector3 e = t.eulerAngles();
+    for (int i = 0; i <= frames; ++i) {
+      const Vector3 local = Vector3::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
+      const Vector3 p = t.position() + t.right() * local.x + t.up() * local.y + t.forward() * local.z;
+      poses.push_back(std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z));
+      rots.push_back(std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.z));
+    }
+    AiCars_Manager_kx::currentLV_Car1_XMLDATA = RecordingXml(poses, rots);
+  }
+  bool Ended() const {
+    const M_GameManager* gm = M_GameManager::max.get();
+    return (gm && gm->preLevel && gm->preLevel->gameObject()->activeInHierarchy()) ||
+           !testing::EventsOf(const_cast<Engine&>(engine), "outcome").empty();
+  }
+};
+
+TEST(AiCarsLevelTest, ATrafficCarDrivenIntoThePlayersCarShovesItAndTheLevelGoesOn) {
+  LevelTraffic level;
+  ASSERT_TRUE(level.car && level.traffic);
+  ASSERT_TRUE(level.traffic->waitTillCar1XML) << "the test's level has no recordings to download";
+  const Vector3 start = level.car->transform().position();
+  // From 25 m behind, through it at 12 m/s.
+  level.Drive({0, 0, -25}, {0, 0, 25}, 250);
+  for (int i = 0; i < 250; ++i) level.Frame();
+  const Vector3 shoved = level.car->transform().position() - start;
+  EXPECT_GT(Vector3::Dot(shoved, level.car->transform().forward()), 3) << "the car was not pushed along";
+  for (int i = 0; i < 120; ++i) level.Frame();
+  EXPECT_FALSE(level.Ended()) << "the collision ended the level";
+  EXPECT_TRUE(M_GameManager::PlayerCarAlive);
+}
+
+// Today's recordings start where the player's car starts: such a car drives out through it and
+// is solid again once clear of it.
+TEST(AiCarsLevelTest, ATrafficCarThatAppearsInsideThePlayersCarPassesThroughItUntilClear) {
+  LevelTraffic level;
+  ASSERT_TRUE(level.car && level.traffic);
+  ASSERT_TRUE(level.traffic->waitTillCar1XML);
+  const Vector3 start = level.car->transform().position();
+  // Out to the lane on the right, then on ahead.
+  level.Drive({0, 0, 0}, {4, 0, 20}, 120);
+  level.Frame();
+  GameObject* traffic = level.traffic->AiCar1.get();
+  ASSERT_NE(traffic, nullptr);
+  EXPECT_FALSE(traffic->GetComponent<Collider>()->enabled()) << "solid inside the player's car";
+  for (int i = 0; i < 100; ++i) level.Frame();
+  EXPECT_LT(Vector3::Distance(level.car->transform().position(), start), 0.3f) << "the player's car was thrown";
+  EXPECT_TRUE(traffic->GetComponent<Collider>()->enabled()) << "still passing through once clear";
 }
 
 }  // namespace
