@@ -239,6 +239,25 @@ TEST(LevelTableTest, ABadFileEmptiesOnlyItsLevel) {
   EXPECT_TRUE(Log::Contains("Level 2 does not load"));
 }
 
+// The longest drive is the autopilot's way from the start through its points to the finish, not the finish's
+// distance alone: level 2's finish is nearest the start but its way winds furthest; a level that does not load
+// counts for nothing.
+TEST(LevelTableTest, TheLongestDriveFollowsTheAutopilotsWay) {
+  testing::TempDir dir;
+  fs::create_directories(dir.path() / "levels");
+  auto write = [&](int n, const std::string& text) { std::ofstream(LevelTable::FileOf(dir.path(), n)) << text; };
+  std::string winding = kMinimal;
+  winding.replace(winding.find("[[0, 0.5, 10], [0, 0.5, 110]]"), 29, "[[0, 0.5, 10], [300, 0.5, 10], [0, 0.5, 60]]");
+  winding.replace(winding.find("\"position\": [0, 2, 90]"), 22, "\"position\": [0, 2, 70]");
+  write(1, kMinimal);
+  write(2, winding);
+  write(3, "{\"timeLimit\": 60}");
+  Log::Clear();
+  EXPECT_EQ(LevelTable::Load(dir.path()).LongestDrive(), 2);
+  write(2, kMinimal);
+  EXPECT_EQ(LevelTable::Load(dir.path()).LongestDrive(), 1) << "a tie goes to the first";
+}
+
 TEST(LevelTableTest, OversizedOrMissingFilesAreRefusedUnread) {
   testing::TempDir dir;
   std::string error;
