@@ -247,8 +247,8 @@ int Simulate(CommandContext& ctx, const SimulateOptions& o) {
     if (!o.vs.empty()) runs.push_back({"vs", Absolute(o.vs), ctx.common.seed + static_cast<uint64_t>(s)});
   }
   const int workers = o.workers > 0 ? o.workers : std::max(1u, std::thread::hardware_concurrency());
-  // Enough shards to keep every worker busy to the end, never an empty one.
-  const int shards = std::max(1, std::min(o.players, o.shards > 1 ? o.shards : workers * 2));
+  // Small shards, so that players who play long do not leave the other workers idle at the end.
+  const int shards = std::max(1, std::min(o.players, o.shards > 1 ? o.shards : workers * 8));
   std::vector<std::vector<ShardJob>> byRun;
   std::vector<ShardJob> all;
   for (const RunSpec& run : runs) {
