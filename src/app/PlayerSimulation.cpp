@@ -135,7 +135,7 @@ class Player final : public ScenarioContext {
 
   void Observe(const TraceEvent& e);
   void SettleCoins();
-  void PlaySession(bool fromNotification);
+  void PlaySession();
   void PlayLevel(bool more);
   void PlayCarJump();
   void GoToGarage();
@@ -395,8 +395,7 @@ void Player::EndSession() {
   if (!m_session->quit()) Do({"focus", "lost"});
 }
 
-void Player::PlaySession(bool fromNotification) {
-  (void)fromNotification;
+void Player::PlaySession() {
   m_tally = Tally{};
   m_tally.launches = 1;
   m_scene = engine().activeScene().name;
@@ -464,7 +463,6 @@ void Player::WriteSession(std::ostream& out, int day, int number, double start, 
 }
 
 void Player::Run(std::ostream& out) {
-  LevelTable::CountFiles(m_settings.host.contentDir);
   m_shippedLevels = std::max(1, LevelTable::CountFiles(m_settings.host.contentDir));
   HostOptions host = m_settings.host;
   // A folder of this run's own: the game keeps a data folder's wall clock for the process's life.
@@ -510,7 +508,7 @@ void Player::Run(std::ostream& out) {
         Relaunch();
       }
       const double began = Clock();
-      PlaySession(fromNotification);
+      PlaySession();
       if (fromNotification) m_tally.notificationsOpened = 1;
       m_lastSessionEnd = Clock();
       WriteSession(out, day, number++, began, fromNotification);
