@@ -266,7 +266,8 @@ td:first-child,th:first-child{text-align:left}
 <body><h1>Simulated season</h1><p>%s</p>
 %s
 <div class="plots">%s</div></body></html>
-""" % (text.splitlines()[1] + ("; base " + about["base"]) + ("; vs " + about["vs"] if vs else ""),
+""" % (text.splitlines()[1] + "; base: " + os.path.basename(about["base"]) +
+       ("; vs: " + os.path.basename(about["vs"]) if vs else "") + "; ads: " + about["ads"],
        html_table(rows, vs), "\n".join(parts))
     with open(os.path.join(out, "report.html"), "w", encoding="utf-8") as f:
         f.write(page)
