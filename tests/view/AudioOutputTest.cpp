@@ -140,6 +140,27 @@ TEST_F(AudioOutputTest, EachSliderAtZeroSilencesItsOwnSoundsInTheMix) {
   EXPECT_GT(peakOf(music), 0.05f);
 }
 
+// Many loud voices at once stay inside full scale without being cut flat there.
+TEST_F(AudioOutputTest, ALoudMixBendsUnderFullScaleInsteadOfClipping) {
+  for (int i = 0; i < 8; ++i) {
+    AudioSource* s = Source(i % 2 ? "crash" : "engine");
+    s->loop = true;
+    s->Play();
+  }
+  out.Update(engine, {});
+  std::vector<float> buf(4096);
+  out.Mix(buf.data(), static_cast<int>(buf.size()));
+  float peak = 0;
+  int atFullScale = 0;
+  for (float v : buf) {
+    peak = std::max(peak, std::abs(v));
+    atFullScale += std::abs(v) >= 0.9999f;
+  }
+  EXPECT_GT(peak, 0.8f) << "not loud enough to test";
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_EQ(atFullScale, 0) << "samples cut flat at full scale";
+}
+
 // A sounding voice takes its source's pitch every frame, so an engine's note follows its revs.
 TEST_F(AudioOutputTest, AVoiceFollowsItsSourcesPitchWhileItSounds) {
   AudioSource* drone = Source("engine");

@@ -149,7 +149,15 @@ void AudioOutput::Mix(float* out, int frames) {
       v.position += v.pitch;
     }
   }
-  for (int i = 0; i < frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  // Loud moments (the engine, a squeal and the music at once) bend softly into the range above the
+  // knee instead of being cut flat at full scale, which crackles.
+  constexpr float kKnee = 0.8f, kRoom = 1 - kKnee;
+  for (int i = 0; i < frames; ++i) {
+    const float a = std::abs(out[i]);
+    if (a <= kKnee) continue;
+    const float over = (a - kKnee) / kRoom;
+    out[i] = std::copysign(kKnee + kRoom * over / (1 + over), out[i]);
+  }
 }
 
 std::vector<AudioOutput::VoiceInfo> AudioOutput::Voices() const {

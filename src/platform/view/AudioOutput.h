@@ -50,7 +50,7 @@ class AudioOutput {
   // The voices sounding now (paused ones too), for tests.
   std::vector<VoiceInfo> Voices() const;
   bool paused() const;
-  // Mixes the next frames into `out` (mono); the device's callback calls it.
+  // Mixes the next frames into `out` (mono, softly limited under full scale); the device's callback calls it.
   void Mix(float* out, int frames);
 
  private:
