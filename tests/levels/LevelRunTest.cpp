@@ -128,7 +128,8 @@ TEST(LevelRunTest, AFallOffTheCourseSaysTheCarSlippedOut) {
   M_GameManager* gm = M_GameManager::max.get();
   ASSERT_NE(car, nullptr);
   ASSERT_NE(gm, nullptr);
-  const LevelData& data = *LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content").level(1);
+  const LevelTable table = LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  const LevelData& data = *table.level(1);
   car->transform().setPosition(data.failVolumes.front().position);
   for (int frame = 0; frame < 30 && !gm->preLevel->gameObject()->activeInHierarchy(); ++frame) engine.Step();
   ASSERT_TRUE(gm->preLevel->gameObject()->activeInHierarchy());
