@@ -1,4 +1,4 @@
-// Whole levels played headless by the autopilot with the starter car.
+// Whole levels played headless by the autopilot, with the starter car and with every other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include "levels/MissionController.h"
 #include "levels/PreLevelFail.h"
 #include "platform/engine/Input.h"
+#include "platform/vehicle/VehicleController.h"
 #include "scenes/LevelTable.h"
+#include "scenes/PlayerCars.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
 
@@ -27,17 +29,24 @@ struct Played {
   int secondsLeft = -1;
   double gameSeconds = 0;
   float carZ = 0;
+  float topSpeed = 0;  // of the car the level placed
 };
 
-Played PlayLevel(int level) {
+Played PlayLevel(int level, int carIndex = 0) {
   Engine engine(testing::ShippedContent());
-  testing::OpenLevelFromMenu(engine, level);
+  engine.SetBuildList(GameBuildList());
+  engine.Boot();
+  testing::StepUntilScene(engine, "MainMenu");
+  PrefKeys::SelectedCar.Set(carIndex);  // as the garage stores the car chosen
+  Level_selection_UI::SelectedLevelTemp = level;
+  testing::LoadAndWait(engine, "Zantorel");
   engine.System<LevelAutopilot>();
   Played p;
   const double start = engine.time().time;
   for (int frame = 0; frame < 60 * 200; ++frame) {
     engine.Step();
     if (M_PlayerController* car = M_PlayerController::max.get()) p.carZ = car->transform().position().z;
+    if (VehicleController* v = VehicleController::Player()) p.topSpeed = v->setup.maxSpeed;
     for (const TraceEvent& e : testing::EventsOf(engine, "outcome")) {
       p.result = e.FieldText("result");
       p.cause = e.FieldText("cause");
@@ -58,6 +67,23 @@ TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelInTime) {
     const Played p = PlayLevel(n);
     EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", car at z " << p.carZ << " after " << p.gameSeconds << " s";
     EXPECT_GT(p.secondsLeft, 0);
+  }
+}
+
+// The other cars are quicker than the starter and handle the same courses: off the ramps and
+// through the jumps each finishes every level.
+TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelWithEveryCar) {
+  const std::filesystem::path content = std::filesystem::path(PC_SOURCE_DIR) / "content";
+  const int levels = LevelTable::CountFiles(content);
+  const std::vector<PlayerCarBuild> cars = PlayerCarBuilds(content);
+  for (int car = 1; car < static_cast<int>(cars.size()); ++car) {
+    for (int n = 1; n <= levels; ++n) {
+      SCOPED_TRACE("car " + std::to_string(car) + ", level " + std::to_string(n));
+      const Played p = PlayLevel(n, car);
+      EXPECT_EQ(p.topSpeed, cars[static_cast<size_t>(car)].setup.maxSpeed) << "another car was placed";
+      EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", car at z " << p.carZ << " after " << p.gameSeconds << " s";
+      EXPECT_GT(p.secondsLeft, 0);
+    }
   }
 }
 
