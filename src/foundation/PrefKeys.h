@@ -90,6 +90,8 @@ inline constexpr IntMarkKey AlreadyWentOnExitLink{"alreadywentonExitLink", 1};
 inline constexpr IntPrefKey GivenUnlockForNotfocused{"givenUnlockForNotfocused", 0};
 // Decimal local-clock ticks; absent reads as 0.
 inline constexpr TextPrefKey LastSpin{"LastSpin", "0"};
+// The prize the daily spin drew and has not paid yet ("coins:500", "car").
+inline constexpr TextPrefKey SpinPrize{"SpinPrize", ""};
 inline constexpr IntMarkKey Qorvalund{"qorvalund", 1000};
 inline constexpr IntMarkKey FirstTimePlayingGame{"firstTimePlayingGame", 100};
 // A date and time, read only when present.

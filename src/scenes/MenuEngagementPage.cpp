@@ -10,6 +10,8 @@
 #include "engagement/SocialBtnsController.h"
 #include "engagement/SocialButtonHandlers.h"
 #include "engagement/SpinReward.h"
+#include "engagement/SpinWheel.h"
+#include "platform/engine/Engine.h"
 #include "engagement/ZVKContactUS.h"
 #include "menus/MenuUI.h"
 #include "menus/SettingsUI.h"
@@ -63,6 +65,44 @@ void BuildSocialPanel(GameObject* page) {
   }
 }
 
+// The daily spin's wheel over the garage: the prizes of content/spin/ on its
+// segments, the result under it and the button that collects it.
+SpinWheel* BuildSpinWheel(GameObject* canvas) {
+  GameObject* holder = CreateScreenObject("SpinWheel", canvas);
+  auto* spinWheel = holder->AddComponent<SpinWheel>();
+  const auto& content = Engine::current().contentDir();
+  if (!content.empty()) spinWheel->prizes = SpinPrizes::Load(content);
+  GameObject* page = CreateScreenObject("Page", holder);
+  Place(page, {0, 0}, {1280, 720});
+  page->AddComponent<Image>()->color = Color(0, 0, 0, 0.6f);  // dims the garage and takes its taps
+  GameObject* panel = CreateScreenObject("Panel", page);
+  Place(panel, {0, 0}, {600, 690});
+  panel->AddComponent<Image>();
+  Place(AddText(panel, "Title", "Daily Spin", 44)->gameObject(), {0, 300}, {520, 60});
+  GameObject* wheel = CreateScreenObject("Wheel", panel);
+  Place(wheel, {0, 35}, {440, 440});
+  auto* face = wheel->AddComponent<Image>();
+  face->sprite = "wheel" + std::to_string(spinWheel->prizes.segments());
+  face->raycastTarget = false;
+  spinWheel->wheel = wheel;
+  spinWheel->radius = 140;
+  for (int i = 0; i < spinWheel->prizes.segments(); ++i) {
+    const bool car = i == spinWheel->prizes.carSegment;
+    const std::string shown = car ? "CAR" : std::to_string(spinWheel->prizes.coins[static_cast<size_t>(i)]);
+    Text* label = AddText(wheel, ("Prize" + std::to_string(i)).c_str(), shown.c_str(), car ? 30 : 26);
+    Place(label->gameObject(), {0, 0}, {100, 40});
+    spinWheel->labels.emplace_back(label);
+  }
+  spinWheel->resultText = AddText(panel, "Result", "", 34);
+  Place(spinWheel->resultText->gameObject(), {0, -215}, {520, 50});
+  Button* collect = AddButton(panel, "CollectButton", "Collect", {240, 70}, [spinWheel] { spinWheel->Close(); });
+  Place(collect->gameObject(), {0, -290}, {240, 70});
+  spinWheel->collectButton = collect->gameObject();
+  spinWheel->page = page;
+  page->SetActive(false);
+  return spinWheel;
+}
+
 void BuildGarageEntrances(UI_manager& ui) {
   GameObject* page = ui.CarSelection.get();
   auto* selection = page->GetComponent<carSelectionUI>();
@@ -71,7 +111,11 @@ void BuildGarageEntrances(UI_manager& ui) {
   auto* spinReward = spin->gameObject()->AddComponent<SpinReward>();
   // One day between free spins.
   spinReward->MS_to_wait = 86400;
-  spin->onClick.AddListener([spinReward] { spinReward->SpinClick(); });
+  SpinWheel* wheel = BuildSpinWheel(page->transform().parent()->gameObject());
+  spin->onClick.AddListener([spinReward, wheel] {
+    spinReward->SpinClick();
+    wheel->Spin();
+  });
   Button* rate = AddButton(page, "RateButton", "Rate us", {220, 70});
   rate->gameObject()->AddComponent<RateBtnHandler>();
   if (selection) {

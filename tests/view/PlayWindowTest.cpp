@@ -514,6 +514,37 @@ TEST_F(PlayWindowTest, TheLevelPageSlidesInFromTheRight) {
   EXPECT_GT(b, c + 5) << "the grid is not yet in place";
 }
 
+// The spin's wheel turns under its pointer: two frames of the turn differ
+// over the wheel, in the colours of its segments, and it stands still once
+// the prize is paid.
+TEST_F(PlayWindowTest, TheSpinWheelTurnsAndComesToRest) {
+  const std::string wheel = "Canvas/SpinWheel/Page/Panel/Wheel";
+  const fs::path script = dir.path() / "spin.scn";
+  std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\n"
+                        << "tap Canvas/CarSelection/SpinButton\nwait 5.5\n";
+  Shot a, b, c, d;
+  auto shoot = [&](double at, Shot& into) {
+    const fs::path png = dir.path() / ("spin-" + std::to_string(at) + ".png");
+    Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after " + std::to_string(at) +
+                                  " " + Quote(png.string())),
+                        dir.path());
+    ASSERT_EQ(r.exit, 0) << r.output;
+    ASSERT_TRUE(into.Load(png)) << r.output;
+  };
+  shoot(2.5, a);
+  shoot(2.6, b);
+  shoot(6.8, c);
+  shoot(7.2, d);
+  const auto& r = a.rects.at(wheel);
+  const int x = static_cast<int>(r[0]), y = static_cast<int>(r[1]);
+  const int w = static_cast<int>(r[2]), h = static_cast<int>(r[3]);
+  Region face = a.Measure(x, y, w, h);
+  EXPECT_GT(face.lumaSpread, 30) << "no segments drawn";
+  EXPECT_GT(face.r, face.b) << "not in the wheel's warm colours";
+  EXPECT_GT(Change(a, b, x, y, w, h), 8) << "the wheel does not turn";
+  EXPECT_LT(Change(c, d, x, y, w, h), 1) << "the wheel does not come to rest";
+}
+
 // The back key in the window closes what is on top first: an open drop-down's
 // list, then the settings page; only on the garage does it ask about leaving.
 TEST_F(PlayWindowTest, TheBackKeyClosesAnOpenDropDownThenTheSettingsPage) {

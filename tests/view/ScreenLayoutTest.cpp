@@ -422,6 +422,39 @@ TEST_P(ScreenLayoutTest, AClickOnTheLockedCarInTheWindowBuysIt) {
   EXPECT_EQ(menu.TextAt(kGarage + "SelectButton/Text"), "Select");
 }
 
+// The spin's wheel once it stopped: its panel on the window, each prize on
+// the wheel, and the result and the collect button below it, apart.
+TEST_P(ScreenLayoutTest, TheSpinWheelKeepsItsPrizesOnTheWheelAndItsButtonBelow) {
+  ClaimWelcomeGift();
+  ASSERT_EQ(menu.TapAt(kGarage + "SpinButton"), TapResult::Pressed);
+  menu.Seconds(5);
+  const std::string panel = "Canvas/SpinWheel/Page/Panel";
+  ASSERT_TRUE(menu.Active(panel + "/CollectButton"));
+  const std::vector<Drawn> drawn = Draw(panel);
+  auto rectOf = [&](const std::string& path) {
+    for (const Drawn& d : drawn) {
+      if (d.path == path) return d.rect;
+    }
+    ADD_FAILURE() << path << " is not drawn";
+    return Rect{};
+  };
+  const Rect page = rectOf(panel), wheel = rectOf(panel + "/Wheel");
+  EXPECT_TRUE(Inside(page, {0, 0, GetParam().width, GetParam().height})) << Describe(panel, page);
+  int prizes = 0;
+  for (const Drawn& d : drawn) {
+    if (!d.path.starts_with(panel + "/Wheel/Prize")) continue;
+    ++prizes;
+    EXPECT_TRUE(Inside(d.rect, wheel)) << Describe(d.path, d.rect) << " leaves the wheel";
+  }
+  EXPECT_EQ(prizes, 8);
+  const Rect result = rectOf(panel + "/Result"), collect = rectOf(panel + "/CollectButton");
+  for (const Rect& r : {result, collect}) {
+    EXPECT_TRUE(Inside(r, page));
+    EXPECT_FALSE(Overlap(r, wheel));
+  }
+  EXPECT_FALSE(Overlap(result, collect));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowShapes, ScreenLayoutTest, ::testing::ValuesIn(kShapes),
                          [](const ::testing::TestParamInfo<WindowShape>& shape) {
                            std::string name = shape.param.name;

@@ -314,7 +314,7 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
       if (button && SpriteShapes::OnButtonFace(image->sprite)) {
         DrawThemed(dl, a, b, f.scale, true, buttonLive, alpha * fade);
       }
-      SpriteShapes::Draw(dl, image->sprite, a, b, image->color, alpha * fade);
+      SpriteShapes::Draw(dl, image->sprite, a, b, image->color, alpha * fade, t.localEulerAngles().z);
     } else if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
       // An untinted page background: the game's own dusk backdrop.
       const float k = alpha * fade;

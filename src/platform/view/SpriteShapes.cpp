@@ -111,16 +111,56 @@ void Arrow(ImDrawList* dl, const Square& sq, bool left, float alpha) {
   }
 }
 
+int WheelSegments(std::string_view sprite) {
+  if (!sprite.starts_with("wheel") || sprite.size() == 5 || sprite.size() > 7) return 0;
+  int n = 0;
+  for (char c : sprite.substr(5)) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + (c - '0');
+  }
+  return n >= 2 && n <= 16 ? n : 0;
+}
+
+// Segments in turn of the game's colours round a gold rim and hub, the pointer above.
+void Wheel(ImDrawList* dl, const Square& sq, int segments, float turnDegrees, float alpha) {
+  const ImU32 colours[] = {Rgba(1.0f, 0.62f, 0.1f, alpha), Rgba(0.13f, 0.3f, 0.62f, alpha),
+                           Rgba(0.86f, 0.22f, 0.2f, alpha), Rgba(0.2f, 0.62f, 0.3f, alpha)};
+  const float r = 0.46f * sq.side, segment = 2 * kPi / static_cast<float>(segments);
+  const float turn = turnDegrees * kPi / 180;
+  dl->AddCircleFilled(sq(0.02f, 0.03f), 0.5f * sq.side, Rgba(0, 0, 0, 0.35f * alpha), 64);
+  dl->AddCircleFilled(sq.centre, 0.5f * sq.side, Rgba(1.0f, 0.8f, 0.2f, alpha), 64);
+  for (int i = 0; i < segments; ++i) {
+    // Clockwise from the top on the screen (y down): x = sin, y = -cos.
+    const float from = turn + segment * static_cast<float>(i), to = from + segment;
+    const int steps = std::max(4, 48 / segments);
+    dl->PathLineTo(sq.centre);
+    for (int s = 0; s <= steps; ++s) {
+      const float t = from + (to - from) * static_cast<float>(s) / static_cast<float>(steps);
+      dl->PathLineTo(ImVec2(sq.centre.x + r * std::sin(t), sq.centre.y - r * std::cos(t)));
+    }
+    dl->PathFillConvex(colours[(segments % 2 && i == segments - 1) ? 3 : i % 3]);
+    dl->AddLine(sq.centre, ImVec2(sq.centre.x + r * std::sin(from), sq.centre.y - r * std::cos(from)),
+                Rgba(1, 1, 1, 0.8f * alpha), std::max(1.0f, 0.008f * sq.side));
+  }
+  dl->AddCircleFilled(sq.centre, 0.08f * sq.side, Rgba(1.0f, 0.85f, 0.3f, alpha), 24);
+  dl->AddCircle(sq.centre, 0.08f * sq.side, Rgba(0.5f, 0.3f, 0.0f, alpha), 24, std::max(1.0f, 0.01f * sq.side));
+  const ImVec2 pointer[3] = {sq(-0.06f, -0.56f), sq(0.06f, -0.56f), sq(0, -0.43f)};
+  dl->AddTriangleFilled(pointer[0], pointer[1], pointer[2], Rgba(1, 1, 1, alpha));
+  dl->AddTriangle(pointer[0], pointer[1], pointer[2], Rgba(0.3f, 0.1f, 0.0f, alpha), std::max(1.0f, 0.01f * sq.side));
+}
+
 }  // namespace
 
 bool SpriteShapes::Knows(std::string_view sprite) {
   return sprite == "star" || sprite == "starEmpty" || sprite == "lock" || sprite == "rampOpen" ||
-         sprite == "coinIcon" || sprite == "arrowLeft" || sprite == "arrowRight" || OnButtonFace(sprite);
+         sprite == "coinIcon" || sprite == "arrowLeft" || sprite == "arrowRight" || WheelSegments(sprite) > 0 ||
+         OnButtonFace(sprite);
 }
 
 bool SpriteShapes::OnButtonFace(std::string_view sprite) { return sprite == "volume" || sprite == "mute"; }
 
-void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec2 b, Color tint, float alpha) {
+void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec2 b, Color tint, float alpha,
+                        float turnDegrees) {
   if (b.x - a.x < 0.5f || b.y - a.y < 0.5f || alpha <= 0.001f) return;
   const bool tinted = !(tint == Color::white());
   if (sprite == "star" || sprite == "starEmpty") {
@@ -145,6 +185,8 @@ void SpriteShapes::Draw(ImDrawList* dl, std::string_view sprite, ImVec2 a, ImVec
     StartMark(dl, Middle(a, b, 1), alpha);
   } else if (sprite == "coinIcon") {
     Coin(dl, Middle(a, b, 1), alpha);
+  } else if (const int segments = WheelSegments(sprite)) {
+    Wheel(dl, Middle(a, b, 1), segments, turnDegrees, alpha);
   } else if (sprite == "arrowLeft" || sprite == "arrowRight") {
     Arrow(dl, Middle(a, b, 1), sprite == "arrowLeft", alpha);
   } else if (OnButtonFace(sprite)) {
