@@ -142,7 +142,7 @@ TEST_F(WorldCollectorTest, TheGroundIsDrawnFromItsPatchesCoarserFarAwayInPlaceOf
     GameObject* patch = GameObject::Create("Patch", ground);
     patch->transform().setLocalPosition({0, 0, z});
     auto* model = patch->AddComponent<MeshFilter>();
-    for (int version = 0; version < 3; ++version) model->lods.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}});
+    for (int version = 0; version < 3; ++version) model->lods.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 2}, {}});
     model->lodDistances = {150, 350};
     auto* r = patch->AddComponent<Renderer>();
     r->material = "terrain #336699";

@@ -71,6 +71,7 @@ class MeshFilter final : public Component {
   struct Mesh {
     std::vector<Vector3> vertices;
     std::vector<int> triangles;  // three vertex indices each
+    std::vector<Color> colors;   // one a vertex, which the material's colour tints; or none
   };
   std::vector<Mesh> lods;
   std::vector<float> lodDistances;

@@ -36,6 +36,7 @@ struct Look {
   Color color;
   bool stripes = false;
   bool grid = false;
+  float alpha = 1;  // glass is seen through
 };
 
 bool HexColor(const std::string& text, Color& out) {
@@ -57,7 +58,7 @@ Look LookByName(const std::string& name) {
   if (Has(name, {"water", "sea", "lake"})) return {{0.15f, 0.42f, 0.75f, 1}, true};
   if (Has(name, {"ramp", "jump", "launch"})) return {{0.95f, 0.55f, 0.12f, 1}, true};
   if (Has(name, {"road", "track", "bridge", "street"})) return {{0.32f, 0.33f, 0.36f, 1}, true};
-  if (Has(name, {"glass", "window"})) return {{0.65f, 0.85f, 0.95f, 1}};
+  if (Has(name, {"glass", "window"})) return {{0.7f, 0.9f, 1.0f, 1}, false, false, 0.4f};
   if (Has(name, {"star", "coin", "gold"})) return {{1.0f, 0.84f, 0.2f, 1}};
   if (Has(name, {"finish", "stop", "zone", "save", "mark"})) return {{0.95f, 0.95f, 0.95f, 1}, true};
   if (Has(name, {"rock", "stone", "cliff"})) return {{0.5f, 0.45f, 0.4f, 1}};
@@ -131,6 +132,7 @@ void AddShape(Walker& w, WorldShape::Kind kind, Vector3 position, Quaternion rot
   s.pattern = look.stripes;
   s.grid = look.grid;
   s.textureOffset = offset;
+  s.alpha = look.alpha;
   w.Add(s);
 }
 
@@ -153,7 +155,10 @@ void AddModel(Walker& w, const MeshFilter& model, const Renderer& renderer, cons
   WorldShape s;
   s.kind = WorldShape::Kind::Mesh;
   WorldView::Compose(t.position(), t.rotation(), t.lossyScale(), s.model);
-  s.color = look.color;
+  // A painted model keeps its own colours unless its material names one to tint them with.
+  s.color = mesh.colors.empty() || !renderer.material.empty() ? look.color : Color::white();
+  s.colors = mesh.colors.empty() ? nullptr : &mesh.colors;
+  s.alpha = look.alpha;
   s.pattern = look.stripes;
   // Far away the pattern averages out to its colour and the shadows on it are specks: the coarse
   // versions are drawn plain and unshaded.
@@ -367,7 +372,7 @@ void Walk(GameObject& go, Walker& w) {
     for (Collider* c : go.GetComponents<Collider>()) hasBody = hasBody || (c->isActiveAndEnabled() && !c->isTrigger);
     // A car whose driving is switched off (the car jump's launch hands it to its flight) still
     // rolls on the vehicle's wheels.
-    if (auto* car = go.GetComponent<VehicleController>()) {
+    if (auto* car = go.GetComponent<VehicleController>(); car && !modelled) {
       AddCarParts(w, t, t.position(), bodySize, car);
     } else if (renderer && !hasBody && go.GetComponents<Collider>().empty() && !modelled) {
       // A model without a collider: a block of its scale resting on its position (a

@@ -28,12 +28,15 @@ const char* kVertex = R"(#version 330 core
 invariant gl_Position;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec3 aColor;
 uniform mat4 uViewProj, uModel, uShadowMatrix;
 uniform vec3 uSunDir;
 out vec3 vWorld;
 out vec3 vShadow;
+out vec3 vColor;
 out float vDiffuse;
 void main() {
+  vColor = aColor;
   vec4 w = uModel * vec4(aPos, 1.0);
   vWorld = w.xyz;
   // Faces are flat, so the sun's light per corner is the light per pixel.
@@ -49,9 +52,10 @@ void main() {
 const char* kFragment = R"(
 in vec3 vWorld;
 in vec3 vShadow;
+in vec3 vColor;
 in float vDiffuse;
 uniform vec3 uColor, uCamPos, uFogColor;
-uniform float uFogDensity, uTexOffset;
+uniform float uFogDensity, uTexOffset, uAlpha;
 uniform sampler2DShadow uShadow;
 out vec4 fragColor;
 void main() {
@@ -82,12 +86,12 @@ void main() {
 #else
   float lit = vDiffuse * texture(uShadow, vec3(vShadow.xy, vShadow.z - 0.0015));
 #endif
-  vec3 c = uColor * shade * (0.42 + 0.68 * lit);
+  vec3 c = uColor * vColor * shade * (0.42 + 0.68 * lit);
 #if FOG
   float d = length(vWorld - uCamPos) * uFogDensity;
   c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
 #endif
-  fragColor = vec4(c, 1.0);
+  fragColor = vec4(c, uAlpha);
 })";
 
 const char* kShadowVertex = R"(#version 330 core
@@ -98,21 +102,31 @@ void main() { gl_Position = uLightViewProj * uModel * vec4(aPos, 1.0); })";
 const char* kShadowFragment = R"(#version 330 core
 void main() {})";
 
-// The sky: a band from the top of the screen down to where the ground ends, shaded from the horizon up.
+// The sky: a band from the top of the screen down to where the ground ends, shaded by how high
+// each pixel looks from the horizon up, with the sun's disc and its glow where the light comes from.
 const char* kSkyVertex = R"(#version 330 core
 uniform float uBottom;
-out vec2 vUv;
+uniform mat4 uInverse;
+out vec4 vFar;
 void main() {
   vec2 p = vec2(float(gl_VertexID & 1) * 2.0 - 1.0, (gl_VertexID & 2) != 0 ? 1.0 : uBottom);
-  vUv = p * 0.5 + 0.5;
+  // The far plane's point behind the corner, kept homogeneous: divided per pixel it is exact.
+  vFar = uInverse * vec4(p, 1.0, 1.0);
   gl_Position = vec4(p, 0.999, 1.0);
 })";
 
 const char* kSkyFragment = R"(#version 330 core
-in vec2 vUv;
-uniform vec3 uTop, uHorizon;
+in vec4 vFar;
+uniform vec3 uTop, uHorizon, uEye, uSun;
 out vec4 fragColor;
-void main() { fragColor = vec4(mix(uHorizon, uTop, clamp(vUv.y * 1.1 - 0.1, 0.0, 1.0)), 1.0); })";
+void main() {
+  vec3 d = normalize(vFar.xyz / vFar.w - uEye);
+  vec3 c = mix(uHorizon, uTop, smoothstep(0.0, 0.55, d.y));
+  float toSun = max(dot(d, -uSun), 0.0);
+  c += vec3(1.0, 0.85, 0.55) * (0.35 * pow(toSun, 24.0));
+  c = mix(c, vec3(1.0, 0.97, 0.86), smoothstep(0.9985, 0.9992, toSun));
+  fragColor = vec4(c, 1.0);
+})";
 
 // Particles: soft round spots (and streaks), faded by their colour's alpha.
 const char* kParticleVertex = R"(#version 330 core
@@ -134,8 +148,10 @@ in vec2 vCorner;
 out vec4 fragColor;
 void main() { fragColor = vec4(vColor.rgb, vColor.a * (1.0 - smoothstep(0.5, 1.0, length(vCorner)))); })";
 
-void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n) {
-  v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+// A corner: position, normal and colour (white for the built-in shapes, which their shape's colour tints).
+constexpr int kCornerFloats = 9;
+void Push(std::vector<float>& v, glm::vec3 p, glm::vec3 n, const Color& c = Color{1, 1, 1, 1}) {
+  v.insert(v.end(), {p.x, p.y, p.z, n.x, n.y, n.z, c.r, c.g, c.b});
 }
 
 // The built-in shapes wind each face counter-clockwise about its outward normal.
@@ -144,7 +160,7 @@ void BoxMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
   for (const glm::vec3& n : normals) {
     glm::vec3 u = std::abs(n.y) > 0.5f ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
     glm::vec3 w = glm::cross(n, u);
-    unsigned base = static_cast<unsigned>(v.size() / 6);
+    unsigned base = static_cast<unsigned>(v.size() / kCornerFloats);
     for (int i = 0; i < 4; ++i) {
       float a = (i == 0 || i == 3) ? -0.5f : 0.5f, b = (i < 2) ? -0.5f : 0.5f;
       Push(v, n * 0.5f + u * a + w * b, n);
@@ -157,7 +173,7 @@ void BoxMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
 void CylinderMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
   const int n = 20;
   for (int side = -1; side <= 1; side += 2) {
-    unsigned centre = static_cast<unsigned>(v.size() / 6);
+    unsigned centre = static_cast<unsigned>(v.size() / kCornerFloats);
     Push(v, {side * 0.5f, 0, 0}, {static_cast<float>(side), 0, 0});
     for (int i = 0; i <= n; ++i) {
       float a = 6.2831853f * i / n;
@@ -168,7 +184,7 @@ void CylinderMesh(std::vector<float>& v, std::vector<unsigned>& idx) {
       else idx.insert(idx.end(), {centre, centre + 2 + i, centre + 1 + i});
     }
   }
-  unsigned base = static_cast<unsigned>(v.size() / 6);
+  unsigned base = static_cast<unsigned>(v.size() / kCornerFloats);
   for (int i = 0; i <= n; ++i) {
     float a = 6.2831853f * i / n;
     glm::vec3 r(0, std::cos(a), std::sin(a));
@@ -266,6 +282,7 @@ std::string WorldView::Init() {
         p.fogDensity = glGetUniformLocation(p.id, "uFogDensity");
         p.texOffset = glGetUniformLocation(p.id, "uTexOffset");
         p.shadow = glGetUniformLocation(p.id, "uShadow");
+        p.alpha = glGetUniformLocation(p.id, "uAlpha");
       }
     }
   }
@@ -291,6 +308,9 @@ std::string WorldView::Init() {
   m_skyTop = glGetUniformLocation(m_skyProgram, "uTop");
   m_skyHorizon = glGetUniformLocation(m_skyProgram, "uHorizon");
   m_skyBottom = glGetUniformLocation(m_skyProgram, "uBottom");
+  m_skyInverse = glGetUniformLocation(m_skyProgram, "uInverse");
+  m_skyEye = glGetUniformLocation(m_skyProgram, "uEye");
+  m_skySun = glGetUniformLocation(m_skyProgram, "uSun");
   glGenVertexArrays(1, &m_emptyVao);
   std::vector<float> v;
   std::vector<unsigned> i;
@@ -322,13 +342,16 @@ WorldView::Mesh WorldView::Build(const std::vector<float>& vertices, const std::
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(),
                GL_STATIC_DRAW);
+  constexpr GLsizei stride = kCornerFloats * sizeof(float);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
   glBindVertexArray(0);
   m.count = static_cast<int>(indices.size());
-  for (size_t k = 0; k + 5 < vertices.size(); k += 6) {
+  for (size_t k = 0; k + kCornerFloats - 1 < vertices.size(); k += kCornerFloats) {
     for (int a = 0; a < 3; ++a) {
       m.lo[a] = std::min(m.lo[a], vertices[k + a]);
       m.hi[a] = std::max(m.hi[a], vertices[k + a]);
@@ -345,10 +368,12 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
     case WorldShape::Kind::Mesh: break;
   }
   const size_t vertexCount = s.vertices ? s.vertices->size() : 0, indexCount = s.triangles ? s.triangles->size() : 0;
+  const size_t colorCount = s.colors ? s.colors->size() : 0;
   auto it = m_meshes.find(s.meshKey);
   if (it != m_meshes.end()) {
     // Built once; rebuilt only when the collider's geometry changed size.
-    if (it->second.vertexCount == vertexCount && it->second.indexCount == indexCount) {
+    if (it->second.vertexCount == vertexCount && it->second.indexCount == indexCount &&
+        it->second.colorCount == colorCount) {
       it->second.usedInFrame = m_frame;
       return it->second;
     }
@@ -371,16 +396,20 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
       normal = len > 0 ? normal / len : glm::vec3(0, 1, 0);
       // Left-handed winding: the cross product points inward.
       normal = -normal;
-      unsigned base = static_cast<unsigned>(v.size() / 6);
-      Push(v, pa, normal);
-      Push(v, pb, normal);
-      Push(v, pc, normal);
+      unsigned base = static_cast<unsigned>(v.size() / kCornerFloats);
+      // A model's corners may carry colours of their own (its parts painted in one mesh).
+      const bool painted = s.colors && s.colors->size() == p.size();
+      const Color white{1, 1, 1, 1};
+      Push(v, pa, normal, painted ? (*s.colors)[static_cast<size_t>(a)] : white);
+      Push(v, pb, normal, painted ? (*s.colors)[static_cast<size_t>(b)] : white);
+      Push(v, pc, normal, painted ? (*s.colors)[static_cast<size_t>(c)] : white);
       idx.insert(idx.end(), {base, base + 1, base + 2});
     }
   }
   Mesh m = Build(v, idx);
   m.vertexCount = vertexCount;
   m.indexCount = indexCount;
+  m.colorCount = colorCount;
   m.usedInFrame = m_frame;
   return m_meshes.emplace(s.meshKey, m).first->second;
 }
@@ -575,7 +604,7 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
             (scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh || !scene.shapes[caster.shape].selfShadows)) {
           continue;
         }
-        if (!scene.shapes[caster.shape].castsShadow) continue;
+        if (!scene.shapes[caster.shape].castsShadow || scene.shapes[caster.shape].alpha < 1) continue;
         if (caster.top <= bottom + reach) continue;
         // Its shadow falls on ground far from this surface (the big ground patches meet many such).
         if (self && (caster.shade[2] < self->ground[0] || caster.shade[0] > self->ground[2] ||
@@ -621,6 +650,7 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
   glDisable(GL_CULL_FACE);
   for (const DrawItem& item : m_order) {
     const WorldShape& s = scene.shapes[item.shape];
+    if (s.alpha < 1) continue;  // seen through: drawn over the rest, and casting no shadow
     // The built-in shapes are closed, so their far sides need not be drawn; a mesh may be open.
     const bool mesh = s.kind == WorldShape::Kind::Mesh, cull = !mesh || s.oneSided;
     if (cull != culling) {
@@ -765,6 +795,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
       glUniform3f(program.fogColor, scene.fogColor.r, scene.fogColor.g, scene.fogColor.b);
       glUniform1f(program.fogDensity, scene.fog ? scene.fogDensity : 0.0f);
       glUniform1i(program.shadow, 0);
+      glUniform1f(program.alpha, 1);
     }
   }
   DrawShapes(scene, shadowed, lit);
@@ -775,17 +806,54 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   // Below the band lies the ground, the plane or a scene's own, or the horizon's colour it was cleared to.
   const float bottom = SkyBottom(vp, camera);
   glUniform1f(m_skyBottom, bottom);
+  const glm::mat4 inverse = glm::inverse(ViewProj(camera, static_cast<float>(widthPx) / static_cast<float>(heightPx)));
+  glUniformMatrix4fv(m_skyInverse, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3f(m_skyEye, cam.x, cam.y, cam.z);
+  glUniform3f(m_skySun, sun.x, sun.y, sun.z);
   glDepthMask(GL_FALSE);
   glDepthFunc(GL_LEQUAL);
   glBindVertexArray(m_emptyVao);
   if (bottom < 1) glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   glDepthMask(GL_TRUE);
   glDepthFunc(GL_LESS);
+  DrawTranslucent(scene, lit);
   DrawParticles(scene, vp);
 
   glDisable(GL_DEPTH_TEST);
   glUseProgram(0);
   DropUnusedMeshes();
+}
+
+void WorldView::DrawTranslucent(const WorldScene& scene, const Program* lit) {
+  m_translucent.clear();
+  for (const DrawItem& item : m_order) {
+    if (scene.shapes[item.shape].alpha < 1) m_translucent.push_back(&item);
+  }
+  if (m_translucent.empty()) return;
+  std::sort(m_translucent.begin(), m_translucent.end(),
+            [](const DrawItem* a, const DrawItem* b) { return a->distance > b->distance; });
+  const Program& p = lit[kPlain];
+  glUseProgram(p.id);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_CULL_FACE);
+  for (const DrawItem* item : m_translucent) {
+    const WorldShape& s = scene.shapes[item->shape];
+    const bool mesh = s.kind == WorldShape::Kind::Mesh;
+    glCullFace(mesh ? GL_BACK : GL_FRONT);
+    mesh && !s.oneSided ? glDisable(GL_CULL_FACE) : glEnable(GL_CULL_FACE);
+    glUniformMatrix4fv(p.model, 1, GL_FALSE, s.model);
+    glUniform3f(p.color, s.color.r, s.color.g, s.color.b);
+    glUniform1f(p.alpha, std::max(s.alpha, 0.0f));
+    glBindVertexArray(item->mesh->vao);
+    glDrawElements(GL_TRIANGLES, item->mesh->count, GL_UNSIGNED_INT, nullptr);
+  }
+  glUniform1f(p.alpha, 1);
+  glDisable(GL_CULL_FACE);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 void WorldView::DrawParticles(const WorldScene& scene, const glm::mat4& viewProj) {

@@ -28,6 +28,7 @@ struct WorldShape {
   Color color;
   const std::vector<Vector3>* vertices = nullptr;  // Mesh only
   const std::vector<int>* triangles = nullptr;
+  const std::vector<Color>* colors = nullptr;  // Mesh only, optional: one a vertex, times `color`
   uintptr_t meshKey = 0;  // a mesh's identity for its cached buffers (its collider's instance id)
   float textureOffset = 0;  // scrolls the surface pattern (water, belts)
   bool pattern = false;     // draws the road / water stripes
@@ -36,6 +37,7 @@ struct WorldShape {
   bool oneSided = false;    // a mesh seen only from the side its faces look to (a model's own)
   bool selfShadows = true;  // a mesh that may shade itself (a built-in shape never does)
   bool receivesShadows = true;  // the far ground does not: the shadows there are too small to see
+  float alpha = 1;  // below 1 it is seen through (glass), drawn after the solid world and casting no shadow
 };
 
 // A particle this frame: a soft round spot, or a streak from its position along `stretch`.
@@ -100,13 +102,13 @@ class WorldView {
     unsigned vao = 0, vbo = 0, ibo = 0;
     int count = 0;
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};  // bounds of the corners
-    size_t vertexCount = 0, indexCount = 0;  // of the collider it was built from
+    size_t vertexCount = 0, indexCount = 0, colorCount = 0;  // of the collider or model it was built from
     int64_t usedInFrame = 0;
   };
   struct Program {
     unsigned id = 0;
     int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
-        fogDensity = -1, texOffset = -1, shadow = -1;
+        fogDensity = -1, texOffset = -1, shadow = -1, alpha = -1;
   };
   // A rectangle of the window in pixels, x0 y0 inclusive, x1 y1 exclusive, y up.
   struct PixelRect {
@@ -133,6 +135,8 @@ class WorldView {
   static float SkyBottom(const glm::mat4& viewProj, const WorldCamera& camera);
   void EnsureShadowMap(int size);
   void DrawParticles(const WorldScene& scene, const glm::mat4& viewProj);
+  // What is seen through, farthest first, over the solid world and the sky.
+  void DrawTranslucent(const WorldScene& scene, const Program* lit);
   // With the programs of this frame's shadows and fog (`shadowed`, and `lit` for the pixels no
   // shadow can reach), by pattern; the shadow pass when `shadowed` is null.
   void DrawShapes(const WorldScene& scene, const Program* shadowed, const Program* lit);
@@ -143,13 +147,15 @@ class WorldView {
 
   Program m_programs[3][2][3];  // by shadow mode (off, hard, soft), fog (off, on) and pattern (plain, stripes, grid)
   unsigned m_shadowProgram = 0, m_skyProgram = 0, m_emptyVao = 0;
-  int m_shadowModel = -1, m_shadowViewProj = -1, m_skyTop = -1, m_skyHorizon = -1, m_skyBottom = -1;
+  int m_shadowModel = -1, m_shadowViewProj = -1, m_skyTop = -1, m_skyHorizon = -1, m_skyBottom = -1,
+      m_skyInverse = -1, m_skyEye = -1, m_skySun = -1;
   unsigned m_shadowFbo = 0, m_shadowTex = 0;
   int m_shadowSize = 0;
   int m_shadowFilter = 0;  // the shadow mode the map's filtering is set for
   Mesh m_box, m_cylinder, m_sphere, m_plane;
   std::unordered_map<uintptr_t, Mesh> m_meshes;
   std::vector<DrawItem> m_order;
+  std::vector<const DrawItem*> m_translucent;
   std::vector<PixelRect> m_shadowed;  // a surface's rectangles that sample the map, reused  // this frame's shapes in drawing order, kept to reuse its storage
   unsigned m_particleProgram = 0, m_particleVao = 0, m_particleVbo = 0;
   int m_particleViewProj = -1;
