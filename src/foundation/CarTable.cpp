@@ -1,6 +1,8 @@
 #include "foundation/CarTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "platform/engine/ContentJson.h"
@@ -20,6 +22,19 @@ class FieldReader {
     } else {
       Fail(field, v ? "empty" : error);
     }
+  }
+
+  template <size_t N>
+  void Choice(const char* field, std::string& out, const char* const (&allowed)[N]) {
+    std::string read = out;
+    Text(field, read);
+    for (const char* a : allowed) {
+      if (read == a) {
+        out = read;
+        return;
+      }
+    }
+    Fail(field, "\"" + read + "\" is none of the known ones");
   }
 
   // `min` / `max` bound what the game can use; outside them the default stays.
@@ -85,6 +100,9 @@ CarSpec ReadCar(const std::filesystem::path& file, int index) {
   r.Number("stats.suspension", car.stats.suspension, 0, 2);
   r.Vec("showroom.color", car.showroom.color, 0, 1);
   r.Vec("showroom.size", car.showroom.size, 0.01, 100);
+  r.Choice("showroom.style", car.showroom.style, CarSpec::Showroom::kStyles);
+  r.Vec("showroom.livery", car.showroom.livery, 0, 1);
+  r.Vec("showroom.stripe", car.showroom.stripe, 0, 1);
   r.Number("body.mass", car.body.mass, 1, kBig);
   r.Vec("body.centerOfMass", car.body.centerOfMass, -100, 100);
   r.Vec("body.size", car.body.size, 0.01, 100);
@@ -114,6 +132,8 @@ CarSpec CarTable::Default(int index) {
   CarSpec car;
   car.name = "Car " + std::to_string(index + 1);
   car.price = index <= 0 ? 0 : 1500 * index;
+  const auto& styles = CarSpec::Showroom::kStyles;
+  car.showroom.style = styles[static_cast<size_t>(std::max(index, 0)) % std::size(styles)];
   return car;
 }
 

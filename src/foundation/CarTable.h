@@ -22,6 +22,11 @@ struct CarSpec {
   struct Showroom {
     Vector3 color{0.1f, 0.2f, 0.6f};
     Vector3 size{1.9f, 1.4f, 4.6f};
+    // The model's shape (one of kStyles) and its police livery: the doors' panel and a stripe along the sides.
+    std::string style = "sedan";
+    Vector3 livery{0.95f, 0.95f, 0.95f};
+    Vector3 stripe{0.85f, 0.1f, 0.1f};
+    static constexpr const char* kStyles[] = {"sedan", "coupe", "estate", "sport", "suv", "super"};
   } showroom;
 
   struct Body {

@@ -27,6 +27,7 @@
 #include "scenes/BootScene.h"
 #include "scenes/LevelTable.h"
 #include "scenes/MenuWidgets.h"
+#include "scenes/PlayerCars.h"
 #include "scenes/Scenes.h"
 #include "uimotion/ButtonAnims.h"
 #include "uimotion/Indication_arrows.h"
@@ -46,15 +47,6 @@ std::vector<CarSpec> ShowroomCars() {
   return cars;
 }
 
-std::string ColorName(Vector3 c) {
-  auto hex = [](float v) {
-    static const char* digits = "0123456789abcdef";
-    int n = static_cast<int>(Mathf::Clamp01(v) * 255 + 0.5f);
-    return std::string{digits[n / 16], digits[n % 16]};
-  };
-  return "#" + hex(c.x) + hex(c.y) + hex(c.z);
-}
-
 struct Menu {
   UI_manager* ui = nullptr;
   GameObject* canvas = nullptr;
@@ -68,8 +60,9 @@ void BuildShowroom(Menu& m) {
   m.ui->Car_parent = parent;
   for (size_t i = 0; i < m.cars.size(); ++i) {
     GameObject* car = GameObject::Create("Car" + std::to_string(i), parent);
-    car->transform().setLocalScale(m.cars[i].showroom.size);
-    car->AddComponent<Renderer>()->material = ColorName(m.cars[i].showroom.color);
+    CarModel model = CarModelOf(m.cars[i]);
+    model.groundY = 0.1f;  // on the showroom's floor
+    DressCar(*car, model, true);
     car->SetActive(false);
     m.ui->cars.push_back(car);
   }

@@ -1,16 +1,38 @@
 #include "scenes/PlayerCars.h"
 
+#include <algorithm>
+
 #include "foundation/CarTable.h"
 #include "foundation/SoundManager.h"
 #include "levels/M_PlayerController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSound.h"
 
 namespace pc {
+
+CarModel CarModelOf(const CarSpec& spec) {
+  CarModel m;
+  m.style = spec.showroom.style;
+  m.paint = {spec.showroom.color.x, spec.showroom.color.y, spec.showroom.color.z, 1};
+  m.livery = {spec.showroom.livery.x, spec.showroom.livery.y, spec.showroom.livery.z, 1};
+  m.stripe = {spec.showroom.stripe.x, spec.showroom.stripe.y, spec.showroom.stripe.z, 1};
+  m.size = spec.body.size;
+  m.wheelRadius = spec.wheels.radius;
+  m.wheelWidth = spec.wheels.width;
+  m.frontZ = spec.wheels.frontZ;
+  m.rearZ = spec.wheels.rearZ;
+  m.halfTrack = spec.wheels.halfTrack;
+  // The tyres' foot with the car at rest: its weight shared by four springs sinks each by g / (4 k).
+  const CarSpec::Suspension& s = spec.suspension;
+  const float sag = std::clamp(9.81f / (4 * std::max(s.stiffness, 1.0f)), 0.0f, s.restLength);
+  m.groundY = spec.wheels.connectionY - s.restLength + sag - spec.wheels.radius;
+  return m;
+}
 
 std::vector<PlayerCarBuild> PlayerCarBuilds(const std::filesystem::path& contentDir) {
   std::vector<CarSpec> specs;
@@ -45,6 +67,7 @@ std::vector<PlayerCarBuild> PlayerCarBuilds(const std::filesystem::path& content
     v.brake = spec.brake;
     v.maxSteerAngle = spec.steering.maxAngle;
     v.steerSpeed = spec.steering.speed;
+    c.model = CarModelOf(spec);
     cars.push_back(c);
   }
   return cars;
@@ -93,10 +116,17 @@ Prefab PlayerCarPrefab(const PlayerCarBuild& car) {
     fx->startColor = {1, 0.9f, 0.45f, 1};
     fx->endColor = {0.9f, 0.2f, 0.05f, 0};
     rules->flame1 = fx;
+    DressCar(root, car.model, false);
     const char* wheels[] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+    const float outset = WheelOutset(car.model);
     for (int i = 0; i < VehicleController::kWheels; ++i) {
       GameObject* w = GameObject::Create(wheels[i], &root);
       vehicle->wheelModels[static_cast<size_t>(i)] = &w->transform();
+      const float r = car.setup.wheelRadius, width = car.setup.wheelWidth;
+      w->AddComponent<MeshFilter>()->lods.push_back(CarWheelMesh(r, width, i % 2 == 0 ? -1.0f : 1.0f, outset));
+      auto* look = w->AddComponent<Renderer>();
+      look->localCenter = {i % 2 == 0 ? -outset : outset, 0, 0};
+      look->localSize = {width + 0.1f, 2 * r, 2 * r};
     }
   });
 }

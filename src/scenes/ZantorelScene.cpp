@@ -22,6 +22,7 @@
 #include "scenes/LevelTable.h"
 #include "scenes/LevelTemplate.h"
 #include "scenes/LevelWidgets.h"
+#include "scenes/CarModels.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
@@ -30,14 +31,22 @@
 namespace pc {
 namespace {
 
-// A traffic car's look: a kinematic box that the replay moves by its transform; it shoves the
+// A traffic car: a kinematic box that the replay moves by its transform, drawn as a car of
+// its own shape and colour with no livery, on wheels at the box's floor; it shoves the
 // player's car it drives into.
-Prefab TrafficLook(const char* name, const char* material) {
-  return Prefab(name, [material](GameObject& root) {
+Prefab TrafficLook(const char* name, const char* style, Color paint) {
+  return Prefab(name, [style, paint](GameObject& root) {
     root.setLayer(LevelLayers::kTraffic);
     root.AddComponent<Rigidbody>()->setIsKinematic(true);
-    root.AddComponent<BoxCollider>()->size = {1.9f, 1.4f, 4.6f};
-    root.AddComponent<Renderer>()->material = material;
+    const Vector3 size{1.9f, 1.4f, 4.6f};
+    root.AddComponent<BoxCollider>()->size = size;
+    CarModel model;
+    model.style = style;
+    model.paint = paint;
+    model.police = false;
+    model.size = size;
+    model.groundY = -size.y / 2;
+    DressCar(root, model, true);
   });
 }
 
@@ -94,7 +103,8 @@ void BuildZantorelScene() {
 
   GameObject* trafficObject = GameObject::Create("AiCarsManager");
   auto* traffic = trafficObject->AddComponent<AiCars_Manager_kx>();
-  traffic->AICarsRefs = {TrafficLook("TrafficCarBlue", "traffic_blue"), TrafficLook("TrafficCarWhite", "traffic_white")};
+  traffic->AICarsRefs = {TrafficLook("TrafficCarBlue", "sedan", {0.2f, 0.45f, 0.85f, 1}),
+                           TrafficLook("TrafficCarWhite", "estate", {0.92f, 0.92f, 0.9f, 1})};
 
   // ---- screens
   GameObject* canvas = CreateScreenObject("Canvas", nullptr);

@@ -35,7 +35,7 @@ TEST(CarTable, ABadFieldKeepsItsDefaultAndNamesFileAndField) {
   TempDir dir;
   Write(dir.path() / "cars/car0.json", R"({"name": "Starter", "price": 0, "wheels": {"radius": "big"}})");
   Write(dir.path() / "cars/car1.json", R"({"name": "Fast", "price": 2.5, "stats": {"speed": 0.9},
-      "body": {"mass": -3, "size": [1, 2]}})");
+      "body": {"mass": -3, "size": [1, 2]}, "showroom": {"style": "tank", "livery": [1, 1, 1]}})");
   Write(dir.path() / "cars/car2.json", "{ not json");
   Write(dir.path() / "cars/car4.json", R"({"name": "Unreached"})");  // after the gap at 3
   Log::Clear();
@@ -55,6 +55,9 @@ TEST(CarTable, ABadFieldKeepsItsDefaultAndNamesFileAndField) {
   EXPECT_TRUE(Log::Contains("car1.json: field \"body.mass\" outside"));
   EXPECT_EQ(cars[1].body.size, defaults.body.size);
   EXPECT_TRUE(Log::Contains("car1.json: field \"body.size\" not a list of 3 numbers"));
+  EXPECT_EQ(cars[1].showroom.style, CarTable::Default(1).showroom.style) << "a model's shape the game has not";
+  EXPECT_TRUE(Log::Contains("car1.json: field \"showroom.style\" \"tank\" is none of the known ones"));
+  EXPECT_EQ(cars[1].showroom.livery, Vector3(1, 1, 1));
 
   EXPECT_EQ(cars[2].name, CarTable::Default(2).name);
   EXPECT_TRUE(Log::Contains("car2.json: not JSON"));

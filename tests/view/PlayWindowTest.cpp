@@ -314,9 +314,9 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
     EXPECT_GT(side.g, side.b + 20) << "sky where the ground should rise beside the road";
   }
 
-  // The sun shines from the right: the car, in the middle of the view, shades the road on its left.
+  // The sun shines from the right: the car, in the middle of the view, shades the road just by its left side.
   auto brightness = [](const Region& r) { return (r.r + r.g + r.b) / 3; };
-  const Region left = shot.Measure(470, 440, 30, 50), right = shot.Measure(780, 440, 30, 50);
+  const Region left = shot.Measure(503, 470, 16, 40), right = shot.Measure(765, 470, 16, 40);
   EXPECT_LT(brightness(left), brightness(right) * 0.8) << "no shadow of the car on the road";
 }
 
