@@ -199,6 +199,12 @@ void PhysicsWorld::Add(Rigidbody* b) {
     m_dirtyBodies.reserve(m_bodies.capacity());
     m_flushBodies.reserve(m_bodies.capacity());
   }
+  // Room for a few contacts a body, made as bodies arrive: a pile of them settling (a broken
+  // pane's shards) then finds its pairs, and enters them all in one step, without allocating.
+  const size_t room = 8 * m_bodies.size();
+  for (std::vector<Pair>* list : {&m_pairs, &m_current, &m_enter, &m_exit}) {
+    if (list->capacity() < room) list->reserve(2 * room);
+  }
   MarkDirty(b);
 }
 
