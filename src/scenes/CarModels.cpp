@@ -141,4 +141,16 @@ void DressCar(GameObject& car, const CarModel& model, bool wheels) {
   r->localSize = {model.size.x + 0.3f, top - model.groundY, model.size.z + 0.1f};
 }
 
+GameObject* AddWheel(GameObject& car, const CarModel& model, int wheel, const char* name) {
+  const float side = wheel % 2 == 0 ? -1.0f : 1.0f, outset = WheelOutset(model);
+  GameObject* w = GameObject::Create(name, &car);
+  w->transform().setLocalPosition(
+      {side * model.halfTrack, model.groundY + model.wheelRadius, wheel < 2 ? model.frontZ : model.rearZ});
+  w->AddComponent<MeshFilter>()->lods.push_back(CarWheelMesh(model.wheelRadius, model.wheelWidth, side, outset));
+  auto* look = w->AddComponent<Renderer>();
+  look->localCenter = {side * outset, 0, 0};
+  look->localSize = {model.wheelWidth + 0.1f, 2 * model.wheelRadius, 2 * model.wheelRadius};
+  return w;
+}
+
 }  // namespace pc

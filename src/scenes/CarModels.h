@@ -34,5 +34,8 @@ MeshFilter::Mesh CarWheelMesh(float radius, float width, float side, float outse
 float WheelOutset(const CarModel& car);
 // Gives the object the body's model (its collider then draws nothing of its own).
 void DressCar(GameObject& car, const CarModel& model, bool wheels);
+// A wheel of the car as a model of its own, a child of the car at its place at rest:
+// 0 front left, 1 front right, 2 rear left, 3 rear right.
+GameObject* AddWheel(GameObject& car, const CarModel& model, int wheel, const char* name);
 
 }  // namespace pc

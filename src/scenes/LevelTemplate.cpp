@@ -1,6 +1,7 @@
 #include "scenes/LevelTemplate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string>
 
@@ -26,6 +27,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/PropModels.h"
 #include "scenes/TerrainBuilder.h"
 #include "scenes/TrackBuilder.h"
 
@@ -92,7 +94,18 @@ void Hazard(const LevelHazard& h, GameObject* parent, int index) {
                                                                      : obstacleType::SpringPlatform;
       o->rotateSpeed = h.rotateSpeed;
       Kinematic(mover, h.size);
-      Draw(mover, "hazard");
+      switch (h.kind) {
+        case LevelHazard::Kind::Hang:
+          props::Dress(*mover, props::Pendulum(h.size));
+          props::Dress(*GameObject::Create("Frame", pivot), props::PendulumFrame(h.size, h.position.y));
+          break;
+        case LevelHazard::Kind::Vertical: props::Dress(*mover, props::Rammer(h.size)); break;
+        case LevelHazard::Kind::SpringPlatform: props::Dress(*mover, props::SpringPlatform(h.size)); break;
+        default:
+          props::Dress(*mover, props::SpinningBar(h.size));
+          props::Dress(*GameObject::Create("Post", pivot), props::Post(h.position.y, 0.2f));
+          break;
+      }
       break;
     }
     case LevelHazard::Kind::Ufo: {
@@ -101,7 +114,7 @@ void Hazard(const LevelHazard& h, GameObject* parent, int index) {
       GameObject* saucer = GameObject::Create("Saucer", pivot);
       saucer->AddComponent<Ufo>()->ufoTargetObj = nodes;
       Kinematic(saucer, h.size);
-      Draw(saucer, "ufo");
+      props::Dress(*saucer, props::Saucer(h.size));
       break;
     }
     case LevelHazard::Kind::Helicopter: {
@@ -109,16 +122,17 @@ void Hazard(const LevelHazard& h, GameObject* parent, int index) {
       GameObject* heli = GameObject::Create("Helicopter", pivot);
       heli->AddComponent<Helicopter_movement>()->movePath = nodes;
       Kinematic(heli, h.size);
-      Draw(heli, "helicopter");
+      props::Dress(*heli, props::Helicopter(h.size));
       GameObject* rotor = Place("Rotor", heli, h.position + Vector3(0, h.size.y / 2, 0));
       rotor->AddComponent<Propeller_Plane>()->duration = 20;
+      props::Dress(*rotor, props::Rotor(h.size.z * 1.25f));
       break;
     }
     case LevelHazard::Kind::Jet: {
       auto nodes = PathNodes(h.path, GameObject::Create("Path", pivot));
       GameObject* jet = GameObject::Create("Jet", pivot);
       Kinematic(jet, h.size);
-      Draw(jet, "jet");
+      props::Dress(*jet, props::Jet(h.size));
       auto* path = pivot->AddComponent<drawPath>();
       path->JetPlane = jet;
       path->movePath = nodes;
@@ -129,7 +143,8 @@ void Hazard(const LevelHazard& h, GameObject* parent, int index) {
       GameObject* blades = GameObject::Create("Blades", pivot);
       blades->AddComponent<Propeller_Plane>()->duration = h.duration;
       Kinematic(blades, h.size);
-      Draw(blades, "propeller");
+      props::Dress(*blades, props::Propeller(h.size));
+      props::Dress(*GameObject::Create("Mast", pivot), props::Post(h.position.y, 0.25f));
       break;
     }
   }
@@ -156,7 +171,10 @@ void Bystander(Vector3 at, GameObject* parent, int index) {
     auto* body = part->AddComponent<Rigidbody>();
     body->setMass(20);
     Box(part, p.size, false);
-    Draw(part, "bystander");
+    const props::PersonPart kind = p.name[0] == 'L'   ? props::PersonPart::Legs
+                                   : p.name[0] == 'T' ? props::PersonPart::Torso
+                                                      : props::PersonPart::Head;
+    props::Dress(*part, props::Person(kind, p.size, index));
   }
   man->AddComponent<RagDollAndCharacter_kx>();
 }
@@ -286,6 +304,17 @@ void Ground(GameObject& root, const TerrainGrid& g, const LevelTerrain& look) {
   }
 }
 
+// The highest point of the ground's grid within a rectangle of x and z.
+float HighestGround(const TerrainGrid& g, float x0, float z0, float x1, float z1) {
+  auto column = [&](float x) { return std::clamp(static_cast<int>(std::floor((x - g.x0) / g.spacing)), 0, g.columns - 1); };
+  auto row = [&](float z) { return std::clamp(static_cast<int>(std::floor((z - g.z0) / g.spacing)), 0, g.rows - 1); };
+  float top = -1e9f;
+  for (int j = row(z0); j <= std::min(row(z1) + 1, g.rows - 1); ++j) {
+    for (int i = column(x0); i <= std::min(column(x1) + 1, g.columns - 1); ++i) top = std::max(top, g.At(i, j));
+  }
+  return top;
+}
+
 void Build(GameObject& root, const LevelData& d) {
   auto* mission = root.AddComponent<MissionController>();
   mission->missionValue = d.timeLimit;
@@ -354,16 +383,30 @@ void Build(GameObject& root, const LevelData& d) {
     const Vector3 paneAt = g.holder.position + Vector3(g.holder.size.x / 2 + 3, 0, 0);
     GameObject* pane = Place("GlassTarget", &root, paneAt);
     mission->targetBreak = pane;
-    const float w = 1.0f, h = 1.0f;
-    for (int r = 0; r < g.rows; ++r) {
-      for (int c = 0; c < g.columns; ++c) {
-        GameObject* piece = GameObject::Create(("Glass" + std::to_string(r * g.columns + c)).c_str(), pane);
-        piece->transform().setLocalPosition({(c - (g.columns - 1) / 2.0f) * w, r * h, 0});
-        piece->AddComponent<Rigidbody>()->setIsKinematic(true);
-        Box(piece, {w * 0.95f, h * 0.95f, 0.1f}, false);
+    // Each metre of pane is four shards, which fall apart when it breaks.
+    constexpr int kShards = 2;
+    const float w = 1.0f / kShards, h = 1.0f / kShards;
+    const int across = g.columns * kShards, up = g.rows * kShards;
+    for (int r = 0; r < up; ++r) {
+      for (int c = 0; c < across; ++c) {
+        GameObject* piece = GameObject::Create(("Glass" + std::to_string(r * across + c)).c_str(), pane);
+        piece->transform().setLocalPosition({(c - (across - 1) / 2.0f) * w, (r + 0.5f) * h - 0.5f, 0});
+        auto* body = piece->AddComponent<Rigidbody>();
+        body->setIsKinematic(true);
+        body->setMass(2);
+        Box(piece, {w * 0.96f, h * 0.96f, 0.06f}, false);
         Draw(piece, "glass");
       }
     }
+    GameObject* frame = Place("PaneFrame", &root, paneAt);
+    props::Dress(*frame, props::GlassFrame(g.columns, g.rows));
+    // Where the shards land, a slab level with the highest ground under it: a shard as thin as
+    // glass meeting the ground's bare triangles is pushed out sideways through them and falls on.
+    const float reach = static_cast<float>(g.columns) / 2 + 3;
+    const float top = HighestGround(terrain, paneAt.x - reach, paneAt.z - 4, paneAt.x + reach, paneAt.z + 4);
+    GameObject* floor = Place("GlassFloor", &root, {paneAt.x, top - 0.5f, paneAt.z});
+    Box(floor, {2 * reach, 1, 8}, false);
+    floor->AddComponent<Renderer>()->setEnabled(false);
   }
 
   if (d.launch) {
@@ -417,6 +460,11 @@ void Build(GameObject& root, const LevelData& d) {
   GameObject* finish = Zone(d.finish, "finish", &root);
   finish->AddComponent<LevelZone>()->kind = LevelZone::Kind::Finish;
   Draw(finish, "finish");
+  // The gate over the finish line, standing on the zone's floor.
+  GameObject* gate = Place("FinishGate", &root,
+                           d.finish.position + Quaternion::Euler(d.finish.rotation) * Vector3(0, -d.finish.size.y / 2, 0),
+                           d.finish.rotation);
+  props::Dress(*gate, props::FinishGate(d.finish.size));
   for (const LevelBox& b : failVolumes) {
     Zone(b, "FailVolume", &root)->AddComponent<LevelZone>()->kind = LevelZone::Kind::Fall;
     lowest = std::min(lowest, b.position.y - b.size.y / 2);

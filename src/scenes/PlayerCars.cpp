@@ -118,15 +118,8 @@ Prefab PlayerCarPrefab(const PlayerCarBuild& car) {
     rules->flame1 = fx;
     DressCar(root, car.model, false);
     const char* wheels[] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
-    const float outset = WheelOutset(car.model);
     for (int i = 0; i < VehicleController::kWheels; ++i) {
-      GameObject* w = GameObject::Create(wheels[i], &root);
-      vehicle->wheelModels[static_cast<size_t>(i)] = &w->transform();
-      const float r = car.setup.wheelRadius, width = car.setup.wheelWidth;
-      w->AddComponent<MeshFilter>()->lods.push_back(CarWheelMesh(r, width, i % 2 == 0 ? -1.0f : 1.0f, outset));
-      auto* look = w->AddComponent<Renderer>();
-      look->localCenter = {i % 2 == 0 ? -outset : outset, 0, 0};
-      look->localSize = {width + 0.1f, 2 * r, 2 * r};
+      vehicle->wheelModels[static_cast<size_t>(i)] = &AddWheel(root, car.model, i, wheels[i])->transform();
     }
   });
 }

@@ -7,6 +7,7 @@
 #include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/PreLevelFail.h"
+#include "levels/rotatetyre.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ParticleSystem.h"
@@ -32,8 +33,8 @@ namespace pc {
 namespace {
 
 // A traffic car: a kinematic box that the replay moves by its transform, drawn as a car of
-// its own shape and colour with no livery, on wheels at the box's floor; it shoves the
-// player's car it drives into.
+// its own shape and colour with no livery, on wheels at the box's floor that spin as it drives;
+// it shoves the player's car it drives into.
 Prefab TrafficLook(const char* name, const char* style, Color paint) {
   return Prefab(name, [style, paint](GameObject& root) {
     root.setLayer(LevelLayers::kTraffic);
@@ -46,7 +47,9 @@ Prefab TrafficLook(const char* name, const char* style, Color paint) {
     model.police = false;
     model.size = size;
     model.groundY = -size.y / 2;
-    DressCar(root, model, true);
+    DressCar(root, model, false);
+    const char* names[] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
+    for (int i = 0; i < 4; ++i) AddWheel(root, model, i, names[i])->AddComponent<rotatetyre>();
   });
 }
 
