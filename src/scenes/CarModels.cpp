@@ -29,7 +29,6 @@ Style StyleOf(const std::string& name) {
 
 constexpr Color kGlass{0.1f, 0.14f, 0.2f, 1};
 constexpr Color kTrim{0.12f, 0.12f, 0.13f, 1};
-constexpr Color kUnderside{0.06f, 0.06f, 0.07f, 1};
 constexpr Color kHeadlight{1.0f, 0.97f, 0.82f, 1};
 constexpr Color kTaillight{0.85f, 0.05f, 0.05f, 1};
 constexpr Color kTyre{0.07f, 0.07f, 0.08f, 1};
@@ -71,7 +70,8 @@ MeshFilter::Mesh CarBodyMesh(const CarModel& car, bool wheels) {
   const std::vector<Vector2> lower = {{-L2, sill + 0.08f},       {-L2 + 0.12f, sill}, {L2 - 0.12f, sill},
                                       {L2, sill + 0.1f},         {L2, noseTop},       {L2 - 0.35f, belt},
                                       {-L2 + 0.2f, belt},        {-L2, bootTop}};
-  b.Prism(lower, -W / 2, W / 2, paint, {paint, kUnderside, paint, paint, paint, paint, paint, paint});
+  // The floor pan too is painted: a car seen from below, in the shade of its own body, still reads as itself.
+  b.Prism(lower, -W / 2, W / 2, paint);
 
   // The cabin: windscreen, roof, rear window; its sides are the side windows.
   const float zf = st.cabinFront * L, zr = st.cabinRear * L;
