@@ -221,6 +221,31 @@ def summary_text(rows, about, vs):
     return "\n".join(lines) + "\n"
 
 
+def series(groups):
+    """The figures' data by configuration: means over the seeds, by day and by level."""
+    out = collections.OrderedDict()
+    for label, runs in groups.items():
+        earned = [[sum(r.earned[d].values()) / max(r.active[d], 1) for d in range(r.days)] for r in runs]
+        spent = [[sum(r.spent[d].values()) / max(r.active[d], 1) for d in range(r.days)] for r in runs]
+        out[label] = {
+            "retention": series_band(runs, [r.retention for r in runs])[0],
+            "funnel": series_band(runs, [r.funnel for r in runs])[0],
+            "coinsEarnedPerActivePlayer": series_band(runs, earned)[0],
+            "coinsSpentPerActivePlayer": series_band(runs, spent)[0],
+        }
+    return out
+
+
+def series_text(data):
+    lines = []
+    for label, d in data.items():
+        lines.append("%s retention by day: %s" % (label, " ".join("%.2f" % v for v in d["retention"])))
+        lines.append("%s funnel by level:  %s" % (label, " ".join("%.2f" % v for v in d["funnel"])))
+        lines.append("%s coins a day:      %s" % (label, " ".join("%d/%d" % (e, s) for e, s in zip(
+            d["coinsEarnedPerActivePlayer"], d["coinsSpentPerActivePlayer"]))))
+    return "\n".join(lines) + "\n"
+
+
 def html_table(rows, vs):
     cols = ["metric", "base"] + (["vs", "difference"] if vs else [])
     out = ["<table><tr>" + "".join("<th>%s</th>" % c for c in cols) + "</tr>"]
@@ -244,12 +269,13 @@ def main(out):
     vs = "vs" in groups
     names = {"base": "base: " + os.path.basename(about["base"]), "vs": "vs: " + os.path.basename(about["vs"] or "")}
     rows = summarize(groups, about)
-    text = summary_text(rows, about, vs)
+    data = series(groups)
+    text = summary_text(rows, about, vs) + series_text(data)
     with open(os.path.join(out, "summary.txt"), "w", encoding="utf-8") as f:
         f.write(text)
     clean = [{k: (None if isinstance(v, float) and math.isnan(v) else v) for k, v in r.items()} for r in rows]
     with open(os.path.join(out, "summary.json"), "w", encoding="utf-8") as f:
-        f.write(json.dumps({"about": about, "metrics": clean}, indent=1) + "\n")
+        f.write(json.dumps({"about": about, "metrics": clean, "series": data}, indent=1) + "\n")
     with open(os.path.join(out, "plotly.min.js"), "w", encoding="utf-8") as f:
         f.write(plotly.offline.get_plotlyjs())
     parts = []
