@@ -106,7 +106,14 @@ void AdManager::RunActions(PageType CurrentPage, int LvlNo) {
   const int selectedCar = PrefKeys::SelectedCar.Get();
   // Slot 4 switches the pre-fail page and slot 5 the fail page; a missing slot is off.
   auto adOn = [this](size_t slot, int value) { return slot < AdInPages.size() && AdInPages[slot] == value; };
-  auto scheduleAd = [this](float delay) { Invoke("ShowAd", delay, [this] { ShowAd(); }); };
+  // The trace names the page a delayed interstitial comes for: by then the player may be on another.
+  auto scheduleAd = [this, CurrentPage](float delay) {
+    m_dueFor = CurrentPage;
+    Invoke("ShowAd", delay, [this] {
+      Trace::Record("ad", {{"action", "due"}, {"for", ToString(m_dueFor)}});
+      ShowAd();
+    });
+  };
   switch (CurrentPage) {
     case PageType::Menu:
       loadForExitPageAds();

@@ -114,6 +114,7 @@ class AdManager : public Behaviour {
   void HideLCMoreGames() {}
 
  private:
+  PageType m_dueFor = PageType::Menu;  // the page whose interstitial was scheduled last
   int m_sceneLoadedId = 0;
 };
 

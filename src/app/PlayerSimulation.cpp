@@ -212,6 +212,8 @@ void Player::Observe(const TraceEvent& e) {
     const std::string action = e.FieldText("action");
     if (action == "page") {
       m_adPage = e.FieldText("page");
+    } else if (action == "due") {
+      m_adPage = e.FieldText("for");
     } else if (action == "show") {
       const std::string type = e.FieldText("type");
       const std::string network = e.FieldText("network");
