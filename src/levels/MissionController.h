@@ -24,8 +24,10 @@ class MissionController : public Behaviour {
   // A broken piece below this height fell past everything of the level: it
   // leaves the physics world instead of falling on for the rest of the level.
   float belowWorld = -100;
-  // Where the autopilot drives, start to finish.
+  // Where the autopilot drives, start to finish, and the least speed each
+  // waypoint asks for (a jump's run-up; 0: any). Without speeds, none asks.
   std::vector<Vector3> waypoints;
+  std::vector<float> waypointSpeeds;
 
   void Awake() override { max = this; }
   void OnDestroy() override {

@@ -286,6 +286,7 @@ LevelData Read(const json& root, int number) {
     throw FieldError{"timeLimit", "must be whole seconds from 1 to 3600"};
   }
   d.timeLimit = static_cast<int>(seconds);
+  d.par = Within(root, top, "par", 0, 0, 3600, "must be seconds from 0 to 3600");
 
   const json& start = Object(Need(root, top, "start"), "start");
   d.startPosition = Vec(Need(start, "start", "position"), "start.position");
@@ -342,7 +343,9 @@ LevelData Read(const json& root, int number) {
   d.finish = Box(Need(root, top, "finish"), "finish");
   d.failVolumes = Boxes(ListOr(root, top, "failVolumes"), "failVolumes");
   d.autopilot = Points(ListOr(root, top, "autopilot"), "autopilot");
-  if (d.autopilot.size() < 2) throw FieldError{"autopilot", "needs at least 2 waypoints"};
+  if (d.autopilot.size() < 2 && !(d.road && d.autopilot.empty())) {
+    throw FieldError{"autopilot", "needs at least 2 waypoints"};
+  }
   return d;
 }
 

@@ -111,7 +111,8 @@ struct LevelData {
   std::vector<LevelBox> groundZones;
   LevelBox finish;
   std::vector<LevelBox> failVolumes;
-  std::vector<Vector3> autopilot;  // waypoints from the start to the finish
+  float par = 0;                   // seconds the autopilot's drive takes; 0: not measured
+  std::vector<Vector3> autopilot;  // waypoints from the start to the finish; a road gives its own line
 };
 
 const char* ToString(LevelHazard::Kind kind);

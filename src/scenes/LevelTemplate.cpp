@@ -338,6 +338,11 @@ void Build(GameObject& root, const LevelData& d) {
   float lowest = 0;
   if (d.road) {
     const Track laid = TrackBuilder::Lay(*d.road);
+    mission->waypoints.clear();
+    for (const DrivingPoint& p : TrackBuilder::DrivingLine(laid)) {
+      mission->waypoints.push_back(p.at);
+      mission->waypointSpeeds.push_back(p.leastSpeed);
+    }
     for (const CourseMesh& m : laid.meshes) {
       GameObject* piece = GameObject::Create(m.name.c_str(), track);
       auto* c = piece->AddComponent<MeshCollider>();

@@ -252,6 +252,44 @@ Track TrackBuilder::Lay(const LevelRoad& road) {
   return track;
 }
 
+float TrackBuilder::JumpSpeed(float length, float drop, float angle) {
+  constexpr float kGravity = 9.81f, kFastest = 60;
+  // Flying from the lip, the car has fallen `drop` where the landing is: x tan(a) - g x^2 / (2 v^2 cos^2 a) = -drop.
+  const float c = std::cos(angle), rise = length * std::tan(angle) + drop;
+  if (rise <= 0) return kFastest;
+  return std::min(kFastest, std::sqrt(kGravity * length * length / (2 * c * c * rise)));
+}
+
+std::vector<DrivingPoint> TrackBuilder::DrivingLine(const Track& track, float step) {
+  // Past the far edge the car needs its body length of landing, and a margin
+  // for the speed the kicker's rise and the suspension take.
+  constexpr float kLanding = 4, kMargin = 1.25f, kRunUp = 50;
+  std::vector<DrivingPoint> line;
+  for (size_t k = 0; k < track.stretches.size(); ++k) {
+    const RoadStretch& st = track.stretches[k];
+    const RoadSection& from = st.sections.front();
+    const int n = std::max(1, static_cast<int>(std::ceil(LengthOf(st.piece) / step)));
+    for (int i = line.empty() ? 0 : 1; i <= n; ++i) {
+      line.push_back({Along(from, st.piece, static_cast<float>(i) / static_cast<float>(n)).centre, 0});
+    }
+    if (st.piece.kind != Kind::Gap) continue;
+    float lift = 0, angle = 0;
+    if (k > 0 && track.stretches[k - 1].piece.kind == Kind::Ramp) {
+      const LevelRoadPiece& ramp = track.stretches[k - 1].piece;
+      lift = ramp.rise;
+      angle = std::atan(2 * ramp.rise / ramp.length);  // the slope of rise t^2 at its lip
+    }
+    const float need = kMargin * JumpSpeed(st.piece.length + kLanding, lift - st.piece.climb, angle);
+    // The points from the run-up's start to the gap's far edge ask for it.
+    float d = from.distance + LengthOf(st.piece);
+    for (size_t i = line.size(); i-- > 0 && d >= from.distance - kRunUp;) {
+      line[i].leastSpeed = std::max(line[i].leastSpeed, need);
+      if (i > 0) d -= Vector3::Distance(line[i].at, line[i - 1].at);
+    }
+  }
+  return line;
+}
+
 std::vector<GroundStrip> TrackBuilder::StripsOf(const std::vector<LevelPiece>& track) {
   std::vector<GroundStrip> strips;
   for (const LevelPiece& p : track) {

@@ -52,6 +52,13 @@ struct GroundStrip {
   float span = 0;   // chasm, water: how wide across the line
 };
 
+// A point of the line a driver follows along the road's middle, with the least
+// speed the course asks for there: the run-up to a gap, fast enough to clear it.
+struct DrivingPoint {
+  Vector3 at;
+  float leastSpeed = 0;  // m/s; 0 where any speed will do
+};
+
 struct Track {
   std::vector<RoadStretch> stretches;
   RoadSection end;                    // where the last piece ends
@@ -71,6 +78,11 @@ class TrackBuilder {
   static Track Lay(const LevelRoad& road);
   // The strips of the old tracks' boxes (ramps ride on them and add none).
   static std::vector<GroundStrip> StripsOf(const std::vector<LevelPiece>& track);
+  // The road's middle from its start to its end, a point every `step` metres or closer.
+  static std::vector<DrivingPoint> DrivingLine(const Track& track, float step = 2);
+  // The speed at a lip of `lift` above the road that carries a car `length`
+  // metres on to land `drop` lower, leaving at `angle` radians up.
+  static float JumpSpeed(float length, float drop, float angle);
   // The section `t` (0..1) of the way along a piece that starts at `from`.
   static RoadSection Along(const RoadSection& from, const LevelRoadPiece& piece, float t);
 };

@@ -25,6 +25,9 @@
 namespace pc::testing {
 namespace {
 
+// The ramp level with the longest time limit.
+constexpr int kLongestLevel = 10;
+
 // Pointers go through a volatile slot so the compiler keeps each allocation.
 void* volatile g_sink;
 void* Keep(void* p) {
@@ -125,19 +128,22 @@ TEST_P(SteadyFrameTest, AllocatesNothing) {
 }
 
 // The level driven: the autopilot takes the car along its waypoints, hazards
-// and traffic moving, for 15 s (short of the countdown's end). A frame in
+// and traffic moving, for 15 s (short of the countdown's end, in the level
+// with the longest limit). A frame in
 // which the game reports something (a save point passed, an effect played)
 // may create objects; in the others only Bullet may allocate, as two compound
 // shapes first touch.
 TEST(DrivenLevelTest, AllocatesOnlyInFramesWhereSomethingHappens) {
   int level = 0;
   while (GameBuildList()[static_cast<size_t>(level)].name != "Zantorel") ++level;
-  SteadyFrames game(level);
+  SteadyFrames game(level, kLongestLevel);
   ASSERT_EQ(game.engine().activeScene().name, "Zantorel");
   LevelAutopilot& pilot = game.engine().System<LevelAutopilot>();
+  // Its first frame lays out the level's line.
+  game.Play(0.1);
   const FrameAllocations f = game.Count(900);
   EXPECT_EQ(f.frames, 900);
-  EXPECT_GE(pilot.nextWaypoint(), 2) << "the car hardly moved: the drive proves nothing";
+  EXPECT_GE(pilot.distanceDriven(), 50) << "the car hardly moved: the drive proves nothing";
   EXPECT_LT(f.eventFrames, f.frames / 4) << "hardly a quiet frame: the drive proves nothing";
   EXPECT_EQ(f.ownInQuietFrames, 0u) << "frames in which nothing was reported allocated outside Bullet";
 }
@@ -148,7 +154,7 @@ TEST(DrivenLevelTest, AllocatesOnlyInFramesWhereSomethingHappens) {
 TEST(LevelCountdownTest, TheLastSecondsAndThePreFailPageAllocateNothing) {
   int level = 0;
   while (GameBuildList()[static_cast<size_t>(level)].name != "Zantorel") ++level;
-  SteadyFrames game(level);
+  SteadyFrames game(level, kLongestLevel);
   ASSERT_EQ(game.engine().activeScene().name, "Zantorel");
   MissionController* clock = MissionController::max.get();
   ASSERT_NE(clock, nullptr);

@@ -55,7 +55,9 @@ class GameManagerTest : public ::testing::Test {
 };
 
 TEST_F(GameManagerTest, LevelStartPlacesOneCarAtTheStartFacingTheRamp) {
-  EXPECT_EQ(mc->missionValue, 60) << "level 1's limit";
+  const LevelTable table = LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_NE(table.level(1), nullptr);
+  EXPECT_EQ(mc->missionValue, table.level(1)->timeLimit) << "level 1's limit";
   M_PlayerController* car = M_PlayerController::max.get();
   ASSERT_NE(car, nullptr);
   EXPECT_NEAR(Vector3::Distance(car->transform().position(), mc->levelStartPoint->transform().position()), 0, 0.5f);

@@ -26,13 +26,18 @@ namespace {
 
 struct Played {
   std::string result, cause;
+  bool preFail = false;  // the pre-fail page opened: a fall, the water or the time running out
+  failCoz reason = failCoz::slipped;
   int secondsLeft = -1;
   double gameSeconds = 0;
-  float carZ = 0;
+  Vector3 car;
   float topSpeed = 0;  // of the car the level placed
 };
 
-Played PlayLevel(int level, int carIndex = 0) {
+enum class Driver { Autopilot, GasOnly };
+
+// Plays the level with car `carIndex` until its outcome or the pre-fail page, the autopilot at `pace`.
+Played PlayLevel(int level, Driver driver = Driver::Autopilot, float pace = 1, int carIndex = 0) {
   Engine engine(testing::ShippedContent());
   engine.SetBuildList(GameBuildList());
   engine.Boot();
@@ -40,33 +45,53 @@ Played PlayLevel(int level, int carIndex = 0) {
   PrefKeys::SelectedCar.Set(carIndex);  // as the garage stores the car chosen
   Level_selection_UI::SelectedLevelTemp = level;
   testing::LoadAndWait(engine, "Zantorel");
-  engine.System<LevelAutopilot>();
+  auto& pilot = engine.System<LevelAutopilot>();
+  pilot.pace = pace;
+  if (driver == Driver::GasOnly) {
+    pilot.on = false;
+    engine.input().SetHeld(Control::Gas, true);
+  }
+  Firebase_Manager_kx::currentReason = failCoz::slipped;
   Played p;
   const double start = engine.time().time;
   for (int frame = 0; frame < 60 * 200; ++frame) {
     engine.Step();
-    if (M_PlayerController* car = M_PlayerController::max.get()) p.carZ = car->transform().position().z;
+    if (M_PlayerController* car = M_PlayerController::max.get()) p.car = car->transform().position();
     if (VehicleController* v = VehicleController::Player()) p.topSpeed = v->setup.maxSpeed;
     for (const TraceEvent& e : testing::EventsOf(engine, "outcome")) {
       p.result = e.FieldText("result");
       p.cause = e.FieldText("cause");
     }
-    if (!p.result.empty()) break;
+    const M_GameManager* gm = M_GameManager::max.get();
+    p.preFail = gm && gm->preLevel && gm->preLevel->gameObject()->activeInHierarchy();
+    if (!p.result.empty() || p.preFail) break;
   }
+  p.reason = Firebase_Manager_kx::currentReason;
   if (MissionController* mc = MissionController::max.get()) p.secondsLeft = mc->missionValue;
-
   p.gameSeconds = engine.time().time - start;
   return p;
 }
 
-TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelInTime) {
-  const int levels = LevelTable::CountFiles(std::filesystem::path(PC_SOURCE_DIR) / "content");
-  ASSERT_GE(levels, 10);
-  for (int n = 1; n <= levels; ++n) {
+std::string Where(const Played& p) {
+  return "car at " + std::to_string(p.car.x) + ", " + std::to_string(p.car.z) + " after " +
+         std::to_string(p.gameSeconds) + " s";
+}
+
+// The autopilot's drive is the level's par: its limit leaves a player 1.3 to
+// 1.6 times that, and a change to the car or the course that moves the drive
+// by more than a second shows here.
+TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelNearItsPar) {
+  const LevelTable table = LevelTable::Load(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_GE(table.count(), 10);
+  for (int n = 1; n <= table.count(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
+    const LevelData& data = *table.level(n);
     const Played p = PlayLevel(n);
-    EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", car at z " << p.carZ << " after " << p.gameSeconds << " s";
-    EXPECT_GT(p.secondsLeft, 0);
+    EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", " << Where(p);
+    EXPECT_GT(p.secondsLeft, 3) << "finished after the time warning";
+    EXPECT_NEAR(p.gameSeconds, data.par, 1.0) << "the par drive took " << p.gameSeconds << " s";
+    EXPECT_GE(data.timeLimit, 1.3 * data.par);
+    EXPECT_LE(data.timeLimit, 1.6 * data.par);
   }
 }
 
@@ -79,11 +104,38 @@ TEST(LevelRunTest, TheAutopilotFinishesEveryShippedLevelWithEveryCar) {
   for (int car = 1; car < static_cast<int>(cars.size()); ++car) {
     for (int n = 1; n <= levels; ++n) {
       SCOPED_TRACE("car " + std::to_string(car) + ", level " + std::to_string(n));
-      const Played p = PlayLevel(n, car);
+      const Played p = PlayLevel(n, Driver::Autopilot, 1, car);
       EXPECT_EQ(p.topSpeed, cars[static_cast<size_t>(car)].setup.maxSpeed) << "another car was placed";
-      EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", car at z " << p.carZ << " after " << p.gameSeconds << " s";
-      EXPECT_GT(p.secondsLeft, 0);
+      EXPECT_EQ(p.result, "complete") << "cause " << p.cause << ", " << Where(p);
+      EXPECT_GT(p.secondsLeft, 3);
     }
+  }
+}
+
+// A cautious driver, at 0.7 of the autopilot's speeds (a jump's run-up still
+// as fast as the jump needs), runs out of time in the hardest levels.
+TEST(LevelRunTest, ACautiousDriveRunsOutOfTimeInTheLastThreeLevels) {
+  const int levels = LevelTable::CountFiles(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_GE(levels, 10);
+  for (int n = levels - 2; n <= levels; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const Played p = PlayLevel(n, Driver::Autopilot, 0.7f);
+    EXPECT_TRUE(p.result.empty()) << p.result << " " << p.cause << ", " << Where(p);
+    EXPECT_TRUE(p.preFail);
+    EXPECT_EQ(p.reason, failCoz::time) << Where(p);
+  }
+}
+
+// The gas held and the wheel left alone: the first level's road is nearly
+// straight, every later one turns it off its course.
+TEST(LevelRunTest, GasAloneFinishesNoLevelAfterTheFirst) {
+  const int levels = LevelTable::CountFiles(std::filesystem::path(PC_SOURCE_DIR) / "content");
+  ASSERT_GE(levels, 10);
+  for (int n = 2; n <= levels; ++n) {
+    SCOPED_TRACE("level " + std::to_string(n));
+    const Played p = PlayLevel(n, Driver::GasOnly);
+    EXPECT_NE(p.result, "complete") << Where(p);
+    EXPECT_GT(p.gameSeconds, 5) << "the drive ended at once: it shows nothing";
   }
 }
 
@@ -111,15 +163,20 @@ TEST(LevelRunTest, DrivingOnPastTheFinishLeavesEveryLevelCompleteOnce) {
     engine.input().SetHeld(Control::Gas, true);
     M_PlayerController* car = M_PlayerController::max.get();
     ASSERT_NE(car, nullptr);
-    const float past = data.finish.position.z + data.finish.size.z / 2 + 20;
-    for (int frame = 0; frame < 60 * 30 && car->transform().position().z < past; ++frame) engine.Step();
-    const Vector3 at = car->transform().position();
+    // How far the car is past the finish's middle, along the road there.
+    const float heading = data.finish.rotation.y * 0.0174532925f;
+    auto beyond = [&] {
+      const Vector3 from = car->transform().position() - data.finish.position;
+      return from.x * std::sin(heading) + from.z * std::cos(heading);
+    };
+    const float past = data.finish.size.z / 2 + 20;
+    for (int frame = 0; frame < 60 * 30 && beyond() < past; ++frame) engine.Step();
     if (data.launch) {
       // The launch takes the wheel for the rest of the run: the car comes to
       // rest on the landing, in the finish.
-      EXPECT_LT(std::abs(at.z - data.finish.position.z), data.finish.size.z / 2) << "car at z " << at.z;
+      EXPECT_LT(std::abs(beyond()), data.finish.size.z / 2);
     } else {
-      EXPECT_GT(at.z, past) << "the car did not drive on";
+      EXPECT_GT(beyond(), past) << "the car did not drive on";
       // The ground runs on past the road's end, over the fail volume under the level that a car
       // leaving the road once fell into: the car is put into it.
       ASSERT_FALSE(data.failVolumes.empty());

@@ -18,6 +18,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
 #include "scenes/LevelTable.h"
+#include "scenes/TrackBuilder.h"
 #include "services/AwaitedFields.h"
 #include "services/Firebase_Manager_kx.h"
 
@@ -82,7 +83,7 @@ struct Level {
   }
 };
 
-// A point `t` (0..1) of the way along the autopilot's path, and the path's heading there.
+// A point `t` (0..1) of the way along the road's middle, and the path's heading there.
 Vector3 Along(const std::vector<Vector3>& path, float t, float& heading) {
   float total = 0;
   for (size_t i = 1; i < path.size(); ++i) total += Vector3::Distance(path[i - 1], path[i]);
@@ -100,13 +101,16 @@ Vector3 Along(const std::vector<Vector3>& path, float t, float& heading) {
   return path.front();
 }
 
-// Whether the level's water lies under the car set down at `at`, or near enough to slide into.
-bool Wet(Vector3 at) {
+// Whether the level's water or a chasm's floor lies under the car set down
+// at `at`, or near enough to slide into.
+bool Hazard(Vector3 at) {
   for (float dx : {-6.0f, 0.0f, 6.0f}) {
     for (float dz : {-6.0f, 0.0f, 6.0f}) {
       float y;
       const Collider* c = Level::Under(at + Vector3{dx, 0, dz}, y, true);
-      if (c && c->isTrigger && c->gameObject()->name().find("water") != std::string::npos) return true;
+      if (!c || !c->isTrigger) continue;
+      const std::string& name = c->gameObject()->name();
+      if (name.find("water") != std::string::npos || name == "FailVolume") return true;
     }
   }
   return false;
@@ -120,13 +124,16 @@ TEST(OffRoadTest, EveryLevelHasGroundBesideItsRoadThatTheCarDrivesBackFrom) {
     SCOPED_TRACE("level " + std::to_string(n));
     Level level(n);
     ASSERT_NE(level.car, nullptr);
+    ASSERT_TRUE(table.level(n)->road);
+    std::vector<Vector3> line;
+    for (const DrivingPoint& p : TrackBuilder::DrivingLine(TrackBuilder::Lay(*table.level(n)->road))) line.push_back(p.at);
     int dry = 0;
     for (float t : {0.15f, 0.35f, 0.55f, 0.75f}) {
       // Near the road, and out where the ground rolls.
       const float further = t == 0.35f || t == 0.75f ? 30.0f : 10.0f;
       for (float side : {-1.0f, 1.0f}) {
         float heading = 0;
-        const Vector3 on = Along(table.level(n)->autopilot, t, heading);
+        const Vector3 on = Along(line, t, heading);
         // Driving back there would finish the level.
         const LevelBox& finish = table.level(n)->finish;
         if (std::hypot(on.x - finish.position.x, on.z - finish.position.z) < 60) continue;
@@ -136,7 +143,7 @@ TEST(OffRoadTest, EveryLevelHasGroundBesideItsRoadThatTheCarDrivesBackFrom) {
         while (out < 80 && !Level::OnGrass(on + across * out)) out += 0.5f;
         ASSERT_LT(out, 80) << "no ground within 80 m of the road at " << t << " to the " << side;
         const Vector3 spot = on + across * (out + further);
-        if (Wet(spot)) continue;  // the level's water: its own test below
+        if (Hazard(spot)) continue;  // the level's water (its own test below) and chasms
         ++dry;
         SCOPED_TRACE("off the road at " + std::to_string(spot.x) + ", " + std::to_string(spot.z));
         level.SetDown(spot, heading - side * 1.5707963f);
@@ -205,15 +212,23 @@ TEST(OffRoadTest, OnTheGrassTheCarPullsAwaySlowerAndCoastsToRestSoonerThanOnTheR
 TEST(OffRoadTest, DrivenOffIntoTheWaterBesideTheRoadTheLevelFails) {
   const LevelTable table = LevelTable::Load(fs::path(PC_SOURCE_DIR) / "content");
   const LevelData* data = table.level(3);
-  ASSERT_TRUE(data && !data->water.empty());
-  const LevelBox& pool = data->water.front();
+  ASSERT_TRUE(data && data->road);
+  // The middle of the bridge over the canal.
+  const Track laid = TrackBuilder::Lay(*data->road);
+  const RoadStretch* bridge = nullptr;
+  for (const RoadStretch& st : laid.stretches) {
+    if (st.piece.below == LevelRoadPiece::Below::Water) bridge = &st;
+  }
+  ASSERT_NE(bridge, nullptr);
+  const RoadSection& middle = bridge->sections[bridge->sections.size() / 2];
   Level level(3);
   ASSERT_NE(level.car, nullptr);
-  // On the road beside the water, heading for it.
-  level.SetDown({pool.position.x + pool.size.x / 2 + 4, 0, pool.position.z}, -1.5707963f);
+  // On the bridge, heading off its left edge.
+  level.SetDown(middle.centre, middle.heading - 1.5707963f);
   for (int i = 0; i < 60 * 6 && !level.Ended(); ++i) level.Drive(1, 0);
   ASSERT_TRUE(level.Ended()) << "the car drove off into the water and the level went on";
-  EXPECT_LT(level.car->transform().position().x, pool.position.x + pool.size.x / 2);
+  const Vector3 from = level.car->transform().position() - middle.centre;
+  EXPECT_GT(-Vector3::Dot(from, middle.across()), middle.halfWidth) << "the level ended before the car left the bridge";
   EXPECT_EQ(Firebase_Manager_kx::currentReason, failCoz::water);
 }
 

@@ -29,15 +29,15 @@ TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
   ASSERT_GE(table.count(), 10);
   EXPECT_EQ(LevelTable::CountFiles(ShippedContent()), table.count());
   std::set<LevelHazard::Kind> kinds;
-  bool water = false, launch = false, shareTarget = false;
-  float previousPace = 0;
+  std::set<std::string> themes, colours;
+  bool water = false, launch = false;
+  float previousPar = 0, previousSlack = 2;
   for (int n = 1; n <= table.count(); ++n) {
     SCOPED_TRACE("level " + std::to_string(n));
     const LevelData* level = table.level(n);
     ASSERT_NE(level, nullptr) << table.error(n);
     EXPECT_EQ(level->number, n);
-    EXPECT_GE(level->timeLimit, 60);
-    EXPECT_LE(level->timeLimit, 180);
+    ASSERT_TRUE(level->road) << "every level is a road";
     EXPECT_GE(level->savePoints.size(), 2u);
     EXPECT_LE(level->savePoints.size(), 4u);
     EXPECT_EQ(level->stars.size(), 3u);
@@ -45,23 +45,25 @@ TEST(LevelTableTest, ShippedLevelsAreCompleteAndGrowHarder) {
     EXPECT_GT(level->glassTarget->columns * level->glassTarget->rows, 0);
     EXPECT_FALSE(level->bystanders.empty());
     EXPECT_FALSE(level->failVolumes.empty());
-    // The finish lies ahead of the start, and the autopilot's path ends beyond it.
-    EXPECT_GT(level->finish.position.z, level->startPosition.z + 100);
-    EXPECT_GT(level->autopilot.back().z, level->finish.position.z);
-    // Harder: more metres to the near edge of the finish per second of the limit.
-    const float finishZ = level->finish.position.z - level->finish.size.z / 2;
-    const float pace = (finishZ - level->startPosition.z) / static_cast<float>(level->timeLimit);
-    EXPECT_GT(pace, previousPace);
-    previousPace = pace;
+    EXPECT_EQ(level->shareTarget.has_value(), n == 3 || n == 7) << "levels 3 and 7 keep the share marker";
+    // Harder: a longer drive, with less time to spare over it.
+    ASSERT_GT(level->par, 0);
+    EXPECT_GT(level->par, previousPar);
+    const float slack = static_cast<float>(level->timeLimit) / level->par;
+    EXPECT_LE(slack, previousSlack);
+    previousPar = level->par;
+    previousSlack = slack;
+    themes.insert(level->theme);
+    colours.insert(level->terrain.color);
     for (const LevelHazard& h : level->hazards) kinds.insert(h.kind);
-    water = water || !level->water.empty();
+    for (const LevelRoadPiece& p : level->road->pieces) water = water || p.below == LevelRoadPiece::Below::Water;
     launch = launch || level->launch.has_value();
-    shareTarget = shareTarget || level->shareTarget.has_value();
   }
   EXPECT_EQ(kinds.size(), 8u) << "every kind of hazard appears in some level";
+  EXPECT_EQ(themes.size(), kLevelThemes.size()) << "every theme dresses some level";
+  EXPECT_EQ(colours.size(), static_cast<size_t>(table.count())) << "each level has grass of its own colour";
   EXPECT_TRUE(water);
   EXPECT_TRUE(launch);
-  EXPECT_TRUE(shareTarget) << "some level places the target marker";
 }
 
 TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
@@ -71,6 +73,7 @@ TEST(LevelTableTest, MinimalLevelReadsWithDefaults) {
   EXPECT_EQ(level->number, 4);
   EXPECT_EQ(level->timeLimit, 60);
   EXPECT_EQ(level->theme, "countryside");
+  EXPECT_EQ(level->par, 0) << "a level not yet driven has no par";
   EXPECT_EQ(level->track[0].box.size, Vector3(12, 1, 100));
   EXPECT_EQ(level->track[0].box.rotation, Vector3(0, 0, 0));
   EXPECT_TRUE(level->savePoints.empty());
@@ -124,6 +127,13 @@ TEST(LevelTableTest, ARoadReadsPieceByPieceEachKeepingTheWidthAndBankBeforeIt) {
   EXPECT_EQ(level->terrain.hills, 0);
   EXPECT_EQ(level->terrain.color, "#5A8c4d");
   EXPECT_EQ(level->theme, "night");
+  // A road is its own line for the autopilot: its waypoints may be left out.
+  const std::string waypoints = R"(,
+  "autopilot": [[0, 0.5, 10], [0, 0.5, 110]])";
+  text.erase(text.find(waypoints), waypoints.size());
+  auto unguided = LevelTable::Parse(text, "road.json", 1, error);
+  ASSERT_TRUE(unguided) << error;
+  EXPECT_TRUE(unguided->autopilot.empty());
   // The old levels name no terrain and keep its defaults.
   auto minimal = LevelTable::Parse(kMinimal, "mini.json", 1, error);
   ASSERT_TRUE(minimal);
@@ -205,6 +215,8 @@ TEST(LevelTableTest, BadFilesNameTheFileAndField) {
       {with("terrain", R"({"color": "green"})"), "lv.json: terrain.color must be a colour written #rrggbb"},
       {with("theme", R"("jungle")"), "lv.json: theme must be one of \"harbour\", \"countryside\""},
       {with("theme", "3"), "lv.json: theme must be a text"},
+      {with("par", "-3"), "lv.json: par must be seconds from 0 to 3600"},
+      {with("autopilot", "[]"), "lv.json: autopilot needs at least 2 waypoints"},
       {with("road", R"({"pieces": [)" + LongRoad() + "]}"),
        "lv.json: road.pieces must add up to at most 20 km of road"},
   };

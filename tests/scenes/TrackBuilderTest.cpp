@@ -194,6 +194,51 @@ TEST(TrackBuilderTest, TheSameRoadGivesTheSameGeometry) {
   }
 }
 
+// The driving line runs along the road's middle, a point every couple of
+// metres through a turn as on a straight, and asks for speed only on the
+// run-up to a gap and over it: more for a longer gap, less off a steeper kicker.
+TEST(TrackBuilderTest, TheDrivingLineFollowsTheMiddleAndAsksForAGapsSpeed) {
+  LevelRoadPiece ramp = Piece(Kind::Ramp, 10);
+  ramp.rise = 1.5f;
+  const LevelRoad road = Road({Piece(Kind::Straight, 100), Piece(Kind::Right, 90, 10, 40), Piece(Kind::Straight, 60),
+                               ramp, Piece(Kind::Gap, 14), Piece(Kind::Straight, 60)});
+  const Track laid = TrackBuilder::Lay(road);
+  const std::vector<DrivingPoint> line = TrackBuilder::DrivingLine(laid);
+  ASSERT_GT(line.size(), 100u);
+  ExpectAt(laid.stretches.front().sections.front(), line.front().at, 0);
+  EXPECT_NEAR(Vector3::Distance(line.back().at, laid.end.centre), 0, 1e-3f);
+  // The turn's centre lies 40 m right of where it starts, at (40, 0, 100).
+  float farthest = 0, onTurn = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0) farthest = std::max(farthest, Vector3::Distance(line[i].at, line[i - 1].at));
+    const Vector3& at = line[i].at;
+    if (at.z > 100.5f && at.x < 39.5f) {
+      onTurn += 1;
+      EXPECT_NEAR(std::hypot(at.x - 40, at.z - 100), 40, 1e-2f) << "off the middle of the turn";
+    }
+  }
+  EXPECT_LE(farthest, 2.01f);
+  EXPECT_GT(onTurn, 25);
+  // The lip is 100 + 62.8 + 60 + 10 m along: speed asked from 50 m before it to the far edge.
+  const float lip = 100 + 40 * 90 * kDeg + 60 + 10;
+  float along = 0, asked = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (i > 0) along += Vector3::Distance(line[i].at, line[i - 1].at);
+    const bool runUp = along >= lip - 49 && along <= lip + 13;
+    if (runUp) {
+      asked = line[i].leastSpeed;
+      EXPECT_GT(line[i].leastSpeed, 10) << along << " m along";
+    } else if (along < lip - 52 || along > lip + 16) {
+      EXPECT_EQ(line[i].leastSpeed, 0) << along << " m along";
+    }
+  }
+  EXPECT_LT(asked, 25) << "a 14 m gap off a 1.5 m kicker needs no racing speed";
+  EXPECT_GT(TrackBuilder::JumpSpeed(24, 1.5f, 0.3f), TrackBuilder::JumpSpeed(14, 1.5f, 0.3f));
+  EXPECT_LT(TrackBuilder::JumpSpeed(14, 1.5f, 0.4f), TrackBuilder::JumpSpeed(14, 1.5f, 0.2f));
+  // Level with no kicker and no drop, no speed clears it: the fastest the line asks for.
+  EXPECT_EQ(TrackBuilder::JumpSpeed(14, 0, 0), 60);
+}
+
 TEST(TrackBuilderTest, BoxTracksBecomeStripsAlongEachBoxTop) {
   LevelPiece box;
   box.box.position = {3, -0.5f, 50};

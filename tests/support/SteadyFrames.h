@@ -11,6 +11,7 @@
 
 #include "app/Plugins.h"
 #include "app/Session.h"
+#include "menus/Level_selection_UI.h"
 #include "platform/engine/DeviceProfile.h"
 #include "platform/engine/Engine.h"
 #include "scenes/BuildList.h"
@@ -38,8 +39,9 @@ class SteadyFrames {
   static constexpr double kSettleSeconds = 30;
 
   // Boots on a fresh data folder, waits for "MainMenu", loads `buildIndex`
-  // (unless it is the menu) and plays kSettleSeconds in it.
-  explicit SteadyFrames(int buildIndex) : m_folder("pc-steady") {
+  // (unless it is the menu; for the ramp levels' scene, level `rampLevel`
+  // when given) and plays kSettleSeconds in it.
+  explicit SteadyFrames(int buildIndex, int rampLevel = 0) : m_folder("pc-steady") {
     RegisterPlugins();
     HostOptions h;
     h.dataDir = m_folder.path() / "data";
@@ -48,6 +50,7 @@ class SteadyFrames {
     m_session = std::make_unique<Session>(h, SessionOutput{nullptr, nullptr, false});
     const int menu = engine().FindSceneIndex("MainMenu");
     for (int i = 0; i < 600 && engine().activeScene().buildIndex != menu; ++i) m_session->Step();
+    if (rampLevel > 0) Level_selection_UI::SelectedLevelTemp = rampLevel;
     if (buildIndex != menu) engine().LoadScene(buildIndex);
     Play(kSettleSeconds);
   }

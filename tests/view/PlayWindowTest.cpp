@@ -310,7 +310,7 @@ TEST_F(PlayWindowTest, ARampLevelShowsTheMovingRoadUnderItsHud) {
   EXPECT_GT(shot.Of("Canvas/Controls/PauseButton/Label", 10).bright, 0.02) << "the pause button has no label";
 
   // The level's ground rises into the valley's sides beside the road, up past the horizon.
-  for (const Region& side : {shot.Measure(220, 60, 160, 40), shot.Measure(880, 70, 160, 30)}) {
+  for (const Region& side : {shot.Measure(220, 60, 160, 40), shot.Measure(960, 40, 100, 40)}) {
     EXPECT_GT(side.g, side.b + 20) << "sky where the ground should rise beside the road";
   }
 
