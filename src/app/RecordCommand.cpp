@@ -1,13 +1,17 @@
 // `policecar record --level N --out FILE`: plays ramp level N headless with
 // the autopilot and writes the player car's world position and rotation of
-// every frame as a traffic recording. A lane offset and a cruising speed
-// give the recordings of one level different paths.
+// every frame as a traffic recording, from the frame it is clear of the start
+// point (a traffic car replayed from there never starts inside the player's).
+// A lane offset and a cruising speed give the recordings of one level
+// different paths.
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "app/Session.h"
 #include "foundation/GameEnum.h"
 #include "levels/M_PlayerController.h"
+#include "levels/MissionController.h"
 #include "platform/engine/PrefsStore.h"
 #include "platform/engine/SceneManager.h"
 #include "scenes/LevelTable.h"
@@ -31,6 +36,7 @@ struct RecordOptions {
   std::string out;
   float lane = 0;
   float cruise = 24;
+  float clear = 15;  // metres from the start point where the recording begins
   double maxSeconds = 240;  // of the level, a recording never runs longer
 };
 
@@ -57,6 +63,7 @@ int Record(CommandContext& ctx, const RecordOptions& o) {
   pilot.cruiseSpeed = o.cruise;
   pilot.laneOffset = o.lane;
   std::vector<Vector3> positions, rotations;
+  std::optional<Vector3> from;  // where the car was placed
   size_t outcomes = 0;
   for (const TraceEvent& e : session.events()) outcomes += e.kind == "outcome";
   const double start = engine.time().unscaledTime;
@@ -64,9 +71,15 @@ int Record(CommandContext& ctx, const RecordOptions& o) {
   while (!ended && engine.time().unscaledTime - start < o.maxSeconds && !session.quit()) {
     session.Step();
     if (engine.activeScene().name != "Zantorel") continue;
+    // A slow recording drives the whole course: the countdown never runs out on it.
+    if (MissionController* mission = MissionController::max.get()) mission->missionValue = std::max(mission->missionValue, 60);
     if (M_PlayerController* car = M_PlayerController::max.get(); car && car->gameObject()->activeInHierarchy()) {
-      positions.push_back(car->transform().position());
-      rotations.push_back(car->transform().eulerAngles());
+      const Vector3 at = car->transform().position();
+      if (!from) from = at;
+      if (!positions.empty() || Vector3::Distance(*from, at) >= o.clear) {
+        positions.push_back(at);
+        rotations.push_back(car->transform().eulerAngles());
+      }
     }
     size_t now = 0;
     for (const TraceEvent& e : session.events()) now += e.kind == "outcome";
@@ -102,6 +115,8 @@ void RegisterRecordCommand() {
         sub.add_option("--out", o->out, "the recording file to write")->required();
         sub.add_option("--lane", o->lane, "metres right (or left, negative) of the waypoints")->check(CLI::Range(-20.0, 20.0));
         sub.add_option("--cruise", o->cruise, "the autopilot's cruising speed, m/s")->check(CLI::Range(5.0, 60.0));
+        sub.add_option("--clear", o->clear, "metres from the start point where the recording begins (default 15)")
+            ->check(CLI::Range(0.0, 200.0));
         sub.add_option("--seconds", o->maxSeconds, "record at most this long (default: until the outcome, 240 s at most)")
             ->check(CLI::Range(1.0, 240.0));
         return CommandRegistry::Run([o](CommandContext& ctx) { return Record(ctx, *o); });

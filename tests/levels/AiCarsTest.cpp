@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,6 +21,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Collider.h"
+#include "scenes/LevelTable.h"
+#include "scenes/TrackBuilder.h"
 
 namespace pc {
 namespace {
@@ -69,6 +76,42 @@ TEST(AiCarsRecordingTest, BadFilesMakeNoRecordingAndSayWhy) {
     std::string error;
     EXPECT_FALSE(AiCars_Manager_kx::ParseRecording(c.text, error)) << c.text.substr(0, 80);
     EXPECT_EQ(error.rfind(c.error, 0), 0u) << "got: " << error;
+  }
+}
+
+// The shipped recordings drive their own level's road: each begins clear of
+// the player's start point, keeps to the road all the way and ends in the finish.
+TEST(AiCarsRecordingTest, ShippedRecordingsDriveTheirLevelsRoadFromClearOfTheStart) {
+  const std::filesystem::path content = std::filesystem::path(PC_SOURCE_DIR) / "content";
+  const LevelTable table = LevelTable::Load(content);
+  ASSERT_GE(table.count(), 10);
+  for (int n = 1; n <= table.count(); ++n) {
+    const LevelData& level = *table.level(n);
+    ASSERT_TRUE(level.road);
+    const Track laid = TrackBuilder::Lay(*level.road);
+    const std::vector<DrivingPoint> line = TrackBuilder::DrivingLine(laid);
+    for (int c = 1; c <= 4; ++c) {
+      const std::string name = "aicardata" + std::to_string(n) + "c" + std::to_string(c) + ".xml";
+      SCOPED_TRACE(name);
+      std::ifstream in(content / "replays" / name, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string error;
+      auto r = AiCars_Manager_kx::ParseRecording(text, error);
+      ASSERT_TRUE(r) << error;
+      ASSERT_GT(r->positions.size(), 600u);
+      EXPECT_GT(Vector3::Distance(r->positions.front(), level.startPosition), 12) << "starts inside the player's car";
+      // Near the middle wherever it is, for a frame in every 30.
+      for (size_t i = 0; i < r->positions.size(); i += 30) {
+        const Vector3 at = r->positions[i];
+        float nearest = 1e9f;
+        for (const DrivingPoint& p : line) nearest = std::min(nearest, std::hypot(at.x - p.at.x, at.z - p.at.z));
+        ASSERT_LT(nearest, 3.5f) << "frame " << i << " at " << at.x << ", " << at.z << " is off the road";
+      }
+      const Vector3 end = r->positions.back();
+      EXPECT_LT(std::hypot(end.x - level.finish.position.x, end.z - level.finish.position.z),
+                level.finish.size.z / 2 + 25)
+          << "ends at " << end.x << ", " << end.z << ", short of the finish";
+    }
   }
 }
 
