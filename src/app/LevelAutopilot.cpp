@@ -41,7 +41,7 @@ void LevelAutopilot::Plan(const MissionController& mission) {
   m_next = 0;
   m_along.assign(n, 0);
   for (size_t i = 1; i < n; ++i) m_along[i] = m_along[i - 1] + Flat(points[i] - points[i - 1]);
-  // A curve's radius from the turn over about 10 m of line on either side.
+  // A curve's radius from the turn between the chords of about 10 m of line on either side.
   std::vector<float> cap(n, cruiseSpeed * pace);
   for (size_t i = 0; i < n; ++i) {
     size_t a = i, b = i;
@@ -51,7 +51,8 @@ void LevelAutopilot::Plan(const MissionController& mission) {
     const Vector3 in = points[i] - points[a], out = points[b] - points[i];
     const float turn = std::fabs(std::atan2(in.x * out.z - in.z * out.x, in.x * out.x + in.z * out.z));
     if (turn < 1e-3f) continue;
-    const float radius = (m_along[b] - m_along[a]) / turn;
+    // The chords' middles lie half the span apart, and between them the line turns by `turn`.
+    const float radius = (m_along[b] - m_along[a]) / 2 / turn;
     cap[i] = std::min(cap[i], std::sqrt(cornerGrip * radius) * pace);
   }
   // A jump's run-up: fast enough to clear the gap, and not so fast that the car overshoots the landing.
@@ -120,7 +121,7 @@ void LevelAutopilot::LateUpdate() {
   car->steerInput = Mathf::Clamp(off / fullSteerAngle, -1, 1);
   const float want = m_speed[here];
   car->gasInput = Mathf::Clamp((want - speed) / 2, 0, 1);
-  car->brakeInput = speed > 1 ? Mathf::Clamp((speed - want - 1) / 3, 0, 1) : 0.0f;
+  car->brakeInput = speed > 1 ? Mathf::Clamp((speed - want - 0.5f) / 1.5f, 0, 1) : 0.0f;
 }
 
 }  // namespace pc
