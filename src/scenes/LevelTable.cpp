@@ -442,12 +442,17 @@ int LevelTable::LongestDrive() const {
     const LevelData* d = level(n);
     if (!d) continue;
     float length = 0;
-    Vector3 at = d->startPosition;
-    for (const Vector3& next : d->autopilot) {
-      length += Vector3::Distance(at, next);
-      at = next;
+    if (d->road) {
+      // The autopilot drives the road's middle, start to end.
+      for (const LevelRoadPiece& p : d->road->pieces) length += p.length + p.radius * p.angle * 0.0174532925f;
+    } else {
+      Vector3 at = d->startPosition;
+      for (const Vector3& next : d->autopilot) {
+        length += Vector3::Distance(at, next);
+        at = next;
+      }
+      length += Vector3::Distance(at, d->finish.position);
     }
-    length += Vector3::Distance(at, d->finish.position);
     if (length > longest) {
       longest = length;
       best = n;

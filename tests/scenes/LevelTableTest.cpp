@@ -268,6 +268,12 @@ TEST(LevelTableTest, TheLongestDriveFollowsTheAutopilotsWay) {
   EXPECT_EQ(LevelTable::Load(dir.path()).LongestDrive(), 2);
   write(2, kMinimal);
   EXPECT_EQ(LevelTable::Load(dir.path()).LongestDrive(), 1) << "a tie goes to the first";
+  // A road is driven along its middle, however near its finish lies to the start.
+  std::string road = kMinimal;
+  road.replace(road.find("\"track\""), 0, R"("road": {"pieces": [{"straight": 100}, {"right": 180, "radius": 30}, {"straight": 100}]}, )");
+  write(3, road);
+  EXPECT_EQ(LevelTable::Load(dir.path()).LongestDrive(), 3);
+  EXPECT_EQ(LevelTable::Load(fs::path(PC_SOURCE_DIR) / "content").LongestDrive(), 10) << "the shipped levels' last";
 }
 
 TEST(LevelTableTest, OversizedOrMissingFilesAreRefusedUnread) {
