@@ -8,6 +8,7 @@
 #include "levels/M_GameManager.h"
 #include "levels/PreLevelFail.h"
 #include "levels/rotatetyre.h"
+#include "menus/HideUnderPages.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ParticleSystem.h"
@@ -248,6 +249,10 @@ void BuildZantorelScene() {
     pages.push_back(outcome->LevelFailPage.get());
   }
   BuildQualityHud(pages);
+  // The run's stars give way to the page's own row of them.
+  auto* hudStars = canvas->AddComponent<HideUnderPages>();
+  for (GameObject* page : pages) hudStars->pages.emplace_back(page);
+  hudStars->hidden.emplace_back(stars);
 }
 
 }  // namespace pc
