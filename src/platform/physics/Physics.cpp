@@ -504,10 +504,17 @@ void PhysicsWorld::Sweep(Rigidbody* b) {
     const btCollisionObject* self;
     std::vector<Pair>* out;
     Collider* mine;
+    size_t touching;  // the pairs the step's contacts found, before this sweep's
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       Collider* c = AsCollider(o);
-      return c && c->isTrigger && o != self && world->Meet(self, o);
+      if (!c || !c->isTrigger || o == self || !world->Meet(self, o)) return false;
+      // A zone the body already overlaps needs no cast to say so: a car flying inside one would pay for it each step.
+      const uint64_t a = std::min(mine->instanceId(), c->instanceId()), z = std::max(mine->instanceId(), c->instanceId());
+      for (size_t i = 0; i < touching; ++i) {
+        if ((*out)[i].a == a && (*out)[i].b == z) return false;
+      }
+      return true;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
       Collider* other = AsCollider(r.m_hitCollisionObject);
@@ -522,6 +529,7 @@ void PhysicsWorld::Sweep(Rigidbody* b) {
   cb.world = this;
   cb.self = b->m_body.get();
   cb.out = &m_current;
+  cb.touching = m_current.size();
   cb.mine = b->m_shapes.front();
   m_impl->sweepSphere.setUnscaledRadius(b->m_sweepRadius);
   btTransform a(now.getRotation(), ToBt(from));
