@@ -4,6 +4,7 @@
 
 #include "ads/CoinsAddedPopUp.h"
 #include "foundation/PrefKeys.h"
+#include "menus/CoinCounterManager.h"
 #include "menus/UI_manager.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
@@ -37,8 +38,11 @@ void CallbacksController::AddCoins(int coins, AdManager::RewardDescType rewardDe
   // A stored total never wraps round, whatever a remote reward amount says.
   const int total = PrefKeys::InGameCoins.Add(coins);
   Trace::Record("coins", {{"added", coins}, {"total", total}});
-  // The garage's counter shows the new total at once (the welcome gift is paid over it).
-  if (UI_manager* garage = UI_manager::_instance.get()) garage->UpdateCoins();
+  // The garage's balance counts up to the new total (the welcome gift is paid over it).
+  if (UI_manager* garage = UI_manager::_instance.get()) {
+    garage->totalCoins = total;
+    CoinCounterManager::CountTo(garage->totalCoinsText.get(), total);
+  }
   if (rewardType == AdManager::RewardType::WelcomeGift || rewardType == AdManager::RewardType::WatchVideoAgain) return;
   if (!CoinsAddedPopUp::instance) {
     Debug::LogError("CallbacksController: no coins-added pop-up to show the reward");

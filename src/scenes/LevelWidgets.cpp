@@ -5,6 +5,7 @@
 #include "platform/engine/Audio.h"
 #include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
+#include "uimotion/ButtonClickEffect.h"
 
 namespace pc {
 
@@ -22,6 +23,7 @@ Button* LevelButton(GameObject* parent, const char* name, const std::string& tex
   auto* b = go->AddComponent<Button>();
   b->onClick.AddListener(std::move(onClick));
   LevelLabel(go, "Label", text);
+  go->AddComponent<ButtonClickEffect>();  // swells and springs back under the finger
   return b;
 }
 

@@ -13,7 +13,7 @@
 namespace pc {
 
 Text* LevelLabel(GameObject* parent, const char* name, const std::string& text, int size = 28);
-// A button with an image, a "Label" child and one click action.
+// A button with an image, a "Label" child, one click action and the press's punch.
 Button* LevelButton(GameObject* parent, const char* name, const std::string& text, std::function<void()> onClick);
 // The coins a result page pays, "Rewards": the amount between a coin and its
 // unit, which move with it.
