@@ -1,6 +1,7 @@
 #include "scenes/LevelTemplate.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -22,12 +23,14 @@
 #include "levels/drawPath.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/MeshBuilder.h"
 #include "platform/engine/ParticleSystem.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/PropModels.h"
+#include "scenes/SceneryBuilder.h"
 #include "scenes/TerrainBuilder.h"
 #include "scenes/TrackBuilder.h"
 
@@ -179,6 +182,20 @@ void Bystander(Vector3 at, GameObject* parent, int index) {
   man->AddComponent<RagDollAndCharacter_kx>();
 }
 
+// Smooth value noise in 0..1 over the plane, one lattice point a unit.
+float GroundNoise(float x, float z) {
+  auto at = [](int i, int j) {
+    uint32_t h = static_cast<uint32_t>(i) * 374761393u + static_cast<uint32_t>(j) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffffu) / 65535.0f;
+  };
+  const float fx = std::floor(x), fz = std::floor(z);
+  const int i = static_cast<int>(fx), j = static_cast<int>(fz);
+  const float u = x - fx, w = z - fz, su = u * u * (3 - 2 * u), sw = w * w * (3 - 2 * w);
+  const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * su, b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * su;
+  return a + (b - a) * sw;
+}
+
 // Grip of the grass for the wheels, against the road's 1: a car that leaves the road is slower
 // to pull away and slides in the turns; and the drag of the grass on its wheels (m/s2).
 constexpr float kGrassGrip = 0.2f;
@@ -254,6 +271,17 @@ MeshFilter::Mesh PatchMesh(const TerrainGrid& g, int i0, int j0, int i1, int j1,
   hang(0, nz - 1, 1, 0, nx, {0, 0, 1});
   hang(0, 0, 0, 1, nz, {-1, 0, 0});
   hang(nx - 1, 0, 0, 1, nz, {1, 0, 0});
+  // The grass varies: lusher and drier stretches, lighter up the hills; the same place always
+  // the same shade, whichever version of its patch is drawn.
+  const float ox = g.x0 + static_cast<float>(i0) * g.spacing, oz = g.z0 + static_cast<float>(j0) * g.spacing;
+  const float span = std::max(g.highest - g.lowest, 1.0f);
+  for (const Vector3& v : m.vertices) {
+    const float x = v.x + ox, z = v.z + oz;
+    const float broad = GroundNoise(x / 41, z / 41), fine = GroundNoise(x / 9 + 17, z / 9 + 5);
+    const float dry = std::clamp((GroundNoise(x / 67 + 3, z / 67 + 11) - 0.55f) * 3, 0.0f, 1.0f);
+    const float shade = 0.86f + 0.16f * broad + 0.08f * fine + 0.1f * std::clamp((v.y - g.lowest) / span, 0.0f, 1.0f);
+    m.colors.push_back({shade * (1 + 0.14f * dry), shade * (1 + 0.03f * dry), shade * (1 - 0.3f * dry), 1});
+  }
   return m;
 }
 
@@ -302,6 +330,58 @@ void Ground(GameObject& root, const TerrainGrid& g, const LevelTerrain& look) {
     Box(wall, size, false);
     wall->AddComponent<Renderer>()->setEnabled(false);
   }
+}
+
+// The road's paint, a little above its surface: a dashed centre line, a line inside each edge
+// and red and white kerbs along the edges, in meshes of about kMarkingsLength metres each.
+constexpr float kMarkingsLength = 120;
+void RoadMarkings(GameObject& parent, const std::vector<RoadStretch>& stretches) {
+  const Color white{0.94f, 0.94f, 0.92f, 1}, red{0.82f, 0.14f, 0.12f, 1};
+  MeshBuilder b;
+  float chunkStart = 0;
+  auto flush = [&] {
+    if (b.mesh().vertices.empty()) return;
+    GameObject* go = GameObject::Create("Markings", &parent);
+    props::Dress(*go, b.Take());
+    go->GetComponent<Renderer>()->castShadows = false;
+  };
+  for (const RoadStretch& st : stretches) {
+    if (st.piece.kind == LevelRoadPiece::Kind::Gap || st.piece.kind == LevelRoadPiece::Kind::Ramp) continue;
+    for (size_t i = 0; i + 1 < st.sections.size(); ++i) {
+      const RoadSection &a = st.sections[i], &c = st.sections[i + 1];
+      const int steps = std::max(1, static_cast<int>(std::ceil((c.distance - a.distance) / 1.5f)));
+      for (int k = 0; k < steps; ++k) {
+        const float t0 = static_cast<float>(k) / static_cast<float>(steps), t1 = static_cast<float>(k + 1) / steps;
+        auto lerp = [&](float t) {
+          RoadSection s = a;
+          s.centre = Vector3::Lerp(a.centre, c.centre, t);
+          s.heading = a.heading + (c.heading - a.heading) * t;
+          s.bank = a.bank + (c.bank - a.bank) * t;
+          s.halfWidth = a.halfWidth + (c.halfWidth - a.halfWidth) * t;
+          s.distance = a.distance + (c.distance - a.distance) * t;
+          return s;
+        };
+        const RoadSection p = lerp(t0), q = lerp(t1);
+        const float along = (p.distance + q.distance) / 2;
+        auto strip = [&](float from, float to, Color color) {
+          auto at = [](const RoadSection& s, float x) { return s.centre + s.across() * x + s.up() * 0.04f; };
+          b.Quad(at(p, from), at(p, to), at(q, to), at(q, from), p.up(), color);
+        };
+        if (std::fmod(along, 9.0f) < 4.5f) strip(-0.08f, 0.08f, white);
+        for (float side : {-1.0f, 1.0f}) {
+          const float inner = side * (p.halfWidth - 0.75f);
+          strip(std::min(inner, inner + side * 0.16f), std::max(inner, inner + side * 0.16f), white);
+          const float edge = side * p.halfWidth, kerb = side * (p.halfWidth - 0.45f);
+          strip(std::min(edge, kerb), std::max(edge, kerb), static_cast<int>(along / 2) % 2 == 0 ? red : white);
+        }
+      }
+      if (c.distance - chunkStart > kMarkingsLength) {
+        flush();
+        chunkStart = c.distance;
+      }
+    }
+  }
+  flush();
 }
 
 // The highest point of the ground's grid within a rectangle of x and z.
@@ -353,12 +433,15 @@ void Build(GameObject& root, const LevelData& d) {
       piece->GetComponent<Renderer>()->selfShadows = false;
       for (const Vector3& v : m.vertices) lowest = std::min(lowest, v.y);
     }
+    RoadMarkings(*track, laid.stretches);
     strips.insert(strips.end(), laid.strips.begin(), laid.strips.end());
     water.insert(water.end(), laid.water.begin(), laid.water.end());
     failVolumes.insert(failVolumes.end(), laid.failVolumes.begin(), laid.failVolumes.end());
   }
   const TerrainGrid terrain = TerrainBuilder::Build(strips, d.water, d.terrain, static_cast<unsigned>(d.number));
   Ground(root, terrain, d.terrain);
+  SceneryBuilder::Build(*GameObject::Create("Scenery", &root),
+                        SceneryBuilder::Place(strips, water, terrain, d.theme, static_cast<unsigned>(d.number)));
   lowest = std::min(lowest, terrain.lowest);
 
   GameObject* saves = GameObject::Create("SavePoints", &root);

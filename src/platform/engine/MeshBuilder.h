@@ -30,6 +30,8 @@ class MeshBuilder {
   void Lathe(Vector3 centre, const std::vector<Vector2>& profile, int segments, Color color);
   // A flat quad seen from both sides (a flag, a sign, a leaf).
   void Card(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color color);
+  // A flat quad of corners a, b, c, d in order round, seen from the side `outward` points to.
+  void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 outward, Color color);
   // Another mesh placed by the current pose, then by its own (an instance merged in).
   void Append(const MeshFilter::Mesh& other, Vector3 position, Quaternion rotation = {},
               Vector3 scale = Vector3::one(), const Color* tint = nullptr);
@@ -41,7 +43,6 @@ class MeshBuilder {
   Vector3 Place(Vector3 local) const;
   // A triangle turned to face `outward` (in the builder's frame).
   void Triangle(Vector3 a, Vector3 b, Vector3 c, Vector3 outward, Color color);
-  void Quad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Vector3 outward, Color color);
 
   MeshFilter::Mesh m_mesh;
   Vector3 m_position;
