@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -96,7 +97,9 @@ int RunShard(CommandContext& ctx, const SimulateOptions& o) {
   Log::SetConsole(false);
   const int first = static_cast<int>(static_cast<int64_t>(o.players) * o.shard / o.shards);
   const int end = static_cast<int>(static_cast<int64_t>(o.players) * (o.shard + 1) / o.shards);
-  for (int p = first; p < end; ++p) {
+  // A reader that went away (a killed worker) is a failed write, not a signal: the shard stops and cleans up.
+  signal(SIGPIPE, SIG_IGN);
+  for (int p = first; p < end && ctx.out; ++p) {
     std::ostringstream player;
     PlayerSimulation(settings, model, p).Run(player);
     ctx.out << player.str();

@@ -84,6 +84,18 @@ class SimulateCommandTest(Folder):
         self.assertFalse(os.path.exists(self.out("x")))
 
 
+    def test_a_shard_whose_reader_went_away_stops_and_leaves_no_data_behind(self):
+        tmp = self.out("tmp")
+        os.mkdir(tmp)
+        shard = subprocess.Popen([POLICECAR, "simulate", "--content", CONTENT, "--shard", "0", "--shards", "1",
+                                  "--players", "50", "--days", "3"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                 env=dict(os.environ, TMPDIR=tmp))
+        self.assertTrue(shard.stdout.readline().startswith(b'{"player":0,'))
+        shard.stdout.close()
+        self.assertEqual(shard.wait(timeout=BOUND), 2)
+        self.assertEqual(os.listdir(tmp), [])
+
+
 class ReportTest(Folder):
     def test_the_report_draws_its_plots_in_a_headless_browser(self):
         vs = self.out("vs.json")
