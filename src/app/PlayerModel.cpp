@@ -147,15 +147,7 @@ PlayerTraits PlayerModel::Draw(SimRandom& random) const {
   t.maxLevels = static_cast<int>(std::lround(seg->levelsPerSession.high));
   t.minSessions = static_cast<int>(std::lround(seg->sessionsPerDay.low));
   t.maxSessions = static_cast<int>(std::lround(seg->sessionsPerDay.high));
-  t.churnPerDay = seg->churnPerDay;
-  t.churnPerInterstitial = seg->churnPerInterstitial;
-  t.churnPerFail = seg->churnPerFail;
-  t.watchRewarded = seg->watchRewarded;
-  t.notificationOpen = seg->notificationOpen;
-  t.exitStay = seg->exitStay;
-  t.exitWatchVideo = seg->exitWatchVideo;
-  t.unexpectedLeave = seg->unexpectedLeave;
-  t.carJump = seg->carJump;
+  static_cast<PlayerChances&>(t) = *seg;
   return t;
 }
 

@@ -39,31 +39,9 @@ struct Range {
   double low = 0, high = 0;
 };
 
-struct PlayerSegment {
-  std::string name;
-  double share = 0;
-  Range speedFactor{1, 1};
-  Range mistakeRate{0, 0};
-  Range levelsPerSession{1, 1};
-  Range sessionsPerDay{1, 1};
-  double churnPerDay = 0;
-  double churnPerInterstitial = 0;
-  double churnPerFail = 0;
-  double watchRewarded = 0;
-  double notificationOpen = 0;
-  double exitStay = 0;
-  double exitWatchVideo = 0;
-  double unexpectedLeave = 0;
-  double carJump = 0;
-};
-
-// One player's own values, drawn from its segment.
-struct PlayerTraits {
-  std::string segment;
-  double speedFactor = 1;
-  double mistakeRate = 0;
-  int minLevels = 1, maxLevels = 1;
-  int minSessions = 1, maxSessions = 1;
+// What a player of a segment is likely to do, each a probability: a segment
+// hands these to its players unchanged.
+struct PlayerChances {
   // The chance of not coming back, each day: a base, and more for each
   // interstitial seen and each level failed the day before.
   double churnPerDay = 0;
@@ -75,6 +53,24 @@ struct PlayerTraits {
   double exitWatchVideo = 0;
   double unexpectedLeave = 0;
   double carJump = 0;
+};
+
+struct PlayerSegment : PlayerChances {
+  std::string name;
+  double share = 0;
+  Range speedFactor{1, 1};
+  Range mistakeRate{0, 0};
+  Range levelsPerSession{1, 1};
+  Range sessionsPerDay{1, 1};
+};
+
+// One player's own values, drawn from its segment.
+struct PlayerTraits : PlayerChances {
+  std::string segment;
+  double speedFactor = 1;
+  double mistakeRate = 0;
+  int minLevels = 1, maxLevels = 1;
+  int minSessions = 1, maxSessions = 1;
 };
 
 class PlayerModel {
