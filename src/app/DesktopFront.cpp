@@ -223,12 +223,14 @@ void DesktopFront::HandleInput(Engine& engine) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        // Touches come in the window's 0..1 range.
+        // Touches come in the window's 0..1 range; each finger is a pointer of its own
+        // (the mouse is pointer 0), so gas and steering are held at once.
         const float x = e.tfinger.x * static_cast<float>(m->window.width());
         const float y = e.tfinger.y * static_cast<float>(m->window.height());
-        if (e.type == SDL_FINGERDOWN) m->screens.PointerDown(x, y);
-        if (e.type == SDL_FINGERMOTION) m->screens.PointerMove(x, y);
-        if (e.type == SDL_FINGERUP) m->screens.PointerUp(x, y);
+        const int64_t finger = static_cast<int64_t>(e.tfinger.fingerId) + 1;
+        if (e.type == SDL_FINGERDOWN) m->screens.PointerDown(x, y, finger);
+        if (e.type == SDL_FINGERMOTION) m->screens.PointerMove(x, y, finger);
+        if (e.type == SDL_FINGERUP) m->screens.PointerUp(x, y, finger);
         break;
       }
       default: break;

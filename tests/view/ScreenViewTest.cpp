@@ -82,6 +82,34 @@ TEST_F(ScreenViewTest, APedalDrivesWhileThePointerHoldsItAndStopsWhenItLifts) {
   EXPECT_FALSE(engine.input().Held(Control::Gas));
 }
 
+TEST_F(ScreenViewTest, TwoFingersHoldGasAndSteeringAtOnceAndEachLiftsOnlyItsOwn) {
+  GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
+  GameObject* gas = Element("Gas", canvas, {545, -265}, {150, 150}, {1, 0});
+  gas->AddComponent<DriveButton>()->control = Control::Gas;
+  GameObject* left = Element("Left", canvas, {-545, -265}, {150, 150}, {0, 0});
+  left->AddComponent<DriveButton>()->control = Control::Left;
+  Draw();
+  const Rect g = RectOf(gas), l = RectOf(left);
+  constexpr int64_t kGasFinger = 1, kSteerFinger = 2;
+
+  ASSERT_TRUE(view.PointerDown(g.x + 10, g.y + 10, kGasFinger));
+  ASSERT_TRUE(view.PointerDown(l.x + 10, l.y + 10, kSteerFinger));
+  Draw();
+  EXPECT_TRUE(engine.input().Held(Control::Gas)) << "the second finger let go of the first one's pedal";
+  EXPECT_TRUE(engine.input().Held(Control::Left));
+
+  view.PointerUp(l.x + 10, l.y + 10, kSteerFinger);
+  Draw();
+  EXPECT_FALSE(engine.input().Held(Control::Left));
+  EXPECT_TRUE(engine.input().Held(Control::Gas)) << "lifting the steering finger lifted the gas";
+  // A lift of a finger that pressed nothing (or lifted already) changes nothing.
+  view.PointerUp(l.x + 10, l.y + 10, kSteerFinger);
+  view.PointerUp(g.x + 10, g.y + 10, 7);
+  EXPECT_TRUE(engine.input().Held(Control::Gas));
+  view.PointerUp(g.x + 10, g.y + 10, kGasFinger);
+  EXPECT_FALSE(engine.input().Held(Control::Gas));
+}
+
 TEST_F(ScreenViewTest, AButtonClicksOnceWhenThePointerLiftsOnItAndNotWhenItSlidOff) {
   GameObject* canvas = Element("Canvas", nullptr, {}, {1280, 720});
   GameObject* go = Element("Pause", canvas, {-540, 310}, {160, 60}, {0, 1});

@@ -18,6 +18,9 @@
 #include "platform/view/Gl.h"
 #include "platform/view/SpriteShapes.h"
 #include "platform/view/WorldView.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebProbe.h"
+#endif
 
 namespace pc {
 namespace {
@@ -95,6 +98,9 @@ float ScreenView::Scale(float widthPx, float heightPx) {
 }
 
 void ScreenView::Draw(Engine& engine, float widthPx, float heightPx) {
+#ifdef __EMSCRIPTEN__
+  WebProbe::SetScreens(this);
+#endif
   m_now = engine.time().unscaledTime;
   m_width = widthPx;
   m_height = heightPx;
@@ -213,6 +219,9 @@ GameObject* ScreenView::WorldTarget(float x, float y) const {
 }
 
 ScreenView::~ScreenView() {
+#ifdef __EMSCRIPTEN__
+  WebProbe::SetScreens(nullptr);
+#endif
   for (auto& [name, v] : m_videos) glDeleteTextures(1, &v.id);
 }
 
@@ -530,7 +539,7 @@ GameObject* ScreenView::Target(float x, float y, int& option) const {
   return WorldTarget(x, y);
 }
 
-bool ScreenView::PointerDown(float x, float y) {
+bool ScreenView::PointerDown(float x, float y, int64_t pointer) {
   if (m_adShown) {
     m_adSkipPressed = m_adSkip.width > 0 && Inside(m_adSkip, x, y);
     return true;
@@ -543,16 +552,17 @@ bool ScreenView::PointerDown(float x, float y) {
     return true;
   }
   m_openDropdown = nullptr;
-  m_pressed = go;
-  m_fingerDown = false;
+  Press& press = m_presses[pointer];
+  press = Press{};
+  press.pressed = go;
   if (!go) return false;
   if (auto* slider = go->GetComponent<Slider>(); slider && slider->interactable && slider->isActiveAndEnabled()) {
-    m_dragging = go;
-    PointerMove(x, y);
+    press.dragging = go;
+    PointerMove(x, y, pointer);
   } else if (!go->GetComponent<Dropdown>()) {
     // Held down until the pointer lifts: a pedal drives as long as it is held.
     const TapResult r = FingerDown(*go);
-    m_fingerDown = r == TapResult::Pressed || r == TapResult::NoButton;
+    press.fingerDown = r == TapResult::Pressed || r == TapResult::NoButton;
   }
   return true;
 }
@@ -563,8 +573,9 @@ bool ScreenView::CloseDropdown() {
   return open;
 }
 
-void ScreenView::PointerMove(float x, float) {
-  GameObject* go = m_dragging.get();
+void ScreenView::PointerMove(float x, float, int64_t pointer) {
+  auto it = m_presses.find(pointer);
+  GameObject* go = it == m_presses.end() ? nullptr : it->second.dragging.get();
   if (!go) return;
   Rect r;
   if (!RectOf(go, r) || r.width <= 0) return;
@@ -573,24 +584,22 @@ void ScreenView::PointerMove(float x, float) {
   slider->setValue(slider->minValue + k * (slider->maxValue - slider->minValue));
 }
 
-void ScreenView::PointerUp(float x, float y) {
+void ScreenView::PointerUp(float x, float y, int64_t pointer) {
+  Press press;
+  if (auto it = m_presses.find(pointer); it != m_presses.end()) {
+    press = it->second;
+    m_presses.erase(it);
+  }
+  GameObject* pressed = press.pressed.get();
   if (m_adShown) {
     const bool skip = m_adSkipPressed && m_adSkip.width > 0 && Inside(m_adSkip, x, y);
     m_adSkipPressed = false;
     if (skip && onAdSkip) onAdSkip();
     // A press that began on the game before the ad still lifts there, without a click.
-    if (GameObject* pressed = m_pressed.get(); pressed && m_fingerDown) FingerUp(*pressed, false);
-    m_pressed = nullptr;
-    m_fingerDown = false;
-    m_dragging = nullptr;
+    if (pressed && press.fingerDown) FingerUp(*pressed, false);
     return;
   }
-  GameObject* pressed = m_pressed.get();
-  m_pressed = nullptr;
-  if (m_dragging.get()) {
-    m_dragging = nullptr;
-    return;
-  }
+  if (press.dragging.get()) return;
   if (!pressed) return;
   int option = -1;
   const bool over = Target(x, y, option) == pressed;  // slid off before letting go: no click
@@ -598,8 +607,7 @@ void ScreenView::PointerUp(float x, float y) {
     if (over && drop->interactable && drop->isActiveAndEnabled()) m_openDropdown = pressed;
     return;
   }
-  if (m_fingerDown) FingerUp(*pressed, over);
-  m_fingerDown = false;
+  if (press.fingerDown) FingerUp(*pressed, over);
 }
 
 }  // namespace pc

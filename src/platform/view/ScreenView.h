@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -67,10 +68,12 @@ class ScreenView {
   static bool SolidBetween(Vector3 eye, Vector3 point);
 
   // Pointer in window pixels, y down. Down answers whether a screen element took it.
-  // While an ad covers the window only its skip control takes the pointer.
-  bool PointerDown(float x, float y);
-  void PointerMove(float x, float y);
-  void PointerUp(float x, float y);
+  // While an ad covers the window only its skip control takes the pointer. `pointer`
+  // tells fingers apart (0: the mouse): each holds what it pressed, so one finger keeps
+  // the gas down while another steers.
+  bool PointerDown(float x, float y, int64_t pointer = 0);
+  void PointerMove(float x, float y, int64_t pointer = 0);
+  void PointerUp(float x, float y, int64_t pointer = 0);
   // The back key closes an open drop-down's list first; true when one was open.
   bool CloseDropdown();
 
@@ -116,9 +119,12 @@ class ScreenView {
     Rect rect;
   };
   std::vector<Drawn> m_drawn;
-  Ref<GameObject> m_pressed;
-  bool m_fingerDown = false;  // the pressed object heard its pointer go down
-  Ref<GameObject> m_dragging;   // a slider held down
+  struct Press {
+    Ref<GameObject> pressed;
+    bool fingerDown = false;   // the pressed object heard its pointer go down
+    Ref<GameObject> dragging;  // a slider held down
+  };
+  std::map<int64_t, Press> m_presses;  // by pointer
   Ref<GameObject> m_openDropdown;
   struct Toast {
     std::string text;
