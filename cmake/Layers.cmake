@@ -25,19 +25,25 @@ set(PC_THIRD_PARTY
   CURL::libcurl pugixml::pugixml Threads::Threads)
 
 # Engine layer
-pc_library(pc_engine DIRS platform/engine platform/ui DEPS ${PC_THIRD_PARTY} ${CMAKE_DL_LIBS})
-# The video decoder and FFmpeg behind it: a module the engine opens the first
-# time a video is prepared (VideoModule), found beside the executables, so
-# that FFmpeg's many libraries are not loaded at every start.
-file(GLOB PC_VIDEO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/video/*.cpp)
-add_library(pc_video MODULE ${PC_VIDEO_SOURCES})
-target_include_directories(pc_video PRIVATE ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(pc_video PRIVATE PkgConfig::FFMPEG)
-set_target_properties(pc_video PROPERTIES PREFIX "" OUTPUT_NAME policecar_video
-  CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-if(NOT PC_SANITIZE)
-  # Everything it uses must come from the libraries it names, not from the executable.
-  target_link_options(pc_video PRIVATE -Wl,-z,defs)
+set(PC_ENGINE_DIRS platform/engine platform/ui)
+if(EMSCRIPTEN)
+  list(APPEND PC_ENGINE_DIRS platform/web)
+endif()
+pc_library(pc_engine DIRS ${PC_ENGINE_DIRS} DEPS ${PC_THIRD_PARTY} ${CMAKE_DL_LIBS})
+if(NOT EMSCRIPTEN)
+  # The video decoder and FFmpeg behind it: a module the engine opens the first
+  # time a video is prepared (VideoModule), found beside the executables, so
+  # that FFmpeg's many libraries are not loaded at every start.
+  file(GLOB PC_VIDEO_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/video/*.cpp)
+  add_library(pc_video MODULE ${PC_VIDEO_SOURCES})
+  target_include_directories(pc_video PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(pc_video PRIVATE PkgConfig::FFMPEG)
+  set_target_properties(pc_video PROPERTIES PREFIX "" OUTPUT_NAME policecar_video
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT PC_SANITIZE)
+    # Everything it uses must come from the libraries it names, not from the executable.
+    target_link_options(pc_video PRIVATE -Wl,-z,defs)
+  endif()
 endif()
 pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
@@ -45,9 +51,11 @@ pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS
 pc_library(pc_android DIRS platform/android DEPS ${PC_THIRD_PARTY})
 pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY} PkgConfig::BULLET)
 # The desktop window, its renderer and its sound output.
-pkg_check_modules(PC_IMGUI REQUIRED IMPORTED_TARGET imgui)
-pkg_check_modules(PC_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-find_package(OpenGL REQUIRED)
+if(NOT EMSCRIPTEN)
+  pkg_check_modules(PC_IMGUI REQUIRED IMPORTED_TARGET imgui)
+  pkg_check_modules(PC_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  find_package(OpenGL REQUIRED)
+endif()
 pc_library(pc_view DIRS platform/view
   DEPS ${PC_THIRD_PARTY} PkgConfig::PC_IMGUI PkgConfig::PC_SDL2 OpenGL::GL ${CMAKE_DL_LIBS})
 
@@ -71,11 +79,18 @@ add_library(pc_all INTERFACE)
 target_link_libraries(pc_all INTERFACE "$<LINK_GROUP:RESCAN,${PC_ALL_LIBS}>" ${PC_THIRD_PARTY})
 target_compile_definitions(pc_all INTERFACE PC_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 # Whatever links the engine may play a video: the module is built with it.
-add_dependencies(pc_all pc_video)
+if(TARGET pc_video)
+  add_dependencies(pc_all pc_video)
+endif()
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   add_executable(policecar ${CMAKE_SOURCE_DIR}/src/app/main.cpp)
   target_link_libraries(policecar PRIVATE pc_all)
+endif()
+
+# The browser build has the game's page in place of tests and benchmarks (cmake/Web.cmake).
+if(EMSCRIPTEN)
+  return()
 endif()
 
 # Tests: each folder of tests/ is one GoogleTest executable; tests/support

@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The list read is packages.txt, or PC_PACKAGES when set (the browser build's list).
 pc_install_packages() {
+  local list=${PC_PACKAGES:-$root/packages.txt}
   local missing=()
   local pkg
   while read -r pkg; do
@@ -12,7 +14,7 @@ pc_install_packages() {
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$pkg")
     fi
-  done < "$root/packages.txt"
+  done <"$list"
   ((${#missing[@]} == 0)) && return 0
   if [[ $(id -u) -ne 0 ]]; then
     echo "Missing Debian packages. Install them with:" >&2

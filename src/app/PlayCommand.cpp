@@ -26,6 +26,7 @@
 #include "scenes/LevelTable.h"
 #include "services/Firebase_Manager_kx.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/FrameLoop.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Rendering.h"
 #include "platform/engine/VideoModule.h"
@@ -226,9 +227,11 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     d.screenshotFile = a.screenshot[1];
   }
   // Tests and benchmarks run as fast as the machine draws; a player gets the game's pace.
-  d.pace = !a.bench && d.screenshotAt < 0;
+  d.pace = !a.bench && d.screenshotAt < 0 && !FrameLoop::HostPaced();
   if (a.bench) d.waitEvery = kBenchWaitEvery;
-  DesktopFront front(d);
+  // Shared with the frames, which in a browser run after Play has returned (FrameLoop).
+  auto window = std::make_shared<DesktopFront>(d);
+  DesktopFront& front = *window;
   if (std::string why = front.Open(); !why.empty()) {
     ctx.err << "policecar: " << why << "; running headless instead\n";
     return Headless(ctx, a);
@@ -255,12 +258,15 @@ int Play(CommandContext& ctx, const PlayArgs& a) {
     HostOptions h = ctx.MakeHostOptions();
     // No frame waits for a remote answer in the window.
     h.settings["remote-settle"] = "off";
-    Session session(h, SessionOutput{nullptr, ctx.TraceStream(), false});
-    while (!session.quit() && !front.screenshotTaken()) {
-      session.Step();
-      if (!front.AfterFrame(session.engine())) break;
-    }
-    ctx.out << Session::FormatSummary(session.Summary());
+    auto session = std::make_shared<Session>(h, SessionOutput{nullptr, ctx.TraceStream(), false});
+    FrameLoop::Run(
+        session->engine().HeadlessFrameTime(),
+        [session, window] {
+          if (session->quit() || window->screenshotTaken()) return false;
+          session->Step();
+          return window->AfterFrame(session->engine());
+        },
+        [session, &out = ctx.out] { out << Session::FormatSummary(session->Summary()); });
   }
   if (!front.error().empty()) {
     ctx.err << "policecar: " << front.error() << '\n';

@@ -354,7 +354,10 @@ void RegisterExpectations() {
                   return StepResult::Fail(what + " " + c.Describe(), std::to_string(n) + " " + what);
                 }});
 
-  for (auto [subject, level] : {std::pair{"errors", LogLevel::Error}, std::pair{"warnings", LogLevel::Warning}}) {
+  for (auto kind : {std::pair{"errors", LogLevel::Error}, std::pair{"warnings", LogLevel::Warning}}) {
+    // Named copies, not a structured binding: clang 14 (the browser build's) cannot capture one.
+    const char* subject = kind.first;
+    const LogLevel level = kind.second;
     ScenarioCommands::RegisterExpectation(
         subject, {std::string(subject) + " OP COUNT (log lines of that level in the whole scenario)",
                   [](const Args& a) -> std::string {

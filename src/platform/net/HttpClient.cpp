@@ -1,12 +1,16 @@
 #include "platform/net/HttpClient.h"
 
+// libcurl's client; the browser build has its own over the browser's fetch (HttpClientFetch.cpp).
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
 namespace pc {
+#ifndef __EMSCRIPTEN__
 namespace {
 
 void GlobalInit() {
@@ -25,6 +29,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 
 }  // namespace
+#endif
 
 const char* ToString(HttpErrorKind kind) {
   switch (kind) {
@@ -40,6 +45,7 @@ const char* ToString(HttpErrorKind kind) {
   return "other";
 }
 
+#ifndef __EMSCRIPTEN__
 struct HttpClient::Transfer {
   CURL* easy = nullptr;
   std::shared_ptr<HttpRequest> request;
@@ -235,5 +241,6 @@ void HttpClient::Wait(const HttpRequestHandle& request, std::chrono::millisecond
 }
 
 std::size_t HttpClient::inFlight() const { return m_transfers.size(); }
+#endif
 
 }  // namespace pc

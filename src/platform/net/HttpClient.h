@@ -95,8 +95,13 @@ class HttpClient {
                           std::string_view contentType, const HttpOptions& options);
   void Finish(Transfer& transfer, int curlCode);
   void Remove(Transfer& transfer);
+#ifdef __EMSCRIPTEN__
+  void Run(Transfer& transfer);  // hands the transfer to the browser
+#endif
 
+#ifndef __EMSCRIPTEN__
   void* m_multi = nullptr;
+#endif
   std::vector<std::unique_ptr<Transfer>> m_transfers;
 };
 

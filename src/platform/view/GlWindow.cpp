@@ -35,10 +35,16 @@ std::string GlWindow::Open(const WindowOptions& options) {
     return std::string("no display to open a window on (") + SDL_GetError() + ")";
   }
   m_sdl = true;
+#ifdef __EMSCRIPTEN__
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -60,6 +66,7 @@ std::string GlWindow::Open(const WindowOptions& options) {
   SDL_GL_SetSwapInterval(0);  // the game paces its own frames
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   m_glVersion = version ? version : "";
+#ifndef __EMSCRIPTEN__
   GLint major = 0, minor = 0;
   glGetIntegerv(GL_MAJOR_VERSION, &major);
   glGetIntegerv(GL_MINOR_VERSION, &minor);
@@ -77,6 +84,7 @@ std::string GlWindow::Open(const WindowOptions& options) {
     Close();
     return why;
   }
+#endif
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -97,7 +105,11 @@ std::string GlWindow::Open(const WindowOptions& options) {
   }
   ImGui_ImplSDL2_InitForOpenGL(m_window, m_context);
   // ImGui's own renderer makes the font atlas' texture; the frames are drawn by ours.
+#ifdef __EMSCRIPTEN__
+  ImGui_ImplOpenGL3_Init("#version 300 es");
+#else
   ImGui_ImplOpenGL3_Init("#version 330 core");
+#endif
   m_imgui = true;
   m_ui = std::make_unique<UiRenderer>();
   if (std::string why = m_ui->Init(); !why.empty()) {
@@ -157,7 +169,14 @@ std::vector<uint8_t> GlWindow::ReadPixels() const {
   std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadBuffer(GL_BACK);
+#ifdef __EMSCRIPTEN__
+  // WebGL reads RGBA only.
+  std::vector<uint8_t> rgba(static_cast<size_t>(m_width) * m_height * 4);
+  glReadPixels(0, 0, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) std::copy_n(rgba.data() + i * 4, 3, rgb.data() + i * 3);
+#else
   glReadPixels(0, 0, m_width, m_height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+#endif
   // GL counts rows from the bottom.
   const size_t row = static_cast<size_t>(m_width) * 3;
   std::vector<uint8_t> flipped(rgb.size());

@@ -67,12 +67,17 @@ std::string UiRenderer::Init() {
   glEnableVertexAttribArray(0);
   glEnableVertexAttribArray(1);
   glEnableVertexAttribArray(2);
-  constexpr GLsizei stride = sizeof(ImDrawVert);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+  PointAttributes(0);
   glBindVertexArray(0);
   return {};
+}
+
+void UiRenderer::PointAttributes(size_t first) {
+  constexpr GLsizei stride = sizeof(ImDrawVert);
+  auto at = [first](size_t offset) { return reinterpret_cast<void*>(first + offset); };
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ImDrawVert, col)));
 }
 
 void UiRenderer::SplitRuns(const float* uvs, size_t uvStride, const uint16_t* indices, uint32_t count, float whiteU,
@@ -153,9 +158,16 @@ void UiRenderer::Draw(const ImDrawData& data, uintptr_t fontTexture, float white
       }
       for (const Run& run : m_runs) {
         use(run.textured ? m_textured : m_flat);
+#ifdef __EMSCRIPTEN__
+        // WebGL2 has no base vertex: the attributes start at the command's first vertex instead.
+        PointAttributes(cmd.VtxOffset * sizeof(ImDrawVert));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>((cmd.IdxOffset + run.first) * sizeof(ImDrawIdx)));
+#else
         glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_SHORT,
                                  reinterpret_cast<void*>((cmd.IdxOffset + run.first) * sizeof(ImDrawIdx)),
                                  static_cast<GLint>(cmd.VtxOffset));
+#endif
       }
     }
   }

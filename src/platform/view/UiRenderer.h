@@ -39,6 +39,8 @@ class UiRenderer {
                         float whiteV, std::vector<Run>& out);
 
  private:
+  // The bound vertex array's attributes over the vertex buffer, from the byte `first` on.
+  static void PointAttributes(size_t first);
   struct Program {
     unsigned id = 0;
     int projection = -1, texture = -1;

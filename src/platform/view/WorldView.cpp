@@ -83,6 +83,10 @@ void main() {
 #endif
 #if SHADOWS == 0
   float lit = vDiffuse;
+#elif defined(GL_ES)
+  // No border colour in GLSL ES: beyond the map's edges (and past its far plane) nothing casts.
+  bool inMap = all(greaterThanEqual(vShadow, vec3(0.0))) && all(lessThanEqual(vShadow.xy, vec2(1.0)));
+  float lit = vDiffuse * (inMap ? texture(uShadow, vec3(vShadow.xy, vShadow.z - 0.0015)) : 1.0);
 #else
   float lit = vDiffuse * texture(uShadow, vec3(vShadow.xy, vShadow.z - 0.0015));
 #endif
@@ -490,16 +494,28 @@ void WorldView::EnsureShadowMap(int size) {
   if (!m_shadowFbo) glGenFramebuffers(1, &m_shadowFbo);
   if (!m_shadowTex) glGenTextures(1, &m_shadowTex);
   glBindTexture(GL_TEXTURE_2D, m_shadowTex);
+#ifdef __EMSCRIPTEN__
+  // WebGL2 has no border colour: the fragment shader reads outside the map as lit.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+#else
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
   const float farthest[4] = {1, 1, 1, 1};  // beyond the map nothing casts
   glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, farthest);
+#endif
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
   glBindFramebuffer(GL_FRAMEBUFFER, m_shadowFbo);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m_shadowTex, 0);
+#ifdef __EMSCRIPTEN__
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+#else
   glDrawBuffer(GL_NONE);
+#endif
   glReadBuffer(GL_NONE);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   m_shadowSize = size;

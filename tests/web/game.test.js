@@ -1,0 +1,234 @@
+// The browser build in Debian's headless Chromium (software GL): the page
+// draws the menu, a level is played to its end by touch (two fingers at once), the coins survive a
+// reload and a browser restart, and a second tab of the game is refused.
+// Needs build/web (scripts/web.sh); run by ./test, or `node --test tests/web`.
+'use strict';
+
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '..', '..');
+const chromiumPath = process.env.PC_CHROMIUM || '/usr/bin/chromium';
+// A bound on each wait, so that a broken build fails instead of hanging; no test waits for a time.
+const kLimit = 120000;
+
+let server;
+let base;
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(root, 'build', 'web', 'policecar.wasm')), 'build/web has no game: run ./run web once');
+  server = spawn('/usr/bin/python3', [path.join(root, 'scripts', 'web_serve.py'), '--port', '0'],
+                 { stdio: ['ignore', 'pipe', 'inherit'] });
+  base = await new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (d) => {
+      text += d;
+      const m = text.match(/(http:\/\/127\.0\.0\.1:\d+\/)/);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error('the server exited with ' + code)));
+  });
+});
+
+after(() => { if (server) server.kill(); });
+
+// A desktop's window, or a phone's screen held in landscape.
+const kDesktop = { width: 1280, height: 720 };
+const kPhone = { width: 844, height: 390 };
+
+async function launch(userDataDir, viewport = kDesktop) {
+  return chromium.launchPersistentContext(userDataDir, {
+    executablePath: chromiumPath,
+    headless: true,
+    viewport,
+    hasTouch: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'],
+  });
+}
+
+function freshProfile() { return fs.mkdtempSync(path.join(os.tmpdir(), 'policecar-web-')); }
+
+async function state(page, prefKey = '') {
+  return page.evaluate((key) => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [key])), prefKey);
+}
+
+async function rects(page) {
+  return page.evaluate(() => JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])));
+}
+
+// Opens the game and waits until its menu is drawn.
+async function openMenu(context) {
+  const page = context.pages()[0] || await context.newPage();
+  await page.goto(base);
+  await page.waitForFunction(() => typeof Module !== 'undefined' && Module.started, null, { timeout: kLimit });
+  await page.waitForFunction(() => {
+    const s = JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], ['']));
+    const r = JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], []));
+    return s.scene === 'MainMenu' && Object.keys(r).some((p) => p.startsWith('Canvas/'));
+  }, null, { timeout: kLimit });
+  return page;
+}
+
+// Waits until the object at `objectPath` is drawn and has stopped growing in (its rect the
+// same two frames running), and answers its centre.
+async function drawnCentre(page, objectPath) {
+  const [x, y, w, h] = await page.evaluate(([p, limit]) => new Promise((resolve, reject) => {
+    let last = '';
+    const give = setTimeout(() => reject(new Error(p + ' was not drawn at rest')), limit);
+    const look = () => {
+      const r = JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], []))[p];
+      const now = r && r[2] > 0 && r[3] > 0 ? JSON.stringify(r) : '';
+      if (now && now === last) {
+        clearTimeout(give);
+        resolve(r);
+        return;
+      }
+      last = now;
+      requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+  }), [objectPath, kLimit]);
+  return { x: x + w / 2, y: y + h / 2 };
+}
+
+// Touches on the game's canvas as a phone sends them: `changed` are the fingers that went
+// down, moved or lifted, `down` every finger on the screen after the event.
+async function touch(page, type, changed, down) {
+  await page.evaluate(([kind, changedPoints, downPoints]) => {
+    const canvas = Module.canvas;
+    const make = (p) => new Touch({ identifier: p.id, target: canvas, clientX: p.x, clientY: p.y, pageX: p.x,
+                                    pageY: p.y, screenX: p.x, screenY: p.y, radiusX: 4, radiusY: 4, force: 1 });
+    canvas.dispatchEvent(new TouchEvent(kind, {
+      bubbles: true, cancelable: true, touches: downPoints.map(make), targetTouches: downPoints.map(make),
+      changedTouches: changedPoints.map(make),
+    }));
+  }, [type, changed, down]);
+}
+
+async function tap(page, objectPath) {
+  const finger = { ...(await drawnCentre(page, objectPath)), id: 1 };
+  await touch(page, 'touchstart', [finger], [finger]);
+  await waitFrames(page, 2);
+  await touch(page, 'touchend', [finger], []);
+  await waitFrames(page, 2);
+}
+
+async function waitFrames(page, n) {
+  await page.evaluate((count) => new Promise((resolve) => {
+    let left = count;
+    const step = () => (--left <= 0 ? resolve() : requestAnimationFrame(step));
+    requestAnimationFrame(step);
+  }), n);
+}
+
+// Waits until the store has committed every change and a copy to IndexedDB holds the commit.
+async function waitSaved(page) {
+  await page.waitForFunction(() => !JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])).unsaved,
+                             null, { timeout: kLimit });
+  const writes = await page.evaluate(() => Module.ccall('pc_web_writes', 'number', [], []));
+  await page.waitForFunction((n) => Module.savedWrites >= n, writes, { timeout: kLimit });
+}
+
+async function claimWelcomeCoins(page) {
+  await tap(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');
+  await page.waitForFunction(() => {
+    const s = JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], ['InGameCoins']));
+    return Number(s.pref) === 500;
+  }, null, { timeout: kLimit });
+  await waitSaved(page);
+}
+
+test('the page draws the menu: a picture of many colours, not a blank canvas', async () => {
+  const context = await launch(freshProfile());
+  try {
+    const page = await openMenu(context);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the server sends COOP and COEP');
+    const shot = await page.screenshot({ path: path.join(root, 'build', 'web', 'menu.png') });
+    const colours = await page.evaluate(async (b64) => {
+      const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
+      const bitmap = await createImageBitmap(blob);
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+      c.drawImage(bitmap, 0, 0);
+      const px = c.getImageData(0, 0, bitmap.width, bitmap.height).data;
+      const seen = new Set();
+      for (let i = 0; i < px.length; i += 4 * 7) seen.add((px[i] >> 3) << 10 | (px[i + 1] >> 3) << 5 | (px[i + 2] >> 3));
+      return seen.size;
+    }, shot.toString('base64'));
+    assert.ok(colours > 50, `the menu shows ${colours} colours`);
+    const r = await rects(page);
+    assert.ok('Canvas/Title' in r, 'the title is drawn');
+  } finally {
+    await context.close();
+  }
+});
+
+test('coins survive a reload and a browser restart', async () => {
+  const profile = freshProfile();
+  let context = await launch(profile);
+  try {
+    let page = await openMenu(context);
+    await claimWelcomeCoins(page);
+
+    await page.reload();
+    await openMenu(context);
+    assert.equal(Number((await state(page, 'InGameCoins')).pref), 500, 'coins after a reload');
+    assert.ok(!('DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton' in await rects(page)),
+              'the welcome gift is not offered again');
+    await context.close();
+
+    context = await launch(profile);
+    page = await openMenu(context);
+    assert.equal(Number((await state(page, 'InGameCoins')).pref), 500, 'coins after the browser restarted');
+  } finally {
+    await context.close();
+  }
+});
+
+test('a second tab of the game is refused while the first holds the saved progress', async () => {
+  const context = await launch(freshProfile());
+  try {
+    await openMenu(context);
+    const second = await context.newPage();
+    await second.goto(base);
+    await second.waitForFunction(() => typeof Module !== 'undefined' && Module.refused === true, null,
+                                 { timeout: kLimit });
+    assert.equal(await second.isVisible('#refused'), true);
+    assert.match(await second.textContent('#refused'), /already open in another tab/);
+    assert.notEqual(await second.evaluate(() => Module.started), true, 'the refused tab never starts the game');
+  } finally {
+    await context.close();
+  }
+});
+
+test('level 1 is played by touch to its end: one finger holds the gas while another steers', async () => {
+  const context = await launch(freshProfile(), kPhone);
+  try {
+    const page = await openMenu(context);
+    await claimWelcomeCoins(page);
+    await tap(page, 'Canvas/CarSelection/LevelsButton');
+    await tap(page, 'Canvas/LevelSelection/Levels/Level1');
+    await page.waitForFunction(() => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])).scene ===
+                               'Zantorel', null, { timeout: kLimit });
+    const gas = { ...(await drawnCentre(page, 'Canvas/Controls/Gas')), id: 1 };
+    const right = { ...(await drawnCentre(page, 'Canvas/Controls/Right')), id: 2 };
+    await touch(page, 'touchstart', [gas], [gas]);
+    await waitFrames(page, 30);
+    // A second finger on the steering, then off it again, while the first stays on the gas.
+    await touch(page, 'touchstart', [right], [gas, right]);
+    await waitFrames(page, 3);
+    await touch(page, 'touchend', [right], [gas]);
+    await page.waitForFunction(() => 'Canvas/LevelCompleted/LevelCompletedPage' in
+                               JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])), null,
+                               { timeout: kLimit });
+    await touch(page, 'touchend', [gas], []);
+    await page.screenshot({ path: path.join(root, 'build', 'web', 'level-complete.png') });
+    assert.equal(Number((await state(page, 'InGameCoins')).pref), 1500, 'the welcome gift and the level\'s 1000 coins');
+  } finally {
+    await context.close();
+  }
+});
