@@ -148,6 +148,8 @@ test('the page draws the menu: a picture of many colours, not a blank canvas', a
   try {
     const page = await openMenu(context);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true, 'the server sends COOP and COEP');
+    await drawnCentre(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');
+    await drawnCentre(page, 'Canvas/CarSelection/BackButton');
     const shot = await page.screenshot({ path: path.join(root, 'build', 'web', 'menu.png') });
     const colours = await page.evaluate(async (b64) => {
       const blob = await (await fetch('data:image/png;base64,' + b64)).blob();
@@ -226,6 +228,7 @@ test('level 1 is played by touch to its end: one finger holds the gas while anot
                                JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])), null,
                                { timeout: kLimit });
     await touch(page, 'touchend', [gas], []);
+    await drawnCentre(page, 'Canvas/LevelCompleted/LevelCompletedPage/Next');
     await page.screenshot({ path: path.join(root, 'build', 'web', 'level-complete.png') });
     assert.equal(Number((await state(page, 'InGameCoins')).pref), 1500, 'the welcome gift and the level\'s 1000 coins');
   } finally {

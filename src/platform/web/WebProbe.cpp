@@ -37,6 +37,7 @@ EMSCRIPTEN_KEEPALIVE const char* pc_web_state(const char* prefKey) {
   if (pc::Engine::exists()) {
     pc::Engine& engine = pc::Engine::current();
     j["scene"] = engine.activeScene().name;
+    j["frames"] = engine.time().frameCount;
     // Changes the store holds that its database does not have yet.
     j["unsaved"] = engine.prefs().dirty();
     if (prefKey && *prefKey && engine.prefs().HasKeyValue(prefKey)) {

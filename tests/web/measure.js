@@ -1,0 +1,67 @@
+// The browser build's figures (docs/benchmarks.md): the time from navigation to the menu
+// drawn, and the frames a second while level 1 is driven with the gas held, in Debian's
+// headless Chromium with software GL, at a desktop's 1280 x 720 and a phone's 844 x 390.
+//   node tests/web/measure.js [BASE_URL]     (a server from scripts/web_serve.py)
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const base = process.argv[2] || 'http://127.0.0.1:8080/';
+const state = (page) => page.evaluate(() => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])));
+const rects = (page) => page.evaluate(() => JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])));
+
+async function centre(page, p) {
+  await page.waitForFunction((q) => {
+    const r = JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], []))[q];
+    return r && r[2] > 0 && r[3] > 0;
+  }, p, { timeout: 120000, polling: 'raf' });
+  await page.waitForTimeout(1000);  // the button's entrance tween ends
+  const [x, y, w, h] = (await rects(page))[p];
+  return { x: x + w / 2, y: y + h / 2 };
+}
+
+async function tap(page, p) {
+  const at = await centre(page, p);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+async function run(viewport) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'policecar-measure-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport, hasTouch: true,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'],
+  });
+  const page = context.pages()[0];
+  await page.goto(base);
+  await page.waitForFunction(() => {
+    if (typeof Module === 'undefined' || !Module.started) return false;
+    const s = JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], ['']));
+    return s.scene === 'MainMenu' && 'Canvas/Title' in JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], []));
+  }, null, { timeout: 120000, polling: 'raf' });
+  const toMenu = await page.evaluate(() => performance.now());
+  await tap(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');
+  await tap(page, 'Canvas/CarSelection/LevelsButton');
+  await tap(page, 'Canvas/LevelSelection/Levels/Level1');
+  const gas = await centre(page, 'Canvas/Controls/Gas');
+  await page.evaluate(({ x, y }) => {
+    const c = Module.canvas;
+    const t = new Touch({ identifier: 1, target: c, clientX: x, clientY: y });
+    c.dispatchEvent(new TouchEvent('touchstart', { bubbles: true, touches: [t], changedTouches: [t] }));
+  }, gas);
+  const f0 = (await state(page)).frames, t0 = Date.now();
+  await page.waitForTimeout(10000);
+  const f1 = (await state(page)).frames, t1 = Date.now();
+  await context.close();
+  return { toMenu, fps: ((f1 - f0) * 1000) / (t1 - t0) };
+}
+
+(async () => {
+  for (const viewport of [{ width: 1280, height: 720 }, { width: 844, height: 390 }]) {
+    const r = await run(viewport);
+    console.log(`${viewport.width} x ${viewport.height}: menu drawn ${(r.toMenu / 1000).toFixed(2)} s after ` +
+                `navigation; level 1 driven: ${r.fps.toFixed(1)} frames/s`);
+  }
+})();
