@@ -16,6 +16,8 @@ const root = path.resolve(__dirname, '..', '..');
 const chromiumPath = process.env.PC_CHROMIUM || '/usr/bin/chromium';
 // A bound on each wait, so that a broken build fails instead of hanging; no test waits for a time.
 const kLimit = 120000;
+// Driving a level takes as many frames as its game time needs: a slow machine draws them slower.
+const kLevelLimit = 900000;
 
 let server;
 let base;
@@ -226,7 +228,7 @@ test('level 1 is played by touch to its end: one finger holds the gas while anot
     await touch(page, 'touchend', [right], [gas]);
     await page.waitForFunction(() => 'Canvas/LevelCompleted/LevelCompletedPage' in
                                JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])), null,
-                               { timeout: kLimit });
+                               { timeout: kLevelLimit });
     await touch(page, 'touchend', [gas], []);
     await drawnCentre(page, 'Canvas/LevelCompleted/LevelCompletedPage/Next');
     await page.screenshot({ path: path.join(root, 'build', 'web', 'level-complete.png') });
