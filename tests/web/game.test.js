@@ -1,12 +1,12 @@
 // The browser build in Debian's headless Chromium (software GL): the page
 // draws the menu, a level is played to its end by touch (two fingers at once), the coins survive a
-// reload and a browser restart, and a second tab of the game is refused.
+// reload and the browser killed, and a second tab of the game is refused.
 // Needs build/web (scripts/web.sh); run by ./test, or `node --test tests/web`.
 'use strict';
 
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
+const { execFileSync, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -171,7 +171,17 @@ test('the page draws the menu: a picture of many colours, not a blank canvas', a
   }
 });
 
-test('coins survive a reload and a browser restart', async () => {
+// The browser of a profile, killed as the system kills it: no page is told.
+function killBrowser(profile) {
+  const pid = Number(execFileSync('pgrep', ['-o', '-f', '--', '--user-data-dir=' + profile]).toString().trim());
+  process.kill(pid, 'SIGKILL');
+  return new Promise((resolve) => {
+    const gone = () => { try { process.kill(pid, 0); setImmediate(gone); } catch { resolve(); } };
+    gone();
+  });
+}
+
+test('coins survive a reload, and the browser killed with the game running', async () => {
   const profile = freshProfile();
   let context = await launch(profile);
   try {
@@ -183,11 +193,13 @@ test('coins survive a reload and a browser restart', async () => {
     assert.equal(Number((await state(page, 'InGameCoins')).pref), 500, 'coins after a reload');
     assert.ok(!('DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton' in await rects(page)),
               'the welcome gift is not offered again');
-    await context.close();
+    await waitSaved(page);
+    await killBrowser(profile);
+    await context.close().catch(() => {});
 
     context = await launch(profile);
     page = await openMenu(context);
-    assert.equal(Number((await state(page, 'InGameCoins')).pref), 500, 'coins after the browser restarted');
+    assert.equal(Number((await state(page, 'InGameCoins')).pref), 500, 'coins after the browser was killed');
   } finally {
     await context.close();
   }

@@ -1,6 +1,7 @@
 // The browser build's figures (docs/benchmarks.md): the time from navigation to the menu
-// drawn, and the frames a second while level 1 is driven with the gas held, in Debian's
-// headless Chromium with software GL, at a desktop's 1280 x 720 and a phone's 844 x 390.
+// drawn, from a purchase's tap (the welcome coins) to its commit copied into IndexedDB, and
+// the frames a second while level 1 is driven with the gas held, in Debian's headless
+// Chromium with software GL, at a desktop's 1280 x 720 and a phone's 844 x 390.
 //   node tests/web/measure.js [BASE_URL]     (a server from scripts/web_serve.py)
 'use strict';
 
@@ -42,7 +43,16 @@ async function run(viewport) {
     return s.scene === 'MainMenu' && 'Canvas/Title' in JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], []));
   }, null, { timeout: 120000, polling: 'raf' });
   const toMenu = await page.evaluate(() => performance.now());
-  await tap(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');
+  const claim = await centre(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');
+  const tapped = await page.evaluate(() => performance.now());
+  await page.touchscreen.tap(claim.x, claim.y);
+  await page.waitForFunction(() => {
+    const s = JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], ['InGameCoins']));
+    return Number(s.pref) === 500 && !s.unsaved;
+  }, null, { timeout: 120000, polling: 'raf' });
+  const writes = await page.evaluate(() => Module.ccall('pc_web_writes', 'number', [], []));
+  await page.waitForFunction((n) => Module.savedWrites >= n, writes, { timeout: 120000, polling: 'raf' });
+  const saved = (await page.evaluate(() => performance.now())) - tapped;
   await tap(page, 'Canvas/CarSelection/LevelsButton');
   await tap(page, 'Canvas/LevelSelection/Levels/Level1');
   const gas = await centre(page, 'Canvas/Controls/Gas');
@@ -55,13 +65,14 @@ async function run(viewport) {
   await page.waitForTimeout(10000);
   const f1 = (await state(page)).frames, t1 = Date.now();
   await context.close();
-  return { toMenu, fps: ((f1 - f0) * 1000) / (t1 - t0) };
+  return { toMenu, saved, fps: ((f1 - f0) * 1000) / (t1 - t0) };
 }
 
 (async () => {
   for (const viewport of [{ width: 1280, height: 720 }, { width: 844, height: 390 }]) {
     const r = await run(viewport);
     console.log(`${viewport.width} x ${viewport.height}: menu drawn ${(r.toMenu / 1000).toFixed(2)} s after ` +
-                `navigation; level 1 driven: ${r.fps.toFixed(1)} frames/s`);
+                `navigation; the welcome coins in IndexedDB ${r.saved.toFixed(0)} ms after the tap; ` +
+                `level 1 driven: ${r.fps.toFixed(1)} frames/s`);
   }
 })();
