@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/view/ScreenView.h"
 
 namespace pc {
@@ -38,6 +39,13 @@ EMSCRIPTEN_KEEPALIVE const char* pc_web_state(const char* prefKey) {
     pc::Engine& engine = pc::Engine::current();
     j["scene"] = engine.activeScene().name;
     j["frames"] = engine.time().frameCount;
+    // The driving controls the player holds down now.
+    j["held"] = nlohmann::ordered_json::array();
+    const std::pair<pc::Control, const char*> controls[] = {
+        {pc::Control::Gas, "gas"}, {pc::Control::Brake, "brake"}, {pc::Control::Left, "left"}, {pc::Control::Right, "right"}};
+    for (const auto& [control, name] : controls) {
+      if (engine.input().Held(control)) j["held"].push_back(name);
+    }
     // Changes the store holds that its database does not have yet.
     j["unsaved"] = engine.prefs().dirty();
     if (prefKey && *prefKey && engine.prefs().HasKeyValue(prefKey)) {
