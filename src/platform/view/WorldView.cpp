@@ -620,7 +620,7 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
             (scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh || !scene.shapes[caster.shape].selfShadows)) {
           continue;
         }
-        if (!scene.shapes[caster.shape].castsShadow || scene.shapes[caster.shape].alpha < 1) continue;
+        if (!caster.inMap || scene.shapes[caster.shape].alpha < 1) continue;
         if (caster.top <= bottom + reach) continue;
         // Its shadow falls on ground far from this surface (the big ground patches meet many such).
         if (self && (caster.shade[2] < self->ground[0] || caster.shade[0] > self->ground[2] ||
@@ -677,8 +677,8 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
       culled = mesh ? GL_BACK : GL_FRONT;
       glCullFace(culled);
     }
+    if (shadowPass ? !item.inMap : !item.seen) continue;
     if (shadowPass) {
-      if (!s.castsShadow) continue;
       glUniformMatrix4fv(m_shadowModel, 1, GL_FALSE, s.model);
       glBindVertexArray(item.mesh->vao);
       glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -724,13 +724,23 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
   const int shadowMode = scene.shadows == LightShadows::None ? 0 : scene.shadows == LightShadows::Hard ? 1 : 2;
 
   const glm::mat4 vp = ViewProjection(scene, widthPx, heightPx);
+  // The sun's view: a box around the camera's surroundings.
+  glm::quat q(scene.camera.rotation.w, scene.camera.rotation.x, scene.camera.rotation.y, scene.camera.rotation.z);
+  glm::vec3 focus = cam + q * glm::vec3(0, 0, 25);
+  glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 lightVP = glm::orthoLH_NO(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 400.0f) *
+                            glm::lookAtLH(focus - sun * 200.0f, focus, up);
   // Nearest first, so that what is hidden behind is rejected by the depth test before it is shaded.
   m_order.clear();
   for (size_t i = 0; i < scene.shapes.size(); ++i) {
     const Mesh& mesh = MeshFor(scene.shapes[i]);
     if (!mesh.count) continue;
-    // A shape that casts no shadow matters only where the camera sees it (the ground's far patches).
-    if (!scene.shapes[i].castsShadow && OutOfView(scene.shapes[i], mesh, vp)) continue;
+    // A shape out of view still matters for the shadow it casts into the view; one that casts
+    // none matters only where the camera sees it (the ground's far patches).
+    const bool seen = !OutOfView(scene.shapes[i], mesh, vp);
+    if (!seen && !scene.shapes[i].castsShadow) continue;
+    const bool inMap = shadowMode && scene.shapes[i].castsShadow && !OutOfView(scene.shapes[i], mesh, lightVP);
+    if (!seen && !inMap) continue;
     m_order.push_back({NearestDistance(scene.shapes[i], mesh, scene.camera.position),
                        static_cast<uint32_t>(i),
                        &mesh,
@@ -739,7 +749,9 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
                        0,
                        0,
                        {},
-                       {}});
+                       {},
+                       seen,
+                       inMap});
   }
   // The ground after everything else (most of it is hidden by what stands on it), nearest first too.
   std::sort(m_order.begin(), m_order.end(), [&scene](const DrawItem& a, const DrawItem& b) {
@@ -748,12 +760,6 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
     return a.distance < b.distance || (a.distance == b.distance && a.shape < b.shape);
   });
 
-  // The sun's view: a box around the camera's surroundings.
-  glm::quat q(scene.camera.rotation.w, scene.camera.rotation.x, scene.camera.rotation.y, scene.camera.rotation.z);
-  glm::vec3 focus = cam + q * glm::vec3(0, 0, 25);
-  glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  const glm::mat4 lightVP = glm::orthoLH_NO(-60.0f, 60.0f, -60.0f, 60.0f, 1.0f, 400.0f) *
-                            glm::lookAtLH(focus - sun * 200.0f, focus, up);
   // From clip space (-1..1) to the map's texture and depth range (0..1).
   const glm::mat4 toMap = glm::scale(glm::translate(glm::mat4(1), glm::vec3(0.5f)), glm::vec3(0.5f));
   const glm::mat4 shadowMatrix = toMap * lightVP;
@@ -843,7 +849,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
 void WorldView::DrawTranslucent(const WorldScene& scene, const Program* lit) {
   m_translucent.clear();
   for (const DrawItem& item : m_order) {
-    if (scene.shapes[item.shape].alpha < 1) m_translucent.push_back(&item);
+    if (scene.shapes[item.shape].alpha < 1 && item.seen) m_translucent.push_back(&item);
   }
   if (m_translucent.empty()) return;
   std::sort(m_translucent.begin(), m_translucent.end(),

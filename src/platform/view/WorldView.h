@@ -124,6 +124,8 @@ class WorldView {
     float bottom, top;   // its lowest and highest point
     float ground[4];     // x0, z0, x1, z1: the world's ground it stands over
     float shade[4];      // and the ground its shadow can fall on
+    bool seen;           // inside the camera's view
+    bool inMap;          // inside the sun's box, so drawn into its map
   };
   Mesh Build(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
   static void Drop(Mesh& m);
