@@ -32,7 +32,7 @@ class SceneryBuilder {
   static constexpr float kChunkLength = 150;  // the side of a square of ground whose scenery is one mesh
   static constexpr float kClearance = 4;      // from any road's edge to the nearest scenery
   // A chunk is drawn whole up to kNearDistance from the camera, coarse up to kFarDistance, then not.
-  static constexpr float kNearDistance = 30, kFarDistance = 320;
+  static constexpr float kNearDistance = 30, kFarDistance = 200;
 
   // Where the theme's things stand along the strips of the course.
   static std::vector<SceneryItem> Place(const std::vector<GroundStrip>& strips, const std::vector<LevelBox>& water,
