@@ -14,6 +14,8 @@
 #include "platform/ui/Widgets.h"
 #include "scenes/BootScene.h"
 #include "scenes/EngagementWidgets.h"
+#include "scenes/MenuWidgets.h"
+#include "uimotion/MoveUIBase.h"
 
 namespace pc {
 namespace {
@@ -35,6 +37,9 @@ void BuildExitPopUp(ZVK_VideoAd_kx* houseVideo) {
   root->AddComponent<RectTransform>()->sizeDelta = {1280, 720};
   GameObject* whole = CreateScreenObject("ExitInNoNet", root);
   whole->AddComponent<Image>()->color = Color(0, 0, 0, 0.6f);
+  // The dimming fades in under the dropping panel each time the question is asked.
+  ReplayEntrance(whole);
+  FadeIn(whole, 0)->time = 0.3f;
   GameObject* panel = CreateScreenObject("PopUp", whole);
   panel->GetComponent<RectTransform>()->sizeDelta = {760, 440};
   // Opening puts the panel's pivot 42 units below the screen's centre: the

@@ -100,7 +100,9 @@ void BuildSettingsPage(Menu& m) {
   m.ui->SettingsPanel = page;
   auto* entrance = page->AddComponent<SettingsUI>();
   entrance->distance = -600;
-  MenuText(page, "Title", "Settings", 48);
+  // The title fades in each time the page opens, as its column slides in.
+  ReplayEntrance(page);
+  FadeIn(MenuText(page, "Title", "Settings", 48)->gameObject());
   UI_manager* ui = m.ui;
 
   GameObject* music = CreateScreenObject("MusicVolume", page);
@@ -195,6 +197,9 @@ void BuildCarSelectionPage(Menu& m) {
   auto* selection = page->AddComponent<carSelectionUI>();
   UI_manager* ui = m.ui;
 
+  // Each opening: the balance drops in from above, the car's figures from the
+  // left and the row of cars rises from below while the buttons spring in.
+  ReplayEntrance(page);
   GameObject* coins = CreateScreenObject("Coins", page);
   coins->AddComponent<Image>()->sprite = "coin";
   auto* coinIcon = CreateScreenObject("CoinIcon", coins)->AddComponent<Image>();
@@ -254,6 +259,9 @@ void BuildCarSelectionPage(Menu& m) {
 
   BuildCarDetails(m, page, selection);
   BuildMiniCars(m, page);
+  SlideIn(coins, From::Above, 160);
+  SlideIn(page->transform().Find("CarDetails")->gameObject(), From::Left, 520, 0.1f);
+  SlideIn(page->transform().Find("MiniCars")->gameObject(), From::Below, 200, 0.2f);
 
   GameObject* popUp = CreateScreenObject("NotEnoughCoins", page);
   popUp->AddComponent<Image>();
@@ -264,6 +272,8 @@ void BuildCarSelectionPage(Menu& m) {
   GameObject* purchased = CreateScreenObject("Purchased", page);
   purchased->AddComponent<Image>();
   MenuText(purchased, "Text", "Car purchased", 36);
+  ReplayEntrance(purchased);
+  PopIn(purchased);
   purchased->SetActive(false);
   m.ui->purchasedPopup = purchased;
 
@@ -304,7 +314,7 @@ void BuildLevelSelectionPage(Menu& m) {
   levels->levelsInContent = shipped;
 
   // The grid of levels on its panel slides in from the right and the header
-  // fades in, the first time the page opens in a visit to the menu.
+  // fades in, each time the page opens.
   GameObject* list = CreateScreenObject("Levels", page);
   levels->myScrollRect = list->AddComponent<ScrollRect>();
   auto* panel = list->AddComponent<Image>();
@@ -320,7 +330,9 @@ void BuildLevelSelectionPage(Menu& m) {
   fade->alphaFade = true;
   fade->time = 0.6f;
   fade->effectType = Ease::linear;
-  page->AddComponent<ButtonAnims>()->mb_IsOnStart = true;
+  auto* entrance = page->AddComponent<ButtonAnims>();
+  entrance->mb_IsOnStart = true;
+  entrance->replayOnEnable = true;
   for (int j = 0; j < count; ++j) {
     const int number = j + 1;
     GameObject* b = MenuButton(list, ("Level" + std::to_string(number)).c_str(), std::to_string(number).c_str(),

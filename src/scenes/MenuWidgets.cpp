@@ -1,7 +1,9 @@
 #include "scenes/MenuWidgets.h"
 
 #include "scenes/BootScene.h"
+#include "uimotion/ButtonAnims.h"
 #include "uimotion/ButtonClickEffect.h"
+#include "uimotion/MoveUIBase.h"
 #include "uimotion/longSooth.h"
 
 namespace pc {
@@ -28,6 +30,62 @@ GameObject* MenuButton(GameObject* parent, const char* name, const char* label, 
     go->AddComponent<longSooth>();
   }
   return go;
+}
+
+ButtonAnims* ReplayEntrance(GameObject* page) {
+  auto* anims = page->AddComponent<ButtonAnims>();
+  anims->replayOnEnable = true;
+  return anims;
+}
+
+MoveUIBase* SlideIn(GameObject* go, From side, int distance, float delay) {
+  if (!go->GetComponent<Image>()) {  // the element's image, clear: a holder of other elements draws nothing itself
+    auto* clear = go->AddComponent<Image>();
+    clear->color = Color(1, 1, 1, 0);
+    clear->raycastTarget = false;
+  }
+  auto* m = go->AddComponent<MoveUIBase>();
+  m->xDir = side == From::Left || side == From::Right;
+  m->yDir = !m->xDir;
+  m->left = side == From::Left;
+  m->up = side == From::Above;
+  m->addValue = distance;
+  m->time = 0.5f;
+  m->delay = delay;
+  m->effectType = Ease::easeOutCubic;
+  m->directPlay = true;
+  return m;
+}
+
+MoveUIBase* FadeIn(GameObject* go, float delay) {
+  auto* m = go->AddComponent<MoveUIBase>();
+  m->alphaFade = true;
+  m->time = 0.6f;
+  m->delay = delay;
+  m->effectType = Ease::linear;
+  m->directPlay = true;
+  // Played on creation the fade starts from the alpha it is built with: it is built transparent.
+  if (Text* text = go->GetComponent<Text>()) {
+    m->IsText = true;
+    m->_textColor = text->color;
+    m->alphaVal = text->color.a;
+    text->color.a = 0;
+  } else if (Image* image = go->GetComponent<Image>()) {
+    m->alphaVal = image->color.a;
+    image->color.a = 0;
+  }
+  return m;
+}
+
+MoveUIBase* PopIn(GameObject* go, float delay) {
+  auto* m = go->AddComponent<MoveUIBase>();
+  m->popup = true;
+  m->_val = 0.5f;
+  m->time = 0.35f;
+  m->delay = delay;
+  m->effectType = Ease::easeOutBack;
+  m->directPlay = true;
+  return m;
 }
 
 }  // namespace pc

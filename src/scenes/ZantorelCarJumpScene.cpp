@@ -32,6 +32,7 @@
 #include "scenes/DrivingScreensLayout.h"
 #include "scenes/EngagementWidgets.h"
 #include "scenes/LevelWidgets.h"
+#include "scenes/MenuWidgets.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
 #include "scenes/Scenes.h"
@@ -394,7 +395,9 @@ void BuildZantorelCarJumpScene() {
   go->driveControlsCanvas = controls;
   GameObject* complete = LevelPage(over, "LevelCompletedPage");
   go->LevelCompletedPage = complete;
-  LevelLabel(complete, "Title", "Jump Complete", 44);
+  // The title fades in as the figures and buttons slide and spring in.
+  ReplayEntrance(complete);
+  FadeIn(LevelLabel(complete, "Title", "Jump Complete", 44)->gameObject());
   go->RewardsText = ResultCoins(complete);
   LevelLabel(complete, "DistanceCaption", "Jump distance", 26);
   go->DistanceText = LevelLabel(complete, "Distance", "0m", 40);
@@ -424,7 +427,9 @@ void BuildZantorelCarJumpScene() {
   complete->SetActive(false);
   GameObject* failed = LevelPage(over, "LevelFailPage");
   go->LevelFailPage = failed;
-  LevelLabel(failed, "Title", "Jump Failed", 44);
+  ReplayEntrance(failed);
+  PopIn(failed);
+  FadeIn(LevelLabel(failed, "Title", "Jump Failed", 44)->gameObject(), 0.1f);
   LevelButton(failed, "Menu", "Menu", [result] {
     if (result) result->MenuMainCLicked();
   });

@@ -24,6 +24,7 @@
 #include "scenes/LevelTable.h"
 #include "scenes/LevelTemplate.h"
 #include "scenes/LevelWidgets.h"
+#include "scenes/MenuWidgets.h"
 #include "scenes/CarModels.h"
 #include "scenes/PlayerCars.h"
 #include "scenes/QualityHud.h"
@@ -172,6 +173,10 @@ void BuildZantorelScene() {
   auto* preFail = pre->AddComponent<PreLevelFail>();
   Ref<PreLevelFail> preRef = preFail;
   m->preLevel = preFail;
+  // It pops up over the level. Only a scale: it opens in the countdown's last
+  // seconds, whose frames allocate nothing (a group's first collection and a
+  // fade's first named callbacks would).
+  PopIn(pre);
   LevelLabel(pre, "Title", "Continue?", 40);
   Text* reason = LevelLabel(pre, "Reason", "", 32);
   reason->color = Color(1.0f, 0.55f, 0.4f, 1);
@@ -204,7 +209,9 @@ void BuildZantorelScene() {
     GameObject* complete = LevelPage(object, "LevelCompletedPage");
     go->LevelCompletedPage = complete;
     // A ramp level measures no jump: its page shows the coins and stars, no distance or distance bar.
-    LevelLabel(complete, "Title", "Level Complete", 44);
+    // The title fades in as the coins and buttons slide and spring in.
+    ReplayEntrance(complete);
+    FadeIn(LevelLabel(complete, "Title", "Level Complete", 44)->gameObject());
     go->StarsEarned = ResultStars(complete);
     go->RewardsText = ResultCoins(complete);
     Button* next = LevelButton(complete, "Next", "Next", [result] {
@@ -222,9 +229,13 @@ void BuildZantorelScene() {
     complete->SetActive(false);
     GameObject* failed = LevelPage(object, "LevelFailPage");
     go->LevelFailPage = failed;
-    LevelLabel(failed, "Title", "Level Failed", 44);
+    // The page pops up, its title and the reason fading in.
+    ReplayEntrance(failed);
+    PopIn(failed);
+    FadeIn(LevelLabel(failed, "Title", "Level Failed", 44)->gameObject(), 0.1f);
     Text* failReason = LevelLabel(failed, "Reason", "", 32);
     failReason->color = Color(1.0f, 0.55f, 0.4f, 1);
+    FadeIn(failReason->gameObject(), 0.3f);
     go->ReasonText = failReason;
     for (const Ref<Image>& star : ResultStars(failed)) go->StarsEarned.push_back(star);
     LevelButton(failed, "Menu", "Menu", [result] {

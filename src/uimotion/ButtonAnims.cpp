@@ -11,10 +11,19 @@ void ButtonAnims::Start() {
   _buttons.clear();
   for (MoveUIBase* element : gameObject()->GetComponentsInChildren<MoveUIBase>()) _buttons.emplace_back(element);
   Debug::Log("-------showanims---- " + std::to_string(_buttons.size()));
+  m_collected = true;
   if (mb_IsOnStart) CallAllAnims();
 }
 
-void ButtonAnims::OnEnable() { firstTime = true; }
+void ButtonAnims::OnEnable() {
+  firstTime = true;
+  if (!replayOnEnable || !m_collected) return;  // the first enabling is Start's
+  for (const Ref<MoveUIBase>& element : _buttons) {
+    if (element) element->Rewind();
+  }
+  // At once: each element waits its own delay, and one that grows is on its start from this frame.
+  ForwardAll();
+}
 
 void ButtonAnims::CallAllAnims() {
   gameObject()->SetActive(true);

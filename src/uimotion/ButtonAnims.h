@@ -19,6 +19,9 @@ class ButtonAnims : public Behaviour {
   bool firstTime = false;
   bool blackScreen = false;
   bool mb_IsOnStart = false;
+  // Every later enabling puts the elements back on their start and plays them
+  // forward again, at once.
+  bool replayOnEnable = false;
   Ref<GameObject> _blackTexture;
 
   void Start() override;
@@ -31,6 +34,7 @@ class ButtonAnims : public Behaviour {
 
  private:
   void SetBackdrop(bool on);
+  bool m_collected = false;
 };
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 namespace pc {
 
 MoveUIBase::MoveUIBase() {
+  m_playing.reserve(4);  // an entrance played in a level's frame allocates nothing
   OnMessage("TextFade", [this](const MessageArg& a) {
     if (auto* v = std::get_if<float>(&a)) TextFade(*v);
   });
@@ -31,11 +32,17 @@ Image& MoveUIBase::image() const {
 
 float MoveUIBase::PresentAlpha() const { return IsText ? text().color.a : image().color.a; }
 
-void MoveUIBase::Play(TweenBuilder builder, float startDelay) const {
-  builder.time(time).delay(startDelay).loop(loopType).ease(effectType).Start();
+void MoveUIBase::Play(TweenBuilder builder, float startDelay) {
+  Keep(builder.time(time).delay(startDelay).loop(loopType).ease(effectType).Start());
+}
+
+void MoveUIBase::Keep(TweenHandle handle) {
+  std::erase_if(m_playing, [](const TweenHandle& h) { return !h.running(); });
+  m_playing.push_back(handle);
 }
 
 void MoveUIBase::Awake() {
+  m_restScale = transform().localScale();
   if (_val == 0) _val = transform().localScale().x - 0.5f;
   if (addValue == 0) addValue = 1;
   if (alphaVal == 0) alphaVal = 1;
@@ -76,13 +83,13 @@ void MoveUIBase::CallStart() {
   if (scale) Play(Tween::ScaleAdd(go).x(-0.5f).y(-0.5f), delay);
   if (scaleF) Play(Tween::ScaleTo(go).x(1).y(1), delay);
   if (alphaFade) {
-    Tween::Value(go, PresentAlpha(), alphaVal)
-        .time(time - 0.1f)
-        .delay(delay)
-        .ease(effectType)
-        .onUpdate(IsText ? "TextFade" : "SpriteFade")
-        .onComplete(IsText ? "OnTextFadeComplete" : "OnSpriteFadeComplete")
-        .Start();
+    Keep(Tween::Value(go, PresentAlpha(), alphaVal)
+             .time(time - 0.1f)
+             .delay(delay)
+             .ease(effectType)
+             .onUpdate(IsText ? "TextFade" : "SpriteFade")
+             .onComplete(IsText ? "OnTextFadeComplete" : "OnSpriteFadeComplete")
+             .Start());
   }
   if (moveToPos) Play(Tween::MoveTo(go, _pos), delay);
   if (!alphaFade) Call();
@@ -99,13 +106,13 @@ void MoveUIBase::Reverse() {
   if (xDir) Play(Tween::MoveTo(go).x(left ? _val - 1 : _val + 1), revdelay);
   if (yDir) Play(Tween::MoveTo(go).y(up ? _val + 1 : _val - 1), revdelay);
   if (alphaFade) {
-    Tween::Value(go, PresentAlpha(), IsText ? 0.0f : _textColor.a)
-        .time(time)
-        .delay(revdelay)
-        .ease(effectType)
-        .onUpdate(IsText ? "TextFade" : "SpriteFade")
-        .onComplete(IsText ? "OnTextFadeReverseComplete" : "OnSpriteFadeReverseComplete")
-        .Start();
+    Keep(Tween::Value(go, PresentAlpha(), IsText ? 0.0f : _textColor.a)
+             .time(time)
+             .delay(revdelay)
+             .ease(effectType)
+             .onUpdate(IsText ? "TextFade" : "SpriteFade")
+             .onComplete(IsText ? "OnTextFadeReverseComplete" : "OnSpriteFadeReverseComplete")
+             .Start());
   }
   if (ScaleToVal) Play(Tween::ScaleTo(go).x(0).y(0), 0.1f);
 }
@@ -114,6 +121,18 @@ void MoveUIBase::CallWithReverse() {
   if (xDir) Play(Tween::MoveTo(gameObject()).x(_val), delay);
   if (yDir) Play(Tween::MoveTo(gameObject()).y(_val), delay);
   Invoke("Reverse", time + 1, [this] { Reverse(); });
+}
+
+void MoveUIBase::Rewind() {
+  for (const TweenHandle& h : m_playing) h.Stop();
+  m_playing.clear();
+  const auto offset = static_cast<float>(addValue);
+  Vector3 p = transform().position();
+  if (xDir) p.x = left ? _val - offset : _val + offset;
+  if (yDir) p.y = up ? _val + offset : _val - offset;
+  if (xDir || yDir) transform().setPosition(p);
+  if (ScaleFromZero || popup) transform().setLocalScale(m_restScale);
+  if (alphaFade) (IsText ? text().color.a : image().color.a) = 0;
 }
 
 void MoveUIBase::enableObj() { image().setEnabled(true); }

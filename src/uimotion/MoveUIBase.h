@@ -2,6 +2,8 @@
 // A screen element that slides in from a side, pops, pulses, grows or fades
 // in when played forward, and slides or fades back out when reversed.
 
+#include <vector>
+
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
 #include "platform/tween/Tween.h"
@@ -44,6 +46,10 @@ class MoveUIBase : public Behaviour {
   void Call();
   void Reverse();
   void CallWithReverse();
+  // Back where the entrance starts, so it plays again as on creation: off its
+  // rest place by `addValue`, a fading element transparent, a growing one at
+  // the scale it had on creation (the size it grows to).
+  void Rewind();
   void enableObj();
   void TextFade(float value);
   void SpriteFade(float value);
@@ -57,7 +63,12 @@ class MoveUIBase : public Behaviour {
   Image& image() const;
   float PresentAlpha() const;
   // Time, loop and ease of the element, with the given delay.
-  void Play(TweenBuilder builder, float startDelay) const;
+  void Play(TweenBuilder builder, float startDelay);
+  void Keep(TweenHandle handle);
+  Vector3 m_restScale{1, 1, 1};
+  // What it started and has not seen end: a rewind ends them, a replay is not
+  // a repeat of a request still running.
+  std::vector<TweenHandle> m_playing;
 };
 
 }  // namespace pc

@@ -22,6 +22,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
 #include "platform/tween/Tween.h"
+#include "uimotion/MoveUIBase.h"
 
 using namespace pc;
 
@@ -282,6 +283,71 @@ TEST(MenuEntrances, EachPagesGrowingElementsStartFromNothingWhenThePageOpens) {
       m.Seconds(4);
       for (GameObject* g : growing)
         EXPECT_EQ(g->transform().localScale(), Vector3::one()) << p.name << ": " << g->path();
+    }
+  }
+}
+
+// Every page of the shipped menu, and the car page's pop-up: the elements it
+// slides, fades or pops in stand on their start the moment it opens, every
+// time it opens, and at their rest once the entrance is over.
+TEST(MenuEntrances, EachPagesSlidingAndFadingElementsStartOverEveryTimeThePageOpens) {
+  pc::testing::MenuLaunch m;
+  m.Seconds(4);
+  UI_manager& ui = *UI_manager::_instance;
+  struct Page {
+    const char* name;
+    std::function<void()> open;
+    Ref<GameObject> page;
+  };
+  const Page pages[] = {
+      {"levels", [&] { ui.openLevelSelection(); }, ui.LevelSelection},
+      {"settings", [&] { ui.openSettings(); }, ui.SettingsPanel},
+      {"cars", [&] { ui.openCarSelection(); }, ui.CarSelection},
+      {"purchased", [&] {
+         ui.purchasedPopup->SetActive(false);
+         ui.purchasedPopup->SetActive(true);
+       }, ui.purchasedPopup},
+  };
+  auto alpha = [](const MoveUIBase& e) {
+    return e.IsText ? e.GetComponent<Text>()->color.a : e.GetComponent<Image>()->color.a;
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const Page& p : pages) {
+      SCOPED_TRACE(std::string(p.name) + " opening " + std::to_string(round + 1));
+      p.open();
+      const auto elements = p.page->GetComponentsInChildren<MoveUIBase>();
+      ASSERT_FALSE(elements.empty());
+      for (MoveUIBase* e : elements) {
+        const Vector3 at = e->transform().position();
+        if (e->xDir) {
+          EXPECT_NEAR(std::abs(at.x - e->_val), e->addValue, 0.5) << e->gameObject()->path();
+        }
+        if (e->yDir) {
+          EXPECT_NEAR(std::abs(at.y - e->_val), e->addValue, 0.5) << e->gameObject()->path();
+        }
+        if (e->alphaFade) {
+          EXPECT_EQ(alpha(*e), 0) << e->gameObject()->path();
+        }
+        if (e->popup) {
+          EXPECT_FLOAT_EQ(e->transform().localScale().x, e->_val) << e->gameObject()->path();
+        }
+      }
+      m.Seconds(4);
+      for (MoveUIBase* e : elements) {
+        const Vector3 at = e->transform().position();
+        if (e->xDir) {
+          EXPECT_NEAR(at.x, e->_val, 0.01) << e->gameObject()->path();
+        }
+        if (e->yDir) {
+          EXPECT_NEAR(at.y, e->_val, 0.01) << e->gameObject()->path();
+        }
+        if (e->alphaFade) {
+          EXPECT_FLOAT_EQ(alpha(*e), e->alphaVal) << e->gameObject()->path();
+        }
+        if (e->popup) {
+          EXPECT_FLOAT_EQ(e->transform().localScale().x, 1) << e->gameObject()->path();
+        }
+      }
     }
   }
 }

@@ -107,6 +107,58 @@ TEST_F(EffectsTest, AnElementDestroyedSinceTheCollectionIsSkipped) {
   EXPECT_TRUE(Tween::IsTweening(s.elements[1]->gameObject()));
 }
 
+// A page that replays its entrance: every enabling after the first puts each
+// element back on its start, however far its last entrance got before the
+// page closed, and plays it to its rest place again.
+TEST_F(EffectsTest, AReplayingGroupStartsItsElementsOverAtEveryEnabling) {
+  MoveUIBase *slide = nullptr, *pop = nullptr, *fade = nullptr;
+  GameObject* root = Instantiate(Prefab{"Page", [&](GameObject& r) {
+                                          r.AddComponent<ButtonAnims>()->replayOnEnable = true;
+                                          GameObject* a = GameObject::Create("Grid", &r);
+                                          a->AddComponent<Image>();
+                                          a->transform().setPosition({500, 40, 0});
+                                          slide = a->AddComponent<MoveUIBase>();
+                                          slide->xDir = true;
+                                          slide->addValue = 300;
+                                          slide->directPlay = true;
+                                          GameObject* b = GameObject::Create("Panel", &r);
+                                          b->AddComponent<Image>();
+                                          pop = b->AddComponent<MoveUIBase>();
+                                          pop->popup = true;
+                                          pop->_val = 0.5f;
+                                          pop->directPlay = true;
+                                          GameObject* c = GameObject::Create("Title", &r);
+                                          c->AddComponent<Text>();
+                                          fade = c->AddComponent<MoveUIBase>();
+                                          fade->IsText = true;
+                                          fade->alphaFade = true;
+                                        }});
+  auto x = [&] { return slide->transform().position().x; };
+  auto scale = [&] { return pop->transform().localScale().x; };
+  auto alpha = [&] { return fade->GetComponent<Text>()->color.a; };
+  EXPECT_FLOAT_EQ(x(), 800);
+  EXPECT_FLOAT_EQ(scale(), 0.5f);
+  Seconds(0.5);  // half way, then the page closes
+  ASSERT_LT(x(), 790);
+  ASSERT_GT(scale(), 0.55f);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    root->SetActive(false);
+    root->SetActive(true);
+    EXPECT_FLOAT_EQ(x(), 800);
+    EXPECT_FLOAT_EQ(slide->transform().position().y, 40);
+    EXPECT_FLOAT_EQ(scale(), 0.5f);
+    EXPECT_EQ(alpha(), 0);
+    Seconds(0.3);
+    EXPECT_GT(x(), 500);
+    EXPECT_LT(x(), 800);
+    Seconds(1);
+    EXPECT_FLOAT_EQ(x(), 500);
+    EXPECT_FLOAT_EQ(scale(), 1);
+    EXPECT_FLOAT_EQ(alpha(), 1);
+  }
+}
+
 // ---- press effects ------------------------------------------------------------
 
 TEST_F(EffectsTest, APressPunchesOnlyWhenNoPunchIsRunning) {

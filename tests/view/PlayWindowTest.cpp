@@ -545,6 +545,33 @@ TEST_F(PlayWindowTest, TheSpinWheelTurnsAndComesToRest) {
   EXPECT_LT(Change(c, d, x, y, w, h), 1) << "the wheel does not come to rest";
 }
 
+// The level page comes back the way it came: opened again after the garage,
+// its grid slides in from the right once more.
+TEST_F(PlayWindowTest, TheLevelPageSlidesInAgainWhenItOpensASecondTime) {
+  const std::string grid = "Canvas/LevelSelection/Levels";
+  const fs::path script = dir.path() / "levels-again.scn";
+  std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\n"
+                        << "tap Canvas/CarSelection/LevelsButton\nwait 2\n"
+                        << "tap Canvas/LevelSelection/BackButton\nwait 2\n"
+                        << "tap Canvas/CarSelection/LevelsButton\nwait 3\n";
+  Shot early, later, rest;
+  auto shoot = [&](double at, Shot& into) {
+    const fs::path png = dir.path() / ("again-" + std::to_string(at) + ".png");
+    Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after " + std::to_string(at) +
+                                  " " + Quote(png.string())),
+                        dir.path());
+    ASSERT_EQ(r.exit, 0) << r.output;
+    ASSERT_TRUE(into.Load(png)) << r.output;
+  };
+  shoot(6.1, early);
+  shoot(6.3, later);
+  shoot(8.5, rest);
+  const double a = early.CentreX(grid), b = later.CentreX(grid), c = rest.CentreX(grid);
+  EXPECT_NEAR(c, 640, 2) << "the grid does not come to rest in the middle";
+  EXPECT_GT(a, b + 20) << "the grid does not move during the second entrance";
+  EXPECT_GT(b, c + 5) << "the grid is not yet in place";
+}
+
 // The back key in the window closes what is on top first: an open drop-down's
 // list, then the settings page; only on the garage does it ask about leaving.
 TEST_F(PlayWindowTest, TheBackKeyClosesAnOpenDropDownThenTheSettingsPage) {
