@@ -9,6 +9,7 @@
 #include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/M_PlayerController.h"
+#include "menus/CoinCounterManager.h"
 #include "menus/LevelSelection.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/PrefsStore.h"
@@ -58,7 +59,7 @@ void CarJump_GameManager::Start() {
   for (int k = 0; k < 3; ++k) {
     if (Button* b = Slot(k).button) b->interactable = false;
   }
-  ShowCoins();
+  SetText(IngameCoinsText, std::to_string(PrefsStore::GetInt(GameEnum::InGameCoins, 0)));
   SelectedCarInstantiate();
   for (int k = 0; k < 3; ++k) {
     Upgradeable s = Slot(k);
@@ -192,7 +193,7 @@ void CarJump_GameManager::LevelSelectionButtonClick() {
 void CarJump_GameManager::SkipButtonClick() { SceneManager::LoadScene("MainMenu"); }
 
 void CarJump_GameManager::ShowCoins() {
-  SetText(IngameCoinsText, std::to_string(PrefsStore::GetInt(GameEnum::InGameCoins, 0)));
+  CoinCounterManager::CountTo(IngameCoinsText.get(), PrefsStore::GetInt(GameEnum::InGameCoins, 0));
 }
 
 void CarJump_GameManager::ShowSecondLevelUnlockText() {

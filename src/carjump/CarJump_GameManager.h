@@ -60,8 +60,8 @@ class CarJump_GameManager : public Behaviour {
   void SelectedCarInstantiate();
   // Shows the second-ramp text and hides it again 2 s later.
   void ShowSecondLevelUnlockText();
-  // The coin counter shows the stored balance: at the start, after an upgrade,
-  // and after the result screen paid the jump's coins.
+  // The coin counter counts to the stored balance, after an upgrade and after
+  // the result screen paid the jump's coins (the start writes it at once).
   void ShowCoins();
 
   void Awake() override;

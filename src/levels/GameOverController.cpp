@@ -15,6 +15,7 @@
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Trace.h"
+#include "menus/CoinCounterManager.h"
 #include "menus/Level_selection_UI.h"
 #include "services/Firebase_Manager_kx.h"
 
@@ -60,7 +61,11 @@ void GameOverController::LevelCompleted() {
   if (driveControlsCanvas) driveControlsCanvas->SetActive(false);
   if (LevelCompletedPage) LevelCompletedPage->SetActive(true);
   ShowStarsEarned();
-  if (RewardsText) RewardsText->text = "1000";
+  if (RewardsText) {
+    // The amount counts up once it has slid onto the page (at 1.1 s).
+    RewardsText->text = "0";
+    Invoke("CountRewards", 0.9f, [this] { CountRewards(); });
+  }
   int coins = PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000;
   PrefsStore::SetInt(GameEnum::InGameCoins, coins);
   if (jump) jump->ShowCoins();
@@ -84,6 +89,12 @@ void GameOverController::LevelCompleted() {
     if (jump) jump->ShowSecondLevelUnlockText();
     PrefsStore::SetInt("2ndLevel", 1);
   }
+}
+
+void GameOverController::CountRewards() {
+  if (!RewardsText) return;
+  CancelInvoke("CountRewards");
+  CoinCounterManager::CountTo(RewardsText.get(), alreadyDoubleXRewarded ? 2000 : 1000, kRewardFrames);
 }
 
 void GameOverController::ShowStarsEarned() {
@@ -119,7 +130,7 @@ void GameOverController::getDoubleCoins() {
       return;
     }
     me->alreadyDoubleXRewarded = true;
-    if (me->RewardsText) me->RewardsText->text = "2000";
+    me->CountRewards();
     PrefsStore::SetInt(GameEnum::InGameCoins, PrefsStore::GetInt(GameEnum::InGameCoins, 0) + 1000);
     if (CarJump_GameManager* jump = CarJump_GameManager::mee.get()) jump->ShowCoins();
   });

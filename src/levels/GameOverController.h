@@ -49,6 +49,9 @@ class GameOverController : public Behaviour {
 
  private:
   void ShowStarsEarned();
+  // The page's coins count to what it paid, 1000 or, doubled, 2000.
+  void CountRewards();
+  static constexpr int kRewardFrames = 40;
   float m_distance = 0;
 };
 

@@ -352,15 +352,7 @@ void BuildLevelSelectionPage(Menu& m) {
 }
 
 void BuildPresentation(Menu& m) {
-  GameObject* counter = GameObject::Create("CoinCounterManager");
-  auto* manager = counter->AddComponent<CoinCounterManager>();
-  for (const char* name : {"soundCoins", "soundCash"}) {
-    GameObject* go = GameObject::Create(name, counter);
-    auto* source = go->AddComponent<AudioSource>();
-    source->clip = name;
-    source->loop = true;
-    (std::string_view(name) == "soundCoins" ? manager->soundCoins : manager->soundCash) = source;
-  }
+  AddCoinCounter();
   GameObject* toast = CreateScreenObject("Toast", m.canvas);
   toast->AddComponent<Image>()->color = Color(0, 0, 0, 0.7f);
   MenuText(toast, "Text", "", 30);

@@ -1,5 +1,7 @@
 #include "scenes/MenuWidgets.h"
 
+#include "menus/CoinCounterManager.h"
+#include "platform/engine/Audio.h"
 #include "scenes/BootScene.h"
 #include "uimotion/ButtonAnims.h"
 #include "uimotion/ButtonClickEffect.h"
@@ -30,6 +32,19 @@ GameObject* MenuButton(GameObject* parent, const char* name, const char* label, 
     go->AddComponent<longSooth>();
   }
   return go;
+}
+
+CoinCounterManager* AddCoinCounter() {
+  GameObject* counter = GameObject::Create("CoinCounterManager");
+  auto* manager = counter->AddComponent<CoinCounterManager>();
+  for (const char* name : {"soundCoins", "soundCash"}) {
+    GameObject* go = GameObject::Create(name, counter);
+    auto* source = go->AddComponent<AudioSource>();
+    source->clip = name;
+    source->loop = true;
+    (std::string_view(name) == "soundCoins" ? manager->soundCoins : manager->soundCash) = source;
+  }
+  return manager;
 }
 
 ButtonAnims* ReplayEntrance(GameObject* page) {

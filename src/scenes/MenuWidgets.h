@@ -9,6 +9,7 @@
 namespace pc {
 
 class ButtonAnims;
+class CoinCounterManager;
 class MoveUIBase;
 
 Text* MenuText(GameObject* parent, const char* name, const char* text, int fontSize);
@@ -17,6 +18,10 @@ enum class Press { Punch, Squash };
 // A button with an image, an optional label ("Text"), one click action and its press effect.
 GameObject* MenuButton(GameObject* parent, const char* name, const char* label, std::function<void()> onClick,
                        Press press = Press::Punch);
+
+// The scene's coin counter with its coin and cash sounds: the coin labels of
+// the scene count to their new figures.
+CoinCounterManager* AddCoinCounter();
 
 // Entrances of a page's elements (MoveUIBase), played as the element is
 // created, that is when its page first opens, and again at every later opening

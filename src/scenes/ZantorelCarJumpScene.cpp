@@ -440,6 +440,7 @@ void BuildZantorelCarJumpScene() {
   failed->SetActive(false);
 
   LayOutCarJumpScreens(*canvas);
+  AddCoinCounter();  // the balance and the completion page's coins count to their figures
   BuildQualityHud({pickerObject, complete, failed});
 }
 

@@ -254,6 +254,7 @@ void BuildZantorelScene() {
   m->GameOverPage = m->LevelFailObj->LevelFailPage;
 
   LayOutLevelScreens(*canvas);
+  AddCoinCounter();  // the completion page counts its coins up
   std::vector<GameObject*> pages = {pause, pre};
   for (GameOverController* outcome : {m->LevelCompletedObj.get(), m->LevelFailObj.get()}) {
     pages.push_back(outcome->LevelCompletedPage.get());

@@ -116,6 +116,41 @@ TEST_F(CarJumpScene, UpgradePressesCountTwiceForBonusAndEngineOnceForBoostAndTur
   EXPECT_EQ(PrefsStore::GetInt("BonusLevelNumber", 0), 3) << "stored across the cases";
 }
 
+// The balance counts to its new figure as the garage's does: down over the
+// frames after an upgrade bought with coins, then up with the completed jump's
+// 1000; the page's own amount counts up from nothing once it is on the page.
+TEST_F(CarJumpScene, TheBalanceAndThePagesCoinsCountToTheirNewFigures) {
+  PrefsStore::SetInt("InGameCoins", 5000);
+  Load();
+  Text& balance = *jump().IngameCoinsText;
+  EXPECT_EQ(balance.text, "5000") << "written at once at the start";
+  const int cost = jump().upgradeBonusCost;
+  jump().BonusButtonClicked();
+  const int paid = 5000 - cost;
+  EXPECT_EQ(balance.text, "5000") << "the count starts from the figure shown";
+  std::vector<int> shown;
+  for (int i = 0; i < 40; ++i) {
+    engine.Step(1.0 / 60);
+    shown.push_back(std::stoi(balance.text));
+  }
+  EXPECT_TRUE(std::is_sorted(shown.rbegin(), shown.rend())) << "the balance does not count down";
+  EXPECT_GT(std::count_if(shown.begin(), shown.end(), [&](int v) { return v < 5000 && v > paid; }), 10)
+      << "the balance jumps instead of counting";
+  EXPECT_EQ(shown.back(), paid);
+
+  jump().gameOver->LevelCompleted();
+  Text& amount = *jump().gameOver->RewardsText;
+  EXPECT_EQ(amount.text, "0");
+  Seconds(0.5);
+  EXPECT_GT(std::stoi(balance.text), paid);
+  Seconds(0.5);
+  EXPECT_GT(std::stoi(amount.text), 0);
+  EXPECT_LT(std::stoi(amount.text), 1000) << "the page's coins do not count";
+  Seconds(1);
+  EXPECT_EQ(amount.text, "1000");
+  EXPECT_EQ(balance.text, std::to_string(paid + 1000));
+}
+
 TEST_F(CarJumpScene, ZoneRulesRunInOrder) {
   Load();
   // End plot: opens the second ramp once.
@@ -183,8 +218,11 @@ TEST_F(CarJumpScene, StopZonesEndThePushAndTheLastZoneEnteredGivesTheResult) {
   Seconds(3.1);
   EXPECT_EQ(Outcomes(), 1);
   EXPECT_EQ(jump().gameOver->DistanceText->text, jump().distanceText->text);
-  EXPECT_EQ(jump().gameOver->RewardsText->text, "1000");
   EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
+  EXPECT_EQ(jump().gameOver->RewardsText->text, "0") << "the page counts its coins up once they are on it";
+  Seconds(2);
+  EXPECT_EQ(jump().gameOver->RewardsText->text, "1000");
+  EXPECT_EQ(jump().IngameCoinsText->text, "1000");
 }
 
 // A car come to rest on a zone's edge enters that zone over and over: its
