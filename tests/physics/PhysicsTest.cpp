@@ -154,6 +154,29 @@ TEST(PhysicsTest, AFastBodyCannotSkipAThinZoneOrPassAThinWall) {
   EXPECT_LT(rb->transform().position().z, 60);
 }
 
+// A zone carried by a kinematic body counts where the body has taken it, not where it was made.
+TEST(PhysicsTest, AFastBodyMeetsAThinZoneWhereItsCarrierMovedIt) {
+  Engine e;
+  std::vector<std::string> log;
+  GameObject* carrier = GameObject::Create("carrier");
+  auto* kinematic = carrier->AddComponent<Rigidbody>();
+  kinematic->setIsKinematic(true);
+  kinematic->setUseGravity(false);
+  GameObject* zone = GameObject::Create("thinZone", carrier);
+  zone->transform().setLocalPosition({0, 0, -40});
+  auto* shape = zone->AddComponent<BoxCollider>();
+  shape->size = {6, 6, 0.1f};
+  shape->isTrigger = true;
+  zone->AddComponent<ContactLog>(log);
+  Rigidbody* rb = Ball("car", {0, 0, -100}, 0.5f);
+  rb->setVelocity({0, 0, 250});  // 5 m a step
+  Steps(e, 2);
+  carrier->transform().setPosition({0, 0, 60});  // the zone now stands at z = 20
+  Steps(e, 30);
+  EXPECT_EQ(CountOf(log, "enter:car"), 1);
+  EXPECT_GT(rb->transform().position().z, 20) << "the car never reached the zone";
+}
+
 TEST(PhysicsTest, CollisionEnterNamesTheOtherObjectAndItsTagOnBothSides) {
   Engine e;
   std::vector<std::string> ball, rock;

@@ -62,6 +62,7 @@ class Collider : public Behaviour {
   bool m_registered = false;
   bool m_poseSynced = false;    // m_object holds the pose of transform version m_syncedVersion
   unsigned m_syncedVersion = 0;
+  size_t m_triggerSlot = 0;     // its place in the world's list of triggers
 };
 
 class BoxCollider final : public Collider {

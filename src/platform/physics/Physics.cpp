@@ -96,6 +96,7 @@ PhysicsWorld::PhysicsWorld() : m_impl(std::make_unique<Impl>()) {
   m_inBullet.reserve(128);
   m_moving.reserve(64);
   m_carried.reserve(64);
+  m_triggers.reserve(256);
   m_pairs.reserve(64);
   m_current.reserve(64);
   m_enter.reserve(16);
@@ -176,6 +177,7 @@ void PhysicsWorld::Add(Collider* c) {
   if (m_pendingColliders.capacity() < m_colliders.capacity()) {
     m_pendingColliders.reserve(m_colliders.capacity());
     m_flushColliders.reserve(m_colliders.capacity());
+    m_triggers.reserve(m_colliders.capacity());
   }
   m_pendingColliders.push_back(c);
 }
@@ -367,6 +369,7 @@ void PhysicsWorld::RefreshStepLists() {
   m_inBullet.clear();
   m_moving.clear();
   m_carried.clear();
+  m_triggers.clear();
   for (Rigidbody* b : m_bodies) {
     if (!b->m_body) continue;
     if (b->inBulletWorld()) m_inBullet.push_back(b);  // the others take their pose when they join
@@ -374,8 +377,19 @@ void PhysicsWorld::RefreshStepLists() {
   }
   for (Collider* c : m_colliders) {
     if (c->m_object && c->m_body) m_carried.push_back(c);
+    if (c->m_object && c->isTrigger && c->m_object->getBroadphaseHandle()) {
+      c->m_triggerSlot = m_triggers.size();
+      m_triggers.push_back({{}, {}, c});
+      ReadTriggerBounds(m_triggers.back());
+    }
   }
   m_stepListsStale = false;
+}
+
+void PhysicsWorld::ReadTriggerBounds(TriggerBounds& t) const {
+  const btBroadphaseProxy* proxy = t.collider->m_object->getBroadphaseHandle();
+  t.min = FromBt(proxy->m_aabbMin);
+  t.max = FromBt(proxy->m_aabbMax);
 }
 
 void PhysicsWorld::FixedStep(float dt) {
@@ -423,6 +437,9 @@ void PhysicsWorld::FixedStep(float dt) {
     Vector3 origin = t.position() + t.rotation() * Vector3::Scale(c->center + c->ShapeOrigin(), t.lossyScale());
     c->m_object->setWorldTransform(btTransform(ToBt(t.rotation()), ToBt(origin)));
     m_impl->world.updateSingleAabb(c->m_object.get());
+    if (c->isTrigger && c->m_triggerSlot < m_triggers.size() && m_triggers[c->m_triggerSlot].collider == c) {
+      ReadTriggerBounds(m_triggers[c->m_triggerSlot]);
+    }
     c->m_syncedVersion = version;
     c->m_poseSynced = true;
   }
@@ -493,6 +510,8 @@ void PhysicsWorld::CollectPairs() {
 
 // A body that moved further than its own half size in one step is swept from
 // where it was to where it is, so a trigger it passed through still counts.
+// Only the triggers whose bounds meet the sweep's box are cast against, each as
+// Bullet's own sweep would (its broadphase hands it a superset of those).
 void PhysicsWorld::Sweep(Rigidbody* b) {
   const btTransform& now = b->m_body->getWorldTransform();
   Vector3 to = FromBt(now.getOrigin());
@@ -500,22 +519,8 @@ void PhysicsWorld::Sweep(Rigidbody* b) {
   if (Vector3::Distance(from, to) <= b->m_sweepRadius) return;
 
   struct AllTriggers final : btCollisionWorld::ConvexResultCallback {
-    const PhysicsWorld* world;
-    const btCollisionObject* self;
     std::vector<Pair>* out;
     Collider* mine;
-    size_t touching;  // the pairs the step's contacts found, before this sweep's
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      Collider* c = AsCollider(o);
-      if (!c || !c->isTrigger || o == self || !world->Meet(self, o)) return false;
-      // A zone the body already overlaps needs no cast to say so: a car flying inside one would pay for it each step.
-      const uint64_t a = std::min(mine->instanceId(), c->instanceId()), z = std::max(mine->instanceId(), c->instanceId());
-      for (size_t i = 0; i < touching; ++i) {
-        if ((*out)[i].a == a && (*out)[i].b == z) return false;
-      }
-      return true;
-    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
       Collider* other = AsCollider(r.m_hitCollisionObject);
       if (!other) return 1;
@@ -526,15 +531,32 @@ void PhysicsWorld::Sweep(Rigidbody* b) {
       return 1;  // keep going: every zone on the way counts
     }
   } cb;
-  cb.world = this;
-  cb.self = b->m_body.get();
   cb.out = &m_current;
-  cb.touching = m_current.size();
   cb.mine = b->m_shapes.front();
+  const size_t touching = m_current.size();  // the pairs the step's contacts found, before this sweep's
+  const btCollisionObject* self = b->m_body.get();
+  // The sphere's bounds, a little wider than Bullet makes them.
+  const float reach = b->m_sweepRadius * 1.01f + 0.01f;
+  const Vector3 lo{std::min(from.x, to.x) - reach, std::min(from.y, to.y) - reach, std::min(from.z, to.z) - reach};
+  const Vector3 hi{std::max(from.x, to.x) + reach, std::max(from.y, to.y) + reach, std::max(from.z, to.z) + reach};
   m_impl->sweepSphere.setUnscaledRadius(b->m_sweepRadius);
-  btTransform a(now.getRotation(), ToBt(from));
-  btTransform z(now.getRotation(), ToBt(to));
-  m_impl->world.convexSweepTest(&m_impl->sweepSphere, a, z, cb, 0);
+  const btTransform a(now.getRotation(), ToBt(from));
+  const btTransform z(now.getRotation(), ToBt(to));
+  for (const TriggerBounds& t : m_triggers) {
+    if (t.max.x < lo.x || t.min.x > hi.x || t.max.y < lo.y || t.min.y > hi.y || t.max.z < lo.z || t.min.z > hi.z) {
+      continue;
+    }
+    btCollisionObject* o = t.collider->m_object.get();
+    if (!Meet(self, o)) continue;
+    // A zone the body already overlaps needs no cast to say so: a car flying inside one would pay for it each step.
+    const uint64_t id = t.collider->instanceId(), own = cb.mine->instanceId();
+    const uint64_t first = std::min(own, id), second = std::max(own, id);
+    bool inside = false;
+    for (size_t i = 0; i < touching && !inside; ++i) inside = m_current[i].a == first && m_current[i].b == second;
+    if (inside) continue;
+    btCollisionWorld::objectQuerySingle(&m_impl->sweepSphere, a, z, o, o->getCollisionShape(), o->getWorldTransform(),
+                                        cb, 0);
+  }
 }
 
 void PhysicsWorld::DropPairsOf(const Collider* c) {

@@ -106,6 +106,12 @@ class PhysicsWorld final : public EngineSystem {
     bool trigger;
     bool operator<(const Pair& o) const { return a < o.a || (a == o.a && b < o.b); }
   };
+  // A trigger's bounds as the broadphase holds them, so a fast body's sweep looks only at the triggers:
+  // walking the broadphase's trees for them cost more than the step's own collisions.
+  struct TriggerBounds {
+    Vector3 min, max;
+    Collider* collider;
+  };
   bool Meet(const btCollisionObject* a, const btCollisionObject* b) const;
   void Rebuild(Rigidbody* b);
   void BuildStatic(Collider* c);
@@ -115,6 +121,7 @@ class PhysicsWorld final : public EngineSystem {
   void Deliver();
   void DropPairsOf(const Collider* c);
   void RefreshStepLists();
+  void ReadTriggerBounds(TriggerBounds& t) const;
 
   std::unique_ptr<Impl> m_impl;
   Vector3 m_gravity{0, -9.81f, 0};
@@ -126,6 +133,7 @@ class PhysicsWorld final : public EngineSystem {
   std::vector<Rigidbody*> m_inBullet;   // bodies in Bullet's world
   std::vector<Rigidbody*> m_moving;     // dynamic bodies
   std::vector<Collider*> m_carried;     // triggers carried by a body
+  std::vector<TriggerBounds> m_triggers;  // every trigger in Bullet's world, for the sweeps
   bool m_stepListsStale = true;
   std::vector<PhysicsStepListener*> m_listeners;
   std::vector<Rigidbody*> m_dirtyBodies;
