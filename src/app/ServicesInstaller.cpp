@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -98,10 +99,11 @@ class SettledRemoteConfig final : public RemoteConfigService {
       if (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked && m_waited < m_budget) {
         const auto start = std::chrono::steady_clock::now();
         const auto deadline = start + (m_budget - m_waited);
-        while (m_counts->answered.load(std::memory_order_acquire) < m_counts->asked &&
-               std::chrono::steady_clock::now() < deadline) {
-          std::this_thread::sleep_for(std::chrono::microseconds(50));
-        }
+        // Woken by the answer itself: a polling sleep would add its own length to the frame.
+        std::unique_lock lock(m_counts->mutex);
+        m_counts->answeredOne.wait_until(lock, deadline, [&] {
+          return m_counts->answered.load(std::memory_order_acquire) >= m_counts->asked;
+        });
         m_waited = std::min<std::chrono::steady_clock::duration>(m_budget,
                                                                  m_waited + (std::chrono::steady_clock::now() - start));
       }
@@ -122,15 +124,20 @@ class SettledRemoteConfig final : public RemoteConfigService {
     std::atomic<int> answered{0};
     std::mutex mutex;
     std::vector<std::function<void()>> ready;  // answers waiting for the frame's end
+    std::condition_variable answeredOne;
   };
   static void Answer(Counts& counts, bool settle, std::function<void()> deliver) {
     if (!settle) {
       if (deliver) deliver();
-    } else if (deliver) {
-      std::lock_guard lock(counts.mutex);
-      counts.ready.push_back(std::move(deliver));
+      counts.answered.fetch_add(1, std::memory_order_release);
+      return;
     }
-    counts.answered.fetch_add(1, std::memory_order_release);
+    {
+      std::lock_guard lock(counts.mutex);
+      if (deliver) counts.ready.push_back(std::move(deliver));
+      counts.answered.fetch_add(1, std::memory_order_release);
+    }
+    counts.answeredOne.notify_all();
   }
   RemoteConfigService& m_inner;
   std::chrono::steady_clock::duration m_budget;

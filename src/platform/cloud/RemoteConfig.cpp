@@ -179,7 +179,8 @@ struct LocalRemoteConfig::Impl {
     return WriteFileAtomically(File(name), ToJson(doc).dump(1, ' ', false, nlohmann::json::error_handler_t::replace), error);
   }
 
-  FetchResult Fetch(std::chrono::seconds cacheLifetime) {
+  // A new document is left in `toSave` for the caller to write once it has answered.
+  FetchResult Fetch(std::chrono::seconds cacheLifetime, std::shared_ptr<const Document>& toSave) {
     std::string source;
     Values extra;
     DependencyStatus status;
@@ -245,10 +246,7 @@ struct LocalRemoteConfig::Impl {
     auto next = std::make_shared<const Document>(
         Document{std::min(std::max(fetched->generation, active->generation) + 1, kMaxGeneration), NowMs(),
                  std::move(values)});
-    std::string error;
-    if (!Save(kFetchedFile, *next, &error)) {
-      pendingLog.emplace_back(LogLevel::Error, "remote config: fetched values not saved: " + error);
-    }
+    toSave = next;
     fetched = std::move(next);
     result.ok = true;
     result.keys = fetched->values.size();
@@ -266,6 +264,7 @@ LocalRemoteConfig::LocalRemoteConfig(RemoteConfigSettings settings) : m_impl(std
     // Without a fetched file the active values are the newest the device holds.
     if (m_impl->fetched->generation < m_impl->active->generation) m_impl->fetched = m_impl->active;
   }
+  m_impl->worker.Start();
 }
 
 LocalRemoteConfig::~LocalRemoteConfig() = default;
@@ -292,7 +291,8 @@ std::shared_ptr<const ServiceTask<FetchResult>> LocalRemoteConfig::FetchAsync(st
   auto task = std::make_shared<ServiceTask<FetchResult>>();
   Impl* impl = m_impl.get();
   impl->worker.Post([impl, task, cacheLifetime, onDone = std::move(onDone)] {
-    FetchResult result = impl->Fetch(cacheLifetime);
+    std::shared_ptr<const Document> toSave;
+    FetchResult result = impl->Fetch(cacheLifetime, toSave);
     std::string source;
     {
       std::lock_guard lock(impl->mutex);
@@ -306,6 +306,11 @@ std::shared_ptr<const ServiceTask<FetchResult>> LocalRemoteConfig::FetchAsync(st
     }
     task->Complete(result);
     if (onDone) onDone(result);
+    // Written after the answer, so no frame waits on the disk; an activation's write is queued behind it.
+    std::string error;
+    if (toSave && !impl->Save(kFetchedFile, *toSave, &error)) {
+      impl->Defer(LogLevel::Error, "remote config: fetched values not saved: " + error);
+    }
   });
   return task;
 }

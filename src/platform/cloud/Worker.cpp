@@ -20,6 +20,11 @@ void Worker::Post(std::function<void()> job) {
   m_wake.notify_all();
 }
 
+void Worker::Start() {
+  std::lock_guard lock(m_mutex);
+  if (!m_thread.joinable()) m_thread = std::thread([this] { Run(); });
+}
+
 void Worker::SleepFor(std::chrono::milliseconds delay) {
   std::unique_lock lock(m_mutex);
   m_wake.wait_for(lock, delay, [this] { return m_stopping.load(); });

@@ -21,6 +21,8 @@ class Worker {
   Worker& operator=(const Worker&) = delete;
 
   void Post(std::function<void()> job);
+  // Starts the thread now rather than with the first job, so that job's answer does not wait for it.
+  void Start();
   // Sleeps on the worker for `delay`, waking early when the worker stops.
   void SleepFor(std::chrono::milliseconds delay);
   const std::atomic<bool>& stopping() const { return m_stopping; }
