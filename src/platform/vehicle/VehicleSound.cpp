@@ -17,12 +17,14 @@ float VehicleSound::EnginePitch(float speed, float topSpeed, float gas) const {
 }
 
 void VehicleSound::LateUpdate() {
-  VehicleController* car = GetComponent<VehicleController>();
+  if (!m_car) m_car = GetComponent<VehicleController>();
+  VehicleController* car = m_car.get();
   if (!car) return;
   const float gas = car->enabled() ? std::clamp(car->gasInput, 0.0f, 1.0f) : 0.0f;
   if (AudioSource* e = engine.get()) {
-    e->pitch = EnginePitch(car->speed(), car->setup.maxSpeed, gas);
-    e->volume = 0.35f + 0.45f * gas + 0.2f * std::min(1.0f, std::abs(car->speed()) / std::max(car->setup.maxSpeed, 1.0f));
+    const float speed = car->speed();
+    e->pitch = EnginePitch(speed, car->setup.maxSpeed, gas);
+    e->volume = 0.35f + 0.45f * gas + 0.2f * std::min(1.0f, std::abs(speed) / std::max(car->setup.maxSpeed, 1.0f));
     if (!e->isPlaying()) e->Play();
   }
   if (AudioSource* s = skid.get()) {
@@ -47,7 +49,8 @@ void VehicleSound::LateUpdate() {
 }
 
 void VehicleSound::FixedUpdate() {
-  if (auto* body = GetComponent<Rigidbody>()) m_velocity = body->velocity();
+  if (!m_body) m_body = GetComponent<Rigidbody>();
+  if (Rigidbody* body = m_body.get()) m_velocity = body->velocity();
 }
 
 void VehicleSound::OnCollisionEnter(Collision&) {

@@ -9,6 +9,8 @@
 #include "platform/engine/Audio.h"
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Object.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
 
 namespace pc {
 
@@ -35,6 +37,9 @@ class VehicleSound final : public Behaviour {
 
  private:
   float m_flight = 0;
+  // Looked up once rather than among the object's components every frame; a destroyed one is looked up again.
+  Ref<VehicleController> m_car;
+  Ref<Rigidbody> m_body;
   Vector3 m_velocity;  // before this step's contacts
 };
 
