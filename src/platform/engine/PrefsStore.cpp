@@ -155,6 +155,7 @@ int PrefsStore::failedCommits() const { return m_writer ? m_writer->status().fai
 
 std::optional<PrefsStore::SaveFailure> PrefsStore::saveFailure() const {
   if (m_writer) {
+    if (!m_writer->everFailed()) return std::nullopt;
     const PrefsWriter::Status s = m_writer->status();
     if (s.failures == 0) return std::nullopt;
     return SaveFailure{s.failures, m_pending.size() + s.uncommitted, s.full, m_writer->lastError()};
@@ -170,6 +171,7 @@ std::size_t PrefsStore::pendingChanges() const {
 }
 
 void PrefsStore::ReportWriter() {
+  if (!m_writer->everFailed()) return;
   const PrefsWriter::Status s = m_writer->status();
   // By counts, so a refusal the writer got over between two frames is still told.
   if (s.failureRuns != m_reportedFailureRuns) {

@@ -105,6 +105,7 @@ void PrefsWriter::Run() {
       const int frames = 1 << std::min(m_status.failures - 1, 8);
       retryAt = Clock::now() + m_firstRetry * frames;
     }
+    m_failing.store(m_status.failures > 0 || m_status.recoveries > 0, std::memory_order_release);
     m_done.notify_all();
     if (m_stop && (!ok || m_queuedFrames == 0)) return;
   }

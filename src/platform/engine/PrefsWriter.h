@@ -11,6 +11,7 @@
 // save asks for a try at once. It never logs: the store reads its status on
 // the game thread and reports from there.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,8 @@ class PrefsWriter {
   // this call failed. True when everything is committed.
   bool Drain();
   Status status() const;
+  // False until a commit first fails: the game's frames read the status only after that.
+  bool everFailed() const { return m_failing.load(std::memory_order_acquire); }
   std::string lastError() const;
 
  private:
@@ -75,6 +78,7 @@ class PrefsWriter {
   bool m_closed = false;  // game thread only
   std::string m_lastError;
   Status m_status;
+  std::atomic<bool> m_failing{false};
   std::thread m_thread;  // last: starts once everything above exists
 };
 
