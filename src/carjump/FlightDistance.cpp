@@ -24,14 +24,14 @@ void FlightDistance::Update() {
   if (!jump || !car || !ramp || !ramp->startObject || !jump->distanceText) return;
   if (car->isStartPointTouched) m_launched = true;
   if (!m_launched || jump->distance > 0) return;
-  if (GameOverController* over = jump->gameOver.get(); over && (Shown(over->LevelCompletedPage) || Shown(over->LevelFailPage))) {
-    return;
-  }
   const Vector3 from = ramp->startObject->transform().position(), at = car->transform().position();
   const float ahead = std::hypot(at.x - from.x, at.z - from.z);
   // It counts up as the car goes; a bounce back off a zone's edge does not take metres away.
   const int metres = std::max(m_shown, static_cast<int>(std::floor(ahead)));
   if (metres == m_shown) return;
+  if (GameOverController* over = jump->gameOver.get(); over && (Shown(over->LevelCompletedPage) || Shown(over->LevelFailPage))) {
+    return;
+  }
   m_shown = metres;
   jump->distanceText->text = std::to_string(metres) + "m";
 }
