@@ -109,6 +109,7 @@ void BuildBootScene() {
   Level_selection_UI::ResetForLaunch();
   inGameQualityChecker::ResetForLaunch();
   HUDFPS::ResetForLaunch();
+  ForgetLevelPlays();
   BootScene boot;
   // A faulty part loses its own objects only.
   for (BootPart part : BootParts()) Engine::current().Guard("boot scene part", [&] { part(boot); });

@@ -6,6 +6,8 @@ namespace pc {
 void BuildBootScene();
 void BuildMainMenuScene();
 void BuildZantorelScene();
+// A new launch has played no ramp level yet.
+void ForgetLevelPlays();
 void BuildZantorelCarJumpScene();
 void BuildPushControllerScene();
 

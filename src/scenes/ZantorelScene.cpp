@@ -2,16 +2,23 @@
 // as a template, the player's cars, the traffic manager, the chase camera and
 // the screens: time, stars, driving controls, pause, the pre-fail page and
 // the two outcome screens, each page with its house video placement.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <random>
+
 #include "foundation/SoundManager.h"
 #include "levels/AiCars_Manager_kx.h"
 #include "levels/GameOverController.h"
 #include "levels/M_GameManager.h"
 #include "levels/PreLevelFail.h"
 #include "levels/rotatetyre.h"
+#include "menus/Level_selection_UI.h"
 #include "menus/HideUnderPages.h"
 #include "platform/engine/Audio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ParticleSystem.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -63,10 +70,26 @@ Prefab PlayerCarOnItsLayer(const PlayerCarBuild& car) {
   });
 }
 
+std::map<int, uint32_t> g_levelPlays;  // of this launch, by level number
+
+// A level's draws (its tune, its traffic cars' looks) come from the launch's seed, the level and how
+// often it was played before in this launch, never from what the menu or another level drew.
+void SeedLevelRandom(uint64_t launchSeed, int level) {
+  const uint32_t plays = g_levelPlays[level]++;
+  std::seed_seq mix{static_cast<uint32_t>(launchSeed), static_cast<uint32_t>(launchSeed >> 32),
+                    static_cast<uint32_t>(level), plays};
+  std::array<uint32_t, 2> words{};
+  mix.generate(words.begin(), words.end());
+  Random::InitState(uint64_t{words[0]} << 32 | words[1]);
+}
+
 }  // namespace
+
+void ForgetLevelPlays() { g_levelPlays.clear(); }
 
 void BuildZantorelScene() {
   Engine& engine = Engine::current();
+  SeedLevelRandom(engine.seed(), Level_selection_UI::SelectedLevelTemp);
   PhysicsWorld& physics = PhysicsWorld::Get();
   physics.IgnoreLayerCollision(LevelLayers::kTraffic, LevelLayers::kZones);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "menus/Level_selection_UI.h"
 
@@ -223,6 +224,52 @@ TEST(LevelRunTest, AFallOffTheCourseSaysTheCarSlippedOut) {
   const auto outcomes = testing::EventsOf(engine, "outcome");
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].FieldText("cause"), "slipped");
+}
+
+// What the level itself did from the frame its scene loaded: its tune, its pick-ups and hits, its
+// outcome (the balance left out, which counts every level before), each at its frame from the load.
+std::vector<std::string> DriveToOutcome(Engine& engine) {
+  engine.System<LevelAutopilot>();
+  const size_t outcomes = testing::EventsOf(engine, "outcome").size();
+  const int64_t loaded = engine.time().frameCount;
+  for (int frame = 0; frame < 60 * 200 && testing::EventsOf(engine, "outcome").size() == outcomes; ++frame) {
+    engine.Step();
+  }
+  std::vector<std::string> seen;
+  for (const TraceEvent& e : engine.trace().events()) {
+    if (e.frame < loaded || (e.kind != "sound" && e.kind != "particles" && e.kind != "outcome")) continue;
+    std::string line = std::to_string(e.frame - loaded) + " " + std::string(e.kind);
+    for (const TraceField& f : e.fields) {
+      if (f.key != "balance") line += " " + std::string(f.key) + "=" + e.FieldText(f.key);
+    }
+    seen.push_back(line);
+  }
+  return seen;
+}
+
+// A level plays the same after another one in the launch as straight from the menu: neither the
+// other level's draws of the random numbers nor where its last frame left the physics step reach it.
+TEST(LevelRunTest, ALevelPlaysTheSameAfterAnotherAsOnItsOwn) {
+  auto play = [](std::optional<int> before, int level) {
+    Engine engine(testing::ShippedContent());
+    engine.System<LevelAutopilot>();  // driving from the level's first frame either way
+    if (before) {
+      EXPECT_TRUE(testing::OpenLevelFromMenu(engine, *before));
+      EXPECT_FALSE(DriveToOutcome(engine).empty());
+      Level_selection_UI::SelectedLevelTemp = level;
+      EXPECT_TRUE(testing::LoadAndWait(engine, "Zantorel"));
+    } else {
+      EXPECT_TRUE(testing::OpenLevelFromMenu(engine, level));
+    }
+    return DriveToOutcome(engine);
+  };
+  for (auto [before, level] : {std::pair{1, 2}, std::pair{5, 4}, std::pair{9, 3}, std::pair{2, 6}}) {
+    SCOPED_TRACE("level " + std::to_string(level) + " after level " + std::to_string(before));
+    const std::vector<std::string> alone = play(std::nullopt, level);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_NE(alone.back().find("result=complete"), std::string::npos) << alone.back();
+    EXPECT_EQ(play(before, level), alone);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ Engine::Engine(EngineOptions options)
                                                          : std::make_unique<MemoryPrefsBackend>(),
                                        options.prefsWriterThread)),
       m_device(std::move(options.device)),
+      m_seed(options.seed),
       m_random(options.seed),
       m_audio(std::make_unique<AudioState>()),
       m_render(std::make_unique<RenderState>()),
@@ -678,6 +679,8 @@ void Engine::RunLoad(const PendingLoad& load) {
 
   const SceneDef& def = m_buildList[static_cast<size_t>(load.buildIndex)];
   m_active = SceneInfo{def.name, load.buildIndex};
+  // The new scene's fixed steps fall on the same frames whatever the scene before left part-way to its next.
+  m_time.fixedAccumulator = 0;
   size_t firstNew = m_objects.size();
   ++m_buildDepth;
   Guard("scene build", [&] {

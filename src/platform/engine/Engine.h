@@ -82,6 +82,8 @@ class Engine {
   AppState& app() { return m_app; }
   DeviceProfile& device() { return m_device; }
   RandomSource& random() { return m_random; }
+  // What the random numbers were seeded with at the launch.
+  uint64_t seed() const { return m_seed; }
   AudioState& audio() { return *m_audio; }
   RenderState& render() { return *m_render; }
   Trace& trace() { return *m_trace; }
@@ -214,6 +216,7 @@ class Engine {
   InputState m_input;
   AppState m_app;
   DeviceProfile m_device;
+  uint64_t m_seed;
   RandomSource m_random;
   std::unique_ptr<AudioState> m_audio;
   std::unique_ptr<RenderState> m_render;
