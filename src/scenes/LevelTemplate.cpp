@@ -28,11 +28,13 @@
 #include "platform/engine/Rendering.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/tween/Tween.h"
 #include "platform/ui/Widgets.h"
 #include "scenes/PropModels.h"
 #include "scenes/SceneryBuilder.h"
 #include "scenes/TerrainBuilder.h"
 #include "scenes/TrackBuilder.h"
+#include "uimotion/OnMouseButtonClick_kx.h"
 
 namespace pc {
 
@@ -515,16 +517,30 @@ void Build(GameObject& root, const LevelData& d) {
     Draw(marker, "share_target");
     auto* target = marker->AddComponent<Target_Point_ForShare>();
     Ref<Target_Point_ForShare> targetRef = target;
-    GameObject* buttons = Place("ShareTargetButtons", &root, b.position + Vector3(0, b.size.y / 2 + 1.5f, 0));
+    // Boards sized to their words, so that they read from the road tens of metres off.
+    GameObject* buttons = Place("ShareTargetButtons", &root, b.position + Vector3(0, b.size.y / 2 + 1.8f, 0));
     target->ButtonsContainer = buttons;
-    const std::pair<const char*, void (Target_Point_ForShare::*)()> clicks[] = {
-        {"WatchVideo", &Target_Point_ForShare::ClickedWatchVideo}, {"Share", &Target_Point_ForShare::ClickedShare}};
-    for (size_t i = 0; i < 2; ++i) {
-      GameObject* button = GameObject::Create(clicks[i].first, buttons);
-      button->transform().setLocalPosition({i == 0 ? -1.2f : 1.2f, 0, 0});
+    struct Board {
+      const char* name;
+      const char* label;
+      float x, width;
+      void (Target_Point_ForShare::*click)();
+    };
+    const Board boards[] = {{"WatchVideo", "Watch Video", -2.0f, 5.0f, &Target_Point_ForShare::ClickedWatchVideo},
+                            {"Share", "Share", 2.9f, 3.0f, &Target_Point_ForShare::ClickedShare}};
+    for (const Board& board : boards) {
+      GameObject* button = GameObject::Create(board.name, buttons);
+      button->transform().setLocalPosition({board.x, 0, 0});
+      button->transform().setLocalScale({board.width, 1.5f, 0.2f});
       Draw(button, "share_button");
-      button->AddComponent<Text>()->text = i == 0 ? "Watch Video" : "Share";
-      button->AddComponent<Button>()->onClick.AddListener([targetRef, fn = clicks[i].second] {
+      button->AddComponent<Text>()->text = board.label;
+      button->AddComponent<Button>();  // what the window's pointer finds out in the world
+      // A press on the board acts at once, and the board swells and springs back under it.
+      auto* press = button->AddComponent<OnMouseButtonClick_kx>();
+      press->m_OnMouseClicked.AddListener([board = Ref<GameObject>(button), width = board.width] {
+        if (board) (void)Tween::PunchScale(board.get()).x(0.15f * width).y(0.3f).time(0.3f).Start();
+      });
+      press->m_OnMouseClicked.AddListener([targetRef, fn = board.click] {
         if (targetRef) (targetRef.get()->*fn)();
       });
     }

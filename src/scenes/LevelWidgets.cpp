@@ -6,6 +6,7 @@
 #include "platform/vehicle/DriveButton.h"
 #include "scenes/BootScene.h"
 #include "uimotion/ButtonClickEffect.h"
+#include "uimotion/fadeanim.h"
 
 namespace pc {
 
@@ -53,6 +54,10 @@ void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std:
   auto* entrance = page->AddComponent<LevelCompleteUI>();
   for (GameObject* piece : moving) entrance->MoveButtons.emplace_back(piece);
   for (GameObject* button : growing) entrance->Scalebuttons.emplace_back(button);
+}
+
+void BlinkHint(GameObject* go, Vector3 offset) {
+  go->AddComponent<fadeanim>()->DestinationPos = go->transform().position() + offset;
 }
 
 GameObject* LevelPedal(GameObject* parent, const char* name, Control control) {

@@ -22,6 +22,10 @@ Text* ResultCoins(GameObject* page);
 std::vector<Ref<Image>> ResultStars(GameObject* page);
 // The level-complete page's entrance: four pieces slide in, then the buttons grow in.
 void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std::vector<GameObject*> growing);
+// A hint that blinks and, again and again, slides onto its place from `offset`
+// away (fadeanim): the next thing to press. Placed after the layout, where it
+// stands.
+void BlinkHint(GameObject* go, Vector3 offset);
 // A driving pedal the finger holds down, tinted and labelled by its control
 // (gas green, brake red, steering light) so the world shows through.
 GameObject* LevelPedal(GameObject* parent, const char* name, Control control);

@@ -440,6 +440,9 @@ void BuildZantorelCarJumpScene() {
   failed->SetActive(false);
 
   LayOutCarJumpScreens(*canvas);
+  // Tap To Play bobs up onto its place and the result page's Next nudges right, both blinking.
+  BlinkHint(m->taptoPlayButton.get(), {0, -14, 0});
+  BlinkHint(next->gameObject(), {-14, 0, 0});
   AddCoinCounter();  // the balance and the completion page's coins count to their figures
   BuildQualityHud({pickerObject, complete, failed});
 }

@@ -277,6 +277,8 @@ void BuildZantorelScene() {
   m->GameOverPage = m->LevelFailObj->LevelFailPage;
 
   LayOutLevelScreens(*canvas);
+  // The next level's button nudges right onto its place again and again, blinking.
+  BlinkHint(m->LevelCompletedObj->LevelCompletedPage->transform().Find("Next")->gameObject(), {-14, 0, 0});
   AddCoinCounter();  // the completion page counts its coins up
   std::vector<GameObject*> pages = {pause, pre};
   for (GameOverController* outcome : {m->LevelCompletedObj.get(), m->LevelFailObj.get()}) {

@@ -151,6 +151,31 @@ TEST_F(CarJumpScene, TheBalanceAndThePagesCoinsCountToTheirNewFigures) {
   EXPECT_EQ(balance.text, std::to_string(paid + 1000));
 }
 
+// Tap To Play waits blinking, sliding up onto its place again and again, and
+// goes with the tap; the result page's Next nudges onto its place the same way.
+TEST_F(CarJumpScene, TapToPlayAndTheResultsNextBlinkAndSlideOntoTheirPlaces) {
+  Load();
+  for (GameObject* hint : {jump().taptoPlayButton.get(), jump().gameOver->LevelCompletedPage->transform().Find("Next")->gameObject()}) {
+    SCOPED_TRACE(hint->path());
+    if (!hint->activeInHierarchy()) jump().gameOver->LevelCompletedPage->SetActive(true);
+    engine.Step(1.0 / 60);
+    const Vector3 rest = hint->transform().position();
+    float lowest = 1, highest = 0, farthest = 0;
+    for (int i = 0; i < 180; ++i) {
+      engine.Step(1.0 / 60);
+      const float a = hint->GetComponent<Image>()->color.a;
+      lowest = std::min(lowest, a), highest = std::max(highest, a);
+      farthest = std::max(farthest, Vector3::Distance(hint->transform().position(), rest));
+    }
+    EXPECT_NEAR(lowest, 0.7f, 0.05f) << "it does not blink";
+    EXPECT_FLOAT_EQ(highest, 1);
+    EXPECT_GT(farthest, 5) << "it does not slide";
+    EXPECT_LE(farthest, 14.01f);
+  }
+  jump().Tap_to_Start();
+  EXPECT_FALSE(jump().taptoPlayButton->activeSelf());
+}
+
 TEST_F(CarJumpScene, ZoneRulesRunInOrder) {
   Load();
   // End plot: opens the second ramp once.

@@ -48,10 +48,10 @@ TEST_F(Target_Point_ForShareTest, WatchVideoLendsTheBoostButtonFor45SecondsFromT
   const int watched = Firebase_Manager_kx::countWatchedVideo;
   Button* watch = ButtonOf("WatchVideo");
   ASSERT_NE(watch, nullptr);
-  ASSERT_TRUE(watch->Press());
+  ASSERT_EQ(Tap(*watch->gameObject()), TapResult::Pressed);
   EXPECT_TRUE(boost->enabled());
   Seconds(30);
-  ASSERT_TRUE(watch->Press());  // a second loan inside the first: its own hide comes later
+  ASSERT_EQ(Tap(*watch->gameObject()), TapResult::Pressed);  // a second loan inside the first: its own hide comes later
   Seconds(14.5);
   EXPECT_TRUE(boost->enabled());
   Seconds(1);
@@ -60,9 +60,26 @@ TEST_F(Target_Point_ForShareTest, WatchVideoLendsTheBoostButtonFor45SecondsFromT
 
   Button* share = ButtonOf("Share");
   ASSERT_NE(share, nullptr);
-  EXPECT_TRUE(share->Press());
+  EXPECT_EQ(Tap(*share->gameObject()), TapResult::Pressed);
   EXPECT_FALSE(boost->enabled()) << "sharing lends nothing";
   EXPECT_EQ(Firebase_Manager_kx::countWatchedVideo, watched + 2);
+}
+
+// A press on a board acts at once, as it goes down, and the board swells and
+// springs back to its size under it.
+TEST_F(Target_Point_ForShareTest, APressOnABoardActsAndTheBoardSpringsUnderIt) {
+  Button* watch = ButtonOf("WatchVideo");
+  ASSERT_NE(watch, nullptr);
+  GameObject& board = *watch->gameObject();
+  const Vector3 size = board.transform().localScale();
+  EXPECT_EQ(FingerDown(board), TapResult::Pressed);
+  EXPECT_TRUE(boost->enabled()) << "the press itself lends the boost";
+  engine->Step();
+  engine->Step();
+  EXPECT_GT(board.transform().localScale().x, size.x) << "the board does not swell";
+  FingerUp(board, true);
+  Seconds(1);
+  EXPECT_EQ(board.transform().localScale(), size);
 }
 
 TEST_F(Target_Point_ForShareTest, ScrollsAndTurnsItsButtonsToTheCameraOnlyWhileWatched) {

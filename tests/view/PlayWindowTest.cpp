@@ -486,6 +486,17 @@ TEST_F(PlayWindowTest, TheShareMarkersFloatingButtonsAreClickedWhereTheyAreDrawn
     EXPECT_GT(Distance(button, above), 40) << "the rect does not hold the drawn button";
     Region label = shot.Measure(x, y, w, h);
     EXPECT_GT(label.bright, 0.05) << "no label on the button";
+    // Its white words stand as tall as a screen label a player reads, seen from the level's start.
+    int rows = 0;
+    for (int row = y; row < y + h; ++row) {
+      bool white = false;
+      for (int col = x; col < x + w && !white; ++col) {
+        const unsigned char* p = &shot.rgb[(static_cast<size_t>(row) * shot.width + col) * 3];
+        white = std::min({p[0], p[1], p[2]}) > 235;
+      }
+      rows += white;
+    }
+    EXPECT_GE(rows, 8) << "the label is too small to read";
   }
 }
 

@@ -32,6 +32,9 @@ ImU32 Rgba(float r, float g, float b, float a) {
   return IM_COL32(c(r), c(g), c(b), c(a));
 }
 ImU32 Rgba(Color c, float alpha) { return Rgba(c.r, c.g, c.b, c.a * alpha); }
+// White at any alpha: drawn in the game's own look rather than as a colour.
+bool Untinted(const Color& c) { return c.r == 1 && c.g == 1 && c.b == 1; }
+
 // A graphic's colour as drawn: its fade counts into its opacity.
 Color DrawnColor(const Graphic& g) {
   Color c = g.color;
@@ -171,7 +174,8 @@ void ScreenView::SetWorldButtons(const WorldScene& scene, float widthPx, float h
              rect.y < h.rect.y + h.rect.height;
     });
     if (!b.label.empty() && !covered) {
-      DrawLabel(ImGui::GetBackgroundDrawList(), ImVec2(x0, y0), ImVec2(x1, y1), b.label, (y1 - y0) * 0.4f,
+      // The words fill most of the board's height: from the road a board is only a few pixels high.
+      DrawLabel(ImGui::GetBackgroundDrawList(), ImVec2(x0, y0), ImVec2(x1, y1), b.label, (y1 - y0) * 0.6f,
                 Rgba(1, 1, 1, 1), 1);
     }
   }
@@ -324,13 +328,16 @@ void ScreenView::DrawObject(ImDrawList* dl, GameObject& go, const Frame& parent,
         DrawThemed(dl, a, b, f.scale, true, buttonLive, alpha * fade);
       }
       SpriteShapes::Draw(dl, image->sprite, a, b, image->color, alpha * fade, t.localEulerAngles().z);
-    } else if (image->color == Color::white() && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
+    } else if (Untinted(image->color) && CoversReference(rt ? rt->sizeDelta : Vector2{})) {
       // An untinted page background: the game's own dusk backdrop.
-      const float k = alpha * fade;
+      const float k = alpha * image->drawnAlpha();
       dl->AddRectFilledMultiColor(a, fb, Rgba(0.16f, 0.3f, 0.55f, k), Rgba(0.16f, 0.3f, 0.55f, k),
                                   Rgba(0.04f, 0.07f, 0.16f, k), Rgba(0.04f, 0.07f, 0.16f, k));
-    } else if (image->color == Color::white()) {
-      DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha * fade);
+    } else if (Untinted(image->color)) {
+      // Its alpha fades the themed face (a blinking or fading button), not a white patch.
+      if (image->drawnAlpha() * alpha > 0.001f) {
+        DrawThemed(dl, a, fb, f.scale, button != nullptr, !button || buttonLive, alpha * image->drawnAlpha());
+      }
     } else if (image->drawnAlpha() * alpha > 0.001f) {
       dl->AddRectFilled(a, fb, Rgba(DrawnColor(*image), alpha), button ? std::min(f.h * 0.3f, 16 * f.scale) : 0);
     }
