@@ -73,8 +73,9 @@ const Placement kLevelOutcome[] = {
 };
 
 const Placement kCarJump[] = {
-    {"Coins", {-520, 310}, {200, 56}, kTopLeft},
-    {"Coins/CoinIcon", {-74, 0}, {44, 44}},
+    // The figure right of its coin, clear of it with five or six digits.
+    {"Coins", {-505, 310}, {150, 56}, kTopLeft},
+    {"Coins/CoinIcon", {-89, 0}, {44, 44}},
     {"Controls/Skip", {-540, 240}, kCorner, kTopLeft},
     {"Distance", {0, 305}, {420, 70}, kTop},
     {"BoostTrack", {0, 250}, {420, 24}, kTop},

@@ -114,9 +114,8 @@ void LayOutMiniCars(Transform& row) {
 void LayOutMainMenu(GameObject& canvas) {
   Transform& root = canvas.transform();
   LayOut(root, kPlacements);
-  if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) {
-    coins->gameObject()->GetComponent<RectTransform>()->sizeDelta = {200, 56};
-  }
+  // The figure right of the coin, so a balance of five or six digits keeps clear of it.
+  if (Transform* coins = root.Find("CarSelection/Coins/CoinsText")) Place(*coins, {22, 0}, {148, 56});
   if (Transform* icon = root.Find("CarSelection/Coins/CoinIcon")) Place(*icon, {-74, 0}, {44, 44});
   // A statistic's name and value above its track; its bar grows rightwards from
   // the track's left end as the garage scales it by the car's value, past the

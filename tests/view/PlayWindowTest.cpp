@@ -583,6 +583,25 @@ TEST_F(PlayWindowTest, TheLevelPageSlidesInAgainWhenItOpensASecondTime) {
   EXPECT_GT(b, c + 5) << "the grid is not yet in place";
 }
 
+// The car bought is drawn in its own paint while its banner flies over the
+// showroom: the white estate's body, between the banner's bands, stays white.
+TEST_F(PlayWindowTest, TheShowroomCarKeepsItsPaintUnderThePurchaseBanner) {
+  const fs::path script = dir.path() / "banner.scn";
+  std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\npref set InGameCoins 100000\n"
+                        << "tap Canvas/CarSelection/MiniCars/Car2\nwait 1\ntap Canvas/CarSelection/BuyButton\n"
+                        << "wait 5\n";
+  const fs::path png = dir.path() / "banner.png";
+  Outcome r = Command(InDisplay("--script " + Quote(script.string()) + " --screenshot-after 4.8 " + Quote(png.string())),
+                      dir.path());
+  ASSERT_EQ(r.exit, 0) << r.output;
+  ASSERT_TRUE(shot.Load(png)) << r.output;
+  ASSERT_TRUE(shot.rects.contains("Canvas/CarSelection/BuyAnimation/Top")) << "the banner is not up";
+  // The body's flank and bonnet, under the dark band and over the gold one.
+  Region body = shot.Measure(620, 330, 260, 85);
+  EXPECT_GT(0.299 * body.r + 0.587 * body.g + 0.114 * body.b, 110) << "the car is drawn dark under the banner";
+  EXPECT_GT(body.bright, 0.2) << "no white paint on the car";
+}
+
 // The back key in the window closes what is on top first: an open drop-down's
 // list, then the settings page; only on the garage does it ask about leaving.
 TEST_F(PlayWindowTest, TheBackKeyClosesAnOpenDropDownThenTheSettingsPage) {
