@@ -27,6 +27,7 @@
 #include "platform/vehicle/VehicleController.h"
 #include "scenes/BuildList.h"
 #include "scenes/CarJumpLayout.h"
+#include "support/GroundClearance.h"
 #include "support/TempDir.h"
 
 using namespace pc;
@@ -334,7 +335,7 @@ TEST_F(CarJumpScene, FromLaunchToResultTheCameraSeesTheCarAndTheDistanceCountsUp
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     if (!cam->Sees(Bounds{car().transform().position(), {0.9f, 0.7f, 2.3f}})) ++unseen;
-    lowest = std::min(lowest, cam->transform().position().y);
+    lowest = std::min(lowest, pc::testing::HeightOverGround(cam->transform().position()));
     narrowest = std::min(narrowest, cam->fieldOfView);
     const int now = std::atoi(jump().distanceText->text.c_str());
     if (now < shown) ++fell;

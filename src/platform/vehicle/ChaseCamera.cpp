@@ -5,14 +5,32 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/vehicle/VehicleController.h"
 
 namespace pc {
 namespace {
 
 Ref<ChaseCamera> g_instance;
+constexpr float kOffSurface = 0.5f;  // metres the camera keeps from a wall or slope between it and the car
 
 float LerpAngle(float a, float b, float t) { return a + Mathf::DeltaAngle(a, b) * Mathf::Clamp01(t); }
+
+// The first still collider (ground, road, wall) on the way from `from` along `direction`, within
+// `distance`; a body on the way (a car, a hazard, a person) is looked past.
+bool FirstStill(PhysicsWorld& physics, Vector3 from, Vector3 direction, float distance, RaycastHit& hit) {
+  float gone = 0;
+  for (int tries = 0; tries < 4 && gone < distance && physics.Raycast(from, direction, distance - gone, hit); ++tries) {
+    if (!hit.collider || !hit.collider->attachedRigidbody()) {
+      hit.distance += gone;
+      return true;
+    }
+    from = hit.point + direction * 0.01f;
+    gone += hit.distance + 0.01f;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -38,8 +56,26 @@ void ChaseCamera::LateUpdate() {
   Vector3 back = Quaternion::Euler({0, yaw, 0}) * Vector3::forward() * distance;
   Vector3 at = followed->position() - back;
   at.y = y;
-  me.setPosition(at);
+  me.setPosition(OverGround(at, followed->position()));
   me.LookAt(followed->position());
+}
+
+Vector3 ChaseCamera::OverGround(Vector3 at, Vector3 car) const {
+  PhysicsWorld& physics = PhysicsWorld::Get();
+  // Kept on the car's side of a wall or a slope between them: a car come to rest with its back to one.
+  const Vector3 eye = car + Vector3{0, 1, 0};
+  const Vector3 away = at - eye;
+  const float reach = away.magnitude();
+  RaycastHit hit;
+  // Looked for a little past the camera, so that it never stands against a face either.
+  if (reach > 1e-3f && FirstStill(physics, eye, away * (1 / reach), reach + kOffSurface, hit)) {
+    // Off the surface along its normal: a wall met at a glancing angle would leave it a hair away.
+    at = hit.point + hit.normal.normalized() * kOffSurface;
+  }
+  if (FirstStill(physics, {at.x, std::max(at.y, car.y) + 2, at.z}, {0, -1, 0}, 500, hit)) {
+    at.y = std::max(at.y, hit.point.y + groundClearance);
+  }
+  return at;
 }
 
 void ChaseCamera::SnapToTarget() {
@@ -47,7 +83,7 @@ void ChaseCamera::SnapToTarget() {
   if (!followed) return;
   Transform& me = transform();
   Vector3 back = Quaternion::Euler({0, followed->rotation().eulerY(), 0}) * Vector3::forward() * distance;
-  me.setPosition(followed->position() - back + Vector3{0, height, 0});
+  me.setPosition(OverGround(followed->position() - back + Vector3{0, height, 0}, followed->position()));
   me.LookAt(followed->position());
 }
 

@@ -22,6 +22,7 @@ class ChaseCamera final : public Behaviour {
   float distance = 6.5f;
   float rotationDamping = 3.0f;
   float heightDamping = 2.0f;
+  float groundClearance = 1.0f;
   // What it follows; the player vehicle when empty.
   Ref<Transform> target;
 
@@ -34,6 +35,8 @@ class ChaseCamera final : public Behaviour {
 
  private:
   Transform* Followed() const;
+  // `at` brought to the car's side of any wall or slope between them, and lifted clear of the ground under it.
+  Vector3 OverGround(Vector3 at, Vector3 car) const;
 };
 
 }  // namespace pc
