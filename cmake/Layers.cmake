@@ -47,7 +47,8 @@ if(NOT EMSCRIPTEN)
 endif()
 pc_library(pc_tween DIRS platform/tween DEPS ${PC_THIRD_PARTY})
 pc_library(pc_ads_sdk DIRS platform/ads DEPS ${PC_THIRD_PARTY})
-pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
+# The notifications and the remote values count on the game's wall clock (WallClock).
+pc_library(pc_cloud DIRS platform/cloud platform/net platform/notifications DEPS pc_engine ${PC_THIRD_PARTY} PkgConfig::HTTPLIB)
 pc_library(pc_android DIRS platform/android DEPS ${PC_THIRD_PARTY})
 pc_library(pc_physics DIRS platform/physics platform/vehicle DEPS ${PC_THIRD_PARTY} PkgConfig::BULLET)
 # The desktop window, its renderer and its sound output.

@@ -6,6 +6,7 @@
 
 #include "foundation/PrefKeys.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WallClock.h"
 
 namespace pc {
 namespace {
@@ -47,7 +48,8 @@ std::chrono::seconds NotificationController::GetFromLastTimer() {
     Debug::LogError("NotificationTime \"" + text + "\" is not a date and time");
     return std::chrono::seconds(0);
   }
-  return std::chrono::seconds(static_cast<int64_t>(std::difftime(std::time(nullptr), saved)));
+  const std::time_t now = std::chrono::system_clock::to_time_t(WallClock::Now());
+  return std::chrono::seconds(static_cast<int64_t>(std::difftime(now, saved)));
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Trace.h"
+#include "platform/engine/WallClock.h"
 #include "platform/notifications/Notifications.h"
 #include "services/CloudServices.h"
 
@@ -31,7 +32,7 @@ bool NotificationSchedule::Send(std::string_view channelId, std::string_view tit
   n.text = text;
   n.smallIcon = smallIcon;
   n.largeIcon = largeIcon;
-  n.fireTime = std::chrono::time_point_cast<NotificationClock::duration>(NotificationClock::now() + delay);
+  n.fireTime = std::chrono::time_point_cast<NotificationClock::duration>(WallClock::Now() + delay);
   bool sent = true;
   if (NotificationService* service = CloudServices::notifications) {
     sent = service->SendNotification(n, channelId) > 0;

@@ -6,6 +6,7 @@
 
 #include "cloud/CloudTestSupport.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WallClock.h"
 
 namespace pc {
 namespace {
@@ -305,6 +306,22 @@ TEST_F(RemoteConfigTest, CacheLifetimeServesRecentValuesWithoutTheNetwork) {
   EXPECT_TRUE(cached.fromCache);
   EXPECT_EQ(Hits(), 1);
   EXPECT_FALSE(FetchNow(config, 0s).fromCache);
+  EXPECT_EQ(Hits(), 2);
+}
+
+// The values' age is counted on the game's clock: moved past the lifetime, it fetches again.
+TEST_F(RemoteConfigTest, CacheLifetimeCountsOnTheGamesClock) {
+  int64_t now = WallClock::SystemTicks();
+  WallClock::SetSource([&now] { return now; });
+  struct Restore {
+    ~Restore() { WallClock::SetSource(nullptr); }
+  } restore;
+  Answer200(R"({"a":"1"})");
+  LocalRemoteConfig config(Settings());
+  ASSERT_TRUE(FetchNow(config, 0s).ok);
+  EXPECT_TRUE(FetchNow(config, 3600s).fromCache);
+  now += int64_t{3601} * WallClock::kTicksPerSecond;
+  EXPECT_FALSE(FetchNow(config, 3600s).fromCache);
   EXPECT_EQ(Hits(), 2);
 }
 

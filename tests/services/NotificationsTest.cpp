@@ -5,6 +5,7 @@
 
 #include "LiveOpsFixture.h"
 #include "platform/engine/PrefsStore.h"
+#include "platform/engine/WallClock.h"
 
 using namespace pc;
 using namespace pc::testing;
@@ -59,6 +60,31 @@ TEST_F(Notifications, ThreeLaunchesLeaveNineEachTwelveTwentyFourAndFortyEightHou
       EXPECT_FALSE(it->notification.autoCancel);
     }
   }
+}
+
+// The game's clock, moved as a headless run or QA moves it, decides when a
+// notification fires and how long ago the saved time was; not the system's.
+TEST_F(Notifications, FireTimesAndTheSavedTimeCountOnTheGamesClock) {
+  const int64_t ticks = WallClock::kUnixEpochTicks + int64_t{1'900'000'000} * WallClock::kTicksPerSecond;  // 2030
+  int64_t now = ticks;
+  WallClock::SetSource([&now] { return now; });
+  struct Restore {
+    ~Restore() { WallClock::SetSource(nullptr); }
+  } restore;
+  Launch();
+  const Clock::time_point launched = WallClock::ToSystemTime(ticks);
+  std::vector<Clock::time_point> fires;
+  for (const ScheduledNotification& s : notifications->Scheduled()) fires.push_back(s.notification.fireTime);
+  EXPECT_EQ(fires, (std::vector<Clock::time_point>{launched + 12h, launched + 24h, launched + 48h}));
+
+  now = ticks + int64_t{2} * 3600 * WallClock::kTicksPerSecond;
+  const std::time_t saved = Clock::to_time_t(WallClock::ToSystemTime(ticks));
+  std::tm local{};
+  localtime_r(&saved, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  PrefsStore::SetString(NotificationController::keyy, text);
+  EXPECT_EQ(NotificationController::GetFromLastTimer().count(), 2 * 3600);
 }
 
 TEST_F(Notifications, TheStartRegistersThreeChannelsOfHighImportanceAndNothingElse) {

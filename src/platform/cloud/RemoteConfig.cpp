@@ -10,6 +10,7 @@
 #include "platform/engine/JsonInput.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/MoveAside.h"
+#include "platform/engine/WallClock.h"
 
 namespace pc {
 namespace {
@@ -36,9 +37,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The game's clock, which a headless run and QA move: read on the main loop's thread, when a fetch is asked for.
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(WallClock::Now().time_since_epoch()).count();
 }
 
 std::string ValueText(const nlohmann::json& value) {
@@ -180,7 +181,7 @@ struct LocalRemoteConfig::Impl {
   }
 
   // A new document is left in `toSave` for the caller to write once it has answered.
-  FetchResult Fetch(std::chrono::seconds cacheLifetime, std::shared_ptr<const Document>& toSave) {
+  FetchResult Fetch(std::chrono::seconds cacheLifetime, int64_t askedAtMs, std::shared_ptr<const Document>& toSave) {
     std::string source;
     Values extra;
     DependencyStatus status;
@@ -190,7 +191,7 @@ struct LocalRemoteConfig::Impl {
       extra = overrides;
       status = settings.dependencyStatus;
       if (status == DependencyStatus::Available && cacheLifetime.count() > 0 && fetched->generation > 0 &&
-          NowMs() - fetched->fetchedAt < std::chrono::duration_cast<std::chrono::milliseconds>(cacheLifetime).count()) {
+          askedAtMs - fetched->fetchedAt < std::chrono::duration_cast<std::chrono::milliseconds>(cacheLifetime).count()) {
         return {true, "", fetched->values.size(), true};
       }
     }
@@ -244,7 +245,7 @@ struct LocalRemoteConfig::Impl {
 
     std::lock_guard lock(mutex);
     auto next = std::make_shared<const Document>(
-        Document{std::min(std::max(fetched->generation, active->generation) + 1, kMaxGeneration), NowMs(),
+        Document{std::min(std::max(fetched->generation, active->generation) + 1, kMaxGeneration), askedAtMs,
                  std::move(values)});
     toSave = next;
     fetched = std::move(next);
@@ -290,9 +291,9 @@ std::shared_ptr<const ServiceTask<FetchResult>> LocalRemoteConfig::FetchAsync(st
                                                                                 FetchCallback onDone) {
   auto task = std::make_shared<ServiceTask<FetchResult>>();
   Impl* impl = m_impl.get();
-  impl->worker.Post([impl, task, cacheLifetime, onDone = std::move(onDone)] {
+  impl->worker.Post([impl, task, cacheLifetime, askedAt = NowMs(), onDone = std::move(onDone)] {
     std::shared_ptr<const Document> toSave;
-    FetchResult result = impl->Fetch(cacheLifetime, toSave);
+    FetchResult result = impl->Fetch(cacheLifetime, askedAt, toSave);
     std::string source;
     {
       std::lock_guard lock(impl->mutex);

@@ -28,4 +28,15 @@ int64_t WallClock::NowTicks() {
 
 void WallClock::SetSource(Source source) { CurrentSource() = std::move(source); }
 
+std::chrono::system_clock::time_point WallClock::Now() { return ToSystemTime(NowTicks()); }
+
+std::chrono::system_clock::time_point WallClock::ToSystemTime(int64_t ticks) {
+  using namespace std::chrono;
+  const std::time_t seconds = system_clock::to_time_t(system_clock::now());
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const int64_t utc = ticks - kUnixEpochTicks - static_cast<int64_t>(local.tm_gmtoff) * kTicksPerSecond;
+  return system_clock::time_point(duration_cast<system_clock::duration>(duration<int64_t, std::ratio<1, kTicksPerSecond>>(utc)));
+}
+
 }  // namespace pc

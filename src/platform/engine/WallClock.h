@@ -3,6 +3,7 @@
 // (local time), as the phone's date-time ticks count. The source can be
 // replaced, so that headless runs follow their own clock and QA can move it.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -20,6 +21,11 @@ struct WallClock {
   static int64_t SystemTicks();
   // Null restores the system clock.
   static void SetSource(Source source);
+  // The clock the game reads as a point of system time (UTC), for what keeps such points:
+  // notifications' fire times, the remote values' age. The main loop's thread only.
+  static std::chrono::system_clock::time_point Now();
+  // Local ticks as a point of system time, at the system's present offset from UTC.
+  static std::chrono::system_clock::time_point ToSystemTime(int64_t ticks);
 };
 
 }  // namespace pc

@@ -5,6 +5,7 @@
 #include "platform/cloud/DataFiles.h"
 #include "platform/cloud/SqliteDb.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/WallClock.h"
 
 namespace pc {
 namespace {
@@ -208,7 +209,7 @@ int SqliteNotifications::SendNotification(const Notification& notification, std:
   insert.Bind(8, int64_t{notification.autoCancel})
       .Bind(9, std::string_view(notification.group))
       .Bind(10, std::string_view(notification.intentData))
-      .Bind(11, ToMs(NotificationClock::now()));
+      .Bind(11, ToMs(WallClock::Now()));
   if (!insert.Run()) {
     Log::Error("notifications: \"" + notification.title + "\" not scheduled (" + m_impl->db->LastError() + ")");
     return 0;
