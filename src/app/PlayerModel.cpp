@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -141,7 +142,9 @@ PlayerTraits PlayerModel::Draw(SimRandom& random) const {
   }
   PlayerTraits t;
   t.segment = seg->name;
-  t.speedFactor = random.Between(seg->speedFactor.low, seg->speedFactor.high);
+  // In steps of 0.05: players of a segment drive at a few speeds, so their drives repeat.
+  const Range& speed = seg->speedFactor;
+  t.speedFactor = std::clamp(std::round(random.Between(speed.low, speed.high) * 20) / 20, speed.low, speed.high);
   t.mistakeRate = random.Between(seg->mistakeRate.low, seg->mistakeRate.high);
   t.minLevels = static_cast<int>(std::lround(seg->levelsPerSession.low));
   t.maxLevels = static_cast<int>(std::lround(seg->levelsPerSession.high));

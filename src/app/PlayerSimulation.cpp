@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -15,11 +17,18 @@
 #include "app/Session.h"
 #include "foundation/CarTable.h"
 #include "foundation/PrefKeys.h"
+#include "levels/M_GameManager.h"
+#include "levels/M_PlayerController.h"
+#include "menus/Level_selection_UI.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/PrefsStore.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/WallClock.h"
+#include "platform/notifications/Notifications.h"
 #include "scenes/LevelTable.h"
+#include "services/CloudServices.h"
+#include "services/Firebase_Manager_kx.h"
 
 namespace pc {
 namespace {
@@ -85,8 +94,8 @@ int64_t AsInt(const TraceEvent& e, std::string_view key) {
 
 class Player final : public ScenarioContext {
  public:
-  Player(const SimulationSettings& settings, const PlayerTraits& traits, int index, uint64_t seed)
-      : m_settings(settings), m_traits(traits), m_index(index), m_random(seed) {}
+  Player(const SimulationSettings& settings, const PlayerTraits& traits, int index, uint64_t seed, DriveTable* drives)
+      : m_settings(settings), m_traits(traits), m_index(index), m_random(seed), m_drives(drives) {}
 
   void Run(std::ostream& out);
 
@@ -137,10 +146,12 @@ class Player final : public ScenarioContext {
   void SettleCoins();
   void PlaySession();
   void PlayLevel(bool more);
+  void Drive(bool mistake);
   void PlayCarJump();
   void GoToGarage();
   void WatchOrDecline(const std::string& offer);
   void EndSession();
+  void ReadNotifications();
   void WriteSession(std::ostream& out, int day, int number, double start, bool fromNotification);
   int CarsOwned();
 
@@ -148,6 +159,7 @@ class Player final : public ScenarioContext {
   const PlayerTraits& m_traits;
   int m_index;
   SimRandom m_random;
+  DriveTable* m_drives;  // null: every drive is driven
   std::ostringstream m_sink;  // what verbs print: nobody reads it
   std::optional<Session> m_session;
   int64_t m_epochTicks = WallClock::kUnixEpochTicks;
@@ -157,12 +169,16 @@ class Player final : public ScenarioContext {
   std::string m_scene, m_adPage = "none", m_lastCause = "other", m_lastTap = "other", m_end;
   int m_level = 0;
   int m_levelLoads = 0;
+  bool m_trafficAgain = false;  // the level loading was given its second pair of recordings
+  int m_lastLevelLoaded = -1;   // in this launch
+  int m_playScenesThisLaunch = 0;
+  int64_t m_levelLoadFrame = 0;
+  int64_t m_traffic1At = -1, m_traffic2At = -1;  // frames from the load; -1 until the car is there
   bool m_adOnScreen = false;
   std::vector<int64_t> m_coinChanges;  // not yet given a cause
   int64_t m_coins = 0;
   RewardLedger m_rewards;
-  std::map<std::string, double> m_notificationDue;  // by channel: when it fires, on the simulated clock
-  double m_lastSessionEnd = 0;
+  std::vector<double> m_notificationFires;  // on the calendar: what the device shows next, as the last session left it
 };
 
 bool Player::Do(std::vector<std::string> words) {
@@ -180,7 +196,20 @@ void Player::Observe(const TraceEvent& e) {
   const std::string_view kind = e.kind;
   if (kind == "scene") {
     m_scene = e.FieldText("name");
-    m_levelLoads += m_scene == "Zantorel";
+    m_playScenesThisLaunch += m_scene == "Zantorel" || m_scene == "Zantorel_carJump";
+    if (m_scene == "Zantorel") {
+      ++m_levelLoads;
+      m_levelLoadFrame = e.frame;
+      m_traffic1At = m_traffic2At = -1;
+      // The level's recordings were asked for by whether it is the level loaded last in this launch.
+      m_trafficAgain = Level_selection_UI::SelectedLevelTemp == m_lastLevelLoaded;
+      m_lastLevelLoaded = Level_selection_UI::SelectedLevelTemp;
+    }
+  } else if (kind == "launch") {
+    m_lastLevelLoaded = -1;
+    m_playScenesThisLaunch = 0;
+  } else if (kind == "traffic") {
+    (AsInt(e, "car") == 1 ? m_traffic1At : m_traffic2At) = e.frame - m_levelLoadFrame;
   } else if (kind == "tap") {
     m_lastTap = TapCause(e.FieldText("path"));
     m_lastCause = m_lastTap;
@@ -240,7 +269,6 @@ void Player::Observe(const TraceEvent& e) {
     ++m_tally.events[e.FieldText("name")];
   } else if (kind == "notification") {
     ++m_tally.notificationsScheduled;
-    m_notificationDue[e.FieldText("channel")] = Clock() + static_cast<double>(AsInt(e, "inSeconds"));
   } else if (kind == "page") {
     if (e.FieldText("name") == "ExitPopUp" && e.FieldText("open") == "true") ++m_tally.exitPopUps;
     if (e.FieldText("name") == "WelcomeGiftPage" && e.FieldText("open") == "true") m_lastCause = "welcomeGift";
@@ -295,16 +323,9 @@ void Player::PlayLevel(bool more) {
   if (!WaitFor(20, [this] { return m_scene == "Zantorel"; })) return;
   Frames(2);
   ++m_tally.levelsStarted;
-  // A mistake: the player drives off the line and too slowly for the jumps.
-  const bool mistake = m_random.Chance(m_traits.mistakeRate);
-  const double lane = mistake ? (m_random.Chance(0.5) ? -1 : 1) * m_random.Between(5, 9) : 0;
-  Do({"waypoints", "on", std::to_string(lane)});
-  auto& pilot = engine().System<LevelAutopilot>();
-  pilot.cruiseSpeed = static_cast<float>(24 * m_traits.speedFactor * (mistake ? 0.7 : 1.0));
-
   const int before = m_tally.levelsCompleted + m_tally.levelsFailed;
   auto decided = [&] { return m_tally.levelsCompleted + m_tally.levelsFailed > before; };
-  WaitFor(400, [&] { return decided() || Active(kPreFail); });
+  Drive(m_random.Chance(m_traits.mistakeRate));
   if (!decided() && Active(kPreFail)) {
     WatchOrDecline(std::string(kPreFail) + "/WatchVideoToLC/WatchVideo");
     if (Active(kPreFail)) Tap(std::string(kPreFail) + "/NoThanks");
@@ -334,6 +355,74 @@ void Player::PlayLevel(bool more) {
   if (!Tap(page + "/Menu")) Tap("Canvas/PausePage/MainMenu");
   WaitFor(10, [this] { return m_scene == "MainMenu"; });
   SitOutAds();
+}
+
+// From the level's first frames to its end or its pre-fail page.
+void Player::Drive(bool mistake) {
+  // A mistake: the player drives off the line, 5, 7 or 9 m to a side, and too slowly for the jumps.
+  const int lane = mistake ? (m_random.Chance(0.5) ? -1 : 1) * (5 + 2 * m_random.IntBetween(0, 2)) : 0;
+  const float speed = static_cast<float>(24 * m_traits.speedFactor * (mistake ? 0.7 : 1.0));
+  const int completedBefore = m_tally.levelsCompleted, failedBefore = m_tally.levelsFailed;
+  auto ended = [&] {
+    return m_tally.levelsCompleted > completedBefore || m_tally.levelsFailed > failedBefore || Active(kPreFail);
+  };
+  M_GameManager* level = M_GameManager::max.get();
+  const M_PlayerController* car = M_PlayerController::max.get();
+  const TimeState& t = engine().time();
+  const DriveKey key{m_playScenesThisLaunch - 1,
+                     Level_selection_UI::SelectedLevelTemp,
+                     level ? level->CarIndex() : -1,
+                     m_trafficAgain,
+                     m_traffic1At,
+                     m_traffic2At,
+                     t.frameCount - m_levelLoadFrame,
+                     std::lround(t.fixedAccumulator * 1e4),
+                     static_cast<int>(t.frameCount % 2),
+                     lane,
+                     speed};
+  // Only a run in play from its start, its traffic on the road and no ad over it, is a drive to reuse or keep.
+  const bool alike = level && car && M_GameManager::PlayerCarAlive && !level->hasOutcome() && !ended() &&
+                     m_traffic1At >= 0 && m_traffic2At >= 0 && !m_adOnScreen;
+  const DriveEnd* known = m_drives && alike ? m_drives->Find(key) : nullptr;
+  const int64_t start = t.frameCount;
+  if (known) {
+    // The autopilot is made as a driven level makes it, so the frames that follow run alike.
+    Do({"waypoints", "off"});
+    level->ParkCarForKnownDrive(known->stars);
+    const DriveEnd end = *known;
+    auto scale = end.timeScales.begin();
+    while (t.frameCount - start < end.frames && !ended() && !m_session->quit()) {
+      // The level's clock fails a run out of time by itself.
+      if (t.frameCount - start == end.frames - 1 && (end.complete || end.cause != failCoz::time) &&
+          (level = M_GameManager::max.get())) {
+        level->EndKnownDrive(end.complete, end.cause);
+      }
+      Step();
+      if (scale != end.timeScales.end() && scale->first == t.frameCount - start) Time::setTimeScale((scale++)->second);
+    }
+    WaitFor(10, ended);
+    return;
+  }
+  Do({"waypoints", "on", std::to_string(lane)});
+  engine().System<LevelAutopilot>().cruiseSpeed = speed;
+  DriveEnd end;
+  bool adSeen = false;
+  float scale = t.timeScale;
+  WaitFor(400, [&] {
+    adSeen = adSeen || m_adOnScreen;
+    if (t.timeScale != scale) end.timeScales.emplace_back(t.frameCount - start, scale = t.timeScale);
+    return ended();
+  });
+  const bool completed = m_tally.levelsCompleted > completedBefore;
+  const bool atPreFail = !completed && m_tally.levelsFailed == failedBefore && Active(kPreFail);
+  if (!m_drives || !alike || adSeen || !(completed || atPreFail) || !(level = M_GameManager::max.get())) return;
+  end.complete = completed;
+  if (!completed) end.cause = Firebase_Manager_kx::currentReason;
+  end.stars = level->collectedStarCount;
+  end.frames = t.frameCount - start;
+  // The scale the finish itself set is the finish's to set again.
+  if (completed && !end.timeScales.empty() && end.timeScales.back().first == end.frames) end.timeScales.pop_back();
+  m_drives->Add(key, end);
 }
 
 void Player::GoToGarage() {
@@ -423,6 +512,19 @@ void Player::PlaySession() {
   SettleCoins();
 }
 
+// What the device will show while the player is away: the game's own schedule, on the game's clock.
+void Player::ReadNotifications() {
+  m_notificationFires.clear();
+  NotificationService* store = CloudServices::notifications;
+  if (!store) return;
+  const auto now = WallClock::Now();
+  const auto day0 = WallClock::ToSystemTime(m_epochTicks);
+  for (const ScheduledNotification& s : store->Scheduled()) {
+    if (const auto at = NextFireTime(s, now)) m_notificationFires.push_back(std::chrono::duration<double>(*at - day0).count());
+  }
+  std::sort(m_notificationFires.begin(), m_notificationFires.end());
+}
+
 int Player::CarsOwned() {
   int owned = 1;
   for (int i = 1; i < CarTable::kMaxCars; ++i) owned += CarOwnedKey::Has(i);
@@ -485,19 +587,21 @@ void Player::Run(std::ostream& out) {
     interstitials = fails = 0;
     int sessions = m_random.IntBetween(m_traits.minSessions, m_traits.maxSessions);
     bool fromNotification = false;
+    double opened = 0;
     if (!first && sessions == 0) {
-      // A notification that fired while the player was away may bring it back today.
-      for (const auto& [channel, due] : m_notificationDue) {
-        if (due > m_lastSessionEnd && due <= (day + 1) * kDay && m_random.Chance(m_traits.notificationOpen)) {
+      // A notification that fires while the player is away may bring it back today, when it fires.
+      for (double due : m_notificationFires) {
+        if (due <= (day + 1) * kDay && m_random.Chance(m_traits.notificationOpen)) {
           sessions = 1;
           fromNotification = true;
+          opened = std::max(due, day * kDay + 8 * 3600) + 60;
           break;
         }
       }
     }
     for (int k = 0; k < sessions; ++k) {
       const double span = 14 * 3600.0 / sessions;
-      const double start = day * kDay + 8 * 3600 + k * span + m_random.Between(0, span * 0.5);
+      const double start = fromNotification ? opened : day * kDay + 8 * 3600 + k * span + m_random.Between(0, span * 0.5);
       if (first) {
         host.settings["clock-start"] = std::to_string(m_settings.calendarStart + static_cast<int64_t>(start));
         m_epochTicks = WallClock::kUnixEpochTicks + m_settings.calendarStart * WallClock::kTicksPerSecond;
@@ -512,7 +616,7 @@ void Player::Run(std::ostream& out) {
       const double began = Clock();
       PlaySession();
       if (fromNotification) m_tally.notificationsOpened = 1;
-      m_lastSessionEnd = Clock();
+      ReadNotifications();
       WriteSession(out, day, number++, began, fromNotification);
       for (const auto& [page, n] : m_tally.interstitialByPage) interstitials += n;
       fails += m_tally.levelsFailed;
@@ -531,7 +635,8 @@ PlayerSimulation::PlayerSimulation(const SimulationSettings& settings, const Pla
 void PlayerSimulation::Run(std::ostream& out) {
   SimRandom random(SimRandom::Mix(m_settings.seed, static_cast<uint64_t>(m_player)));
   const PlayerTraits traits = m_model.Draw(random);
-  Player player(m_settings, traits, m_player, random.Next());
+  m_drives = DriveTable{};
+  Player player(m_settings, traits, m_player, random.Next(), m_settings.reuseDrives ? &m_drives : nullptr);
   player.Run(out);
 }
 

@@ -49,6 +49,7 @@ struct SimulateOptions {
   int workers = 0;
   int seeds = 0;
   bool noReport = false;
+  bool fullDrives = false;
   // A shard of one run, for the processes and tasks the command starts.
   int shard = -1;
   int shards = 1;
@@ -90,6 +91,7 @@ int RunShard(CommandContext& ctx, const SimulateOptions& o) {
   settings.seed = ctx.common.seed;
   settings.days = o.days;
   settings.trace = ctx.TraceStream();
+  settings.reuseDrives = !o.fullDrives;
   std::string pattern = (fs::temp_directory_path() / "policecar-simulate-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw UsageError("cannot make a temporary folder in " + fs::temp_directory_path().string());
   settings.workDir = pattern;
@@ -123,6 +125,7 @@ std::vector<std::string> ShardArgs(const CommandContext& ctx, const SimulateOpti
     if (!value.empty()) a.push_back(value);
   }
   if (!ctx.common.device.empty()) a.insert(a.end(), {"--device", ctx.common.device});
+  if (o.fullDrives) a.push_back("--full-drives");
   return a;
 }
 
@@ -317,6 +320,8 @@ void RegisterSimulateCommand() {
         sub.add_option("--seeds", o->seeds, "seeds played per configuration, from --seed up (default: 1, 3 with --vs)")
             ->check(CLI::Range(1, 100));
         sub.add_flag("--no-report", o->noReport, "write the sessions only");
+        sub.add_flag("--full-drives", o->fullDrives,
+                     "drive every level in full, also one the same as a drive the player drove before");
         sub.add_option("--shard", o->shard, "play only this shard and write its sessions (used by the runs it starts)")
             ->check(CLI::Range(0, 1'000'000));
         sub.add_option("--shards", o->shards, "the number of shards the players are cut into")->check(CLI::Range(1, 1'000'000));

@@ -196,6 +196,32 @@ void M_GameManager::LevelCompleted() {
   UnlockNextLevel();
 }
 
+void M_GameManager::ParkCarForKnownDrive(int stars) {
+  collectedStarCount = std::clamp(stars, 0, 3);
+  if (M_PlayerController* car = M_PlayerController::max.get()) car->gameObject()->SetActive(false);
+}
+
+void M_GameManager::EndKnownDrive(bool complete, failCoz cause) {
+  // With the frame's delayed calls, where a zone the car drives into ends the run.
+  Ref<M_PlayerController> car = M_PlayerController::max.get();
+  Invoke("EndKnownDrive", 0, [this, car, complete, cause] {
+    if (complete) {
+      if (car) {
+        car->LevelFinish();
+      } else {
+        LevelCompleted();
+      }
+      return;
+    }
+    Firebase_Manager_kx::currentReason = cause;
+    if (car) {
+      car->LevelFail();
+    } else {
+      LevelFailed();
+    }
+  });
+}
+
 void M_GameManager::UnlockNextLevel() const {
   const int next = std::min(m_level + 1, static_cast<int>(Missions.size()));
   if (next > PrefKeys::TotalUnlockedLevels.Get()) PrefKeys::TotalUnlockedLevels.Set(next);

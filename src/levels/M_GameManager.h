@@ -11,6 +11,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Prefab.h"
 #include "platform/ui/Widgets.h"
+#include "services/AwaitedFields.h"
 
 namespace pc {
 
@@ -77,6 +78,13 @@ class M_GameManager : public Behaviour {
   int CarIndex() const;
   // True once the run is complete or failed, by whichever path: nothing may give it a second outcome.
   bool hasOutcome() const;
+
+  // A drive whose end is known (the same level, car and line driven alike before) stands in for driving
+  // it again: the car leaves play with the stars that drive took, the level's clock runs on, and in the
+  // frame the drive ended (EndKnownDrive called before it) the run ends by the path the driven car took.
+  // A run out of time needs no end: the clock ends it by itself.
+  void ParkCarForKnownDrive(int stars);
+  void EndKnownDrive(bool complete, awaited::failCoz cause);
 
  private:
   GameObject* PlaceCar(Vector3 position, Quaternion rotation);

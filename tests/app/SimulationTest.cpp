@@ -166,5 +166,60 @@ TEST(PlayerSimulationTest, APlayerPlaysTheSameWhateverThePlayerBeforeIt) {
   EXPECT_EQ(alone, after);
 }
 
+// The trace's outcomes (frame, game time, result, cause, coins, balance) and level unlocks, as JSON lines.
+std::string Outcomes(const std::string& trace) {
+  std::string kept;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(R"("kind":"outcome")") != std::string::npos ||
+        line.find(R"("key":"TotalUnlockedLevels")") != std::string::npos) {
+      kept += line + '\n';
+    }
+  }
+  return kept;
+}
+
+// A player of each kind over a few days, taking the ends of drives the same
+// as one it drove before, and then driving every level: the same sessions and
+// the same outcomes at the same frames, while some drives were taken.
+TEST(PlayerSimulationTest, AReusedDriveEndsAsTheDrivenOne) {
+  const struct {
+    const char* what;
+    const char* skill;
+    const char* levels;
+  } cases[] = {
+      {"finished one after another", R"({"speedFactor": [1, 1], "mistakeRate": [0, 0]})", "[2, 2]"},
+      {"too slow for the clock", R"({"speedFactor": [0.4, 0.4], "mistakeRate": [0, 0]})", "[1, 1]"},
+      {"off the line, failed and retried", R"({"speedFactor": [0.8, 0.8], "mistakeRate": [1, 1]})", "[2, 2]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string json = std::string(R"({"segments": [{"name": "one", "share": 1, "skill": )") + c.skill +
+                             R"(, "patience": {"levelsPerSession": )" + c.levels +
+                             R"(, "sessionsPerDay": [1, 1], "churnPerDay": 0}, "watchRewarded": 0.5,
+                             "unexpectedLeave": 0, "carJump": 0}]})";
+    const PlayerModel model = PlayerModel::Parse(json, "one");
+    std::string sessions[2], outcomes[2];
+    int64_t reused[2] = {0, 0};
+    for (int full = 0; full < 2; ++full) {
+      testing::TempDir work;
+      SimulationSettings settings = Settings(work.path(), 4);
+      std::ostringstream trace, out;
+      settings.trace = &trace;
+      settings.reuseDrives = !full;
+      PlayerSimulation player(settings, model, 0);
+      player.Run(out);
+      sessions[full] = out.str();
+      outcomes[full] = Outcomes(trace.str());
+      reused[full] = player.drivesReused();
+    }
+    EXPECT_GT(reused[0], 0) << "no drive was taken from an earlier one";
+    EXPECT_EQ(reused[1], 0);
+    EXPECT_NE(outcomes[1].find("outcome"), std::string::npos);
+    EXPECT_EQ(sessions[0], sessions[1]);
+    EXPECT_EQ(outcomes[0], outcomes[1]);
+  }
+}
+
 }  // namespace
 }  // namespace pc

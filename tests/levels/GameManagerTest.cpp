@@ -298,6 +298,46 @@ TEST_F(GameManagerTest, TheFirstOutcomeIsTheOnlyOne) {
   }
 }
 
+// A known drive's end, handed over while the car stands parked, ends the run in
+// the next frame by the path the driven car takes: the stars held, the coins
+// paid, the next level opened, the pre-fail page with its cause.
+TEST_F(GameManagerTest, AKnownDriveEndsTheRunAsTheCarWould) {
+  const struct {
+    bool complete;
+    failCoz cause;
+    int stars;
+  } ends[] = {{true, failCoz::slipped, 3}, {false, failCoz::water, 1}, {false, failCoz::slipped, 0}};
+  for (const auto& e : ends) {
+    SCOPED_TRACE(std::string(e.complete ? "complete" : "failed ") + ToString(e.cause));
+    SetUp();
+    Seconds(2.5);
+    gm->ParkCarForKnownDrive(e.stars);
+    EXPECT_FALSE(M_PlayerController::max->gameObject()->activeSelf());
+    Seconds(3);
+    EXPECT_TRUE(EventsOf(*engine, "outcome").empty()) << "a parked car ends nothing by itself";
+    gm->EndKnownDrive(e.complete, e.cause);
+    EXPECT_FALSE(gm->hasOutcome() || PreFailShown()) << "the run ends with the frame's delayed calls";
+    engine->Step();
+    EXPECT_EQ(gm->collectedStarCount, e.stars);
+    if (e.complete) {
+      const auto outcomes = EventsOf(*engine, "outcome");
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_EQ(outcomes[0].FieldText("result"), "complete");
+      EXPECT_EQ(PrefsStore::GetInt("InGameCoins", 0), 1000);
+      EXPECT_EQ(PrefKeys::TotalUnlockedLevels.Get(), 2);
+      EXPECT_FALSE(M_GameManager::PlayerCarAlive);
+    } else {
+      EXPECT_TRUE(PreFailShown());
+      EXPECT_EQ(Firebase_Manager_kx::currentReason, e.cause);
+      gm->preLevel->NothanksButton();
+      Seconds(0.5);
+      const auto outcomes = EventsOf(*engine, "outcome");
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_EQ(outcomes[0].FieldText("cause"), ToString(e.cause));
+    }
+  }
+}
+
 // Completing level N by any path stores "TotalUnlockedLevels" = N + 1, never
 // past the levels shipped and never below what was already open.
 TEST(LevelUnlockTest, CompletingALevelOpensTheNextOne) {

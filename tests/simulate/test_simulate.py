@@ -68,6 +68,27 @@ class SimulateCommandTest(Folder):
         self.assertTrue(all(l["coins"]["earned"].get("welcomeGift") == 500 for l in firsts))
         self.assertTrue(all("welcomeGift" not in l["coins"]["earned"] for l in lines if l["session"] > 0))
 
+    def test_reused_drives_end_the_season_as_drives_played_in_full(self):
+        runs = {}
+        for name, extra in (("reused", []), ("full", ["--full-drives"])):
+            done = simulate(self.out(name), "--players", "6", "--days", "3", "--no-report", *extra)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            runs[name] = [json.loads(l) for l in sessions(self.out(name)).splitlines()]
+
+        def outcomes(lines):
+            completed, totals = {}, {"started": 0, "completed": 0, "failed": 0}
+            for l in lines:
+                self.assertEqual((l["rewardsLost"], l["rewardsDoubled"]), (0, 0), l)
+                for level in l["levels"]["completedLevels"]:
+                    completed[level] = completed.get(level, 0) + 1
+                for k in totals:
+                    totals[k] += l["levels"][k]
+            return completed, totals
+
+        self.assertEqual(len(runs["reused"]), len(runs["full"]))
+        self.assertEqual(outcomes(runs["reused"]), outcomes(runs["full"]))
+        self.assertGreater(outcomes(runs["full"])[1]["started"], 0)
+
     def test_another_seed_plays_another_season(self):
         a = simulate(self.out("a"), "--players", "3", "--days", "2", "--no-report")
         b = simulate(self.out("b"), "--players", "3", "--days", "2", "--no-report", "--seed", "2")
