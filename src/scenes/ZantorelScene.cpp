@@ -25,6 +25,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Widgets.h"
 #include "platform/vehicle/ChaseCamera.h"
+#include "platform/vehicle/VehicleController.h"
 #include "scenes/BootScene.h"
 #include "scenes/DrivingScreensLayout.h"
 #include "scenes/EngagementWidgets.h"
@@ -62,11 +63,16 @@ Prefab TrafficLook(const char* name, const char* style, Color paint) {
   });
 }
 
+// A ramp level's car has a reverse gear, to back off a hazard or a wall it ran into; the car
+// jump's has none, its brake holding the car whenever the gas is off.
+constexpr float kReverseSpeed = 8;
+
 Prefab PlayerCarOnItsLayer(const PlayerCarBuild& car) {
   Prefab base = PlayerCarPrefab(car);
   return Prefab(base.name(), [base](GameObject& root) {
     base.build()(root);
     root.setLayer(LevelLayers::kPlayer);
+    if (auto* vehicle = root.GetComponent<VehicleController>()) vehicle->setup.reverseSpeed = kReverseSpeed;
   });
 }
 

@@ -120,6 +120,53 @@ TEST(VehicleTest, ACarAtRestStaysThereBrakedOnASlopeOrLeftOnTheFlat) {
   EXPECT_GT(car->speed(), 5);
 }
 
+// With a reverse gear the brake pressed while the car stands drives it backwards, at most at the
+// gear's speed, until it is let go or the gas pressed; a brake held on through coming to rest
+// keeps the car there, and a car without the gear only stands braked.
+TEST(VehicleTest, TheBrakePressedAtRestReversesACarWithAReverseGear) {
+  Road road;
+  VehicleController* car = road.Place({0, 1, 300});  // room on the road behind it
+  car->setup.reverseSpeed = 8;
+  road.Seconds(1);
+  const float placed = car->transform().position().z;
+  road.Hold(Control::Brake, true);
+  road.Seconds(4);
+  EXPECT_TRUE(car->reversing());
+  EXPECT_LT(car->speed(), -6);
+  EXPECT_GT(car->speed(), -8.5f) << "faster than the gear goes";
+  EXPECT_LT(car->transform().position().z, placed - 15);
+  EXPECT_NEAR(car->transform().position().x, 0, 0.5f) << "straight back";
+  road.Hold(Control::Brake, false);
+  road.Hold(Control::Gas, true);
+  road.Seconds(3);
+  EXPECT_FALSE(car->reversing());
+  EXPECT_GT(car->speed(), 3) << "the gas drives it forward again";
+  road.Hold(Control::Gas, false);
+  road.Hold(Control::Brake, true);
+  road.Seconds(4);  // pressed while it rolls forward: brought to rest
+  EXPECT_FALSE(car->reversing());
+  EXPECT_NEAR(car->speed(), 0, 0.05f);
+  const Vector3 braked = car->transform().position();
+  road.Seconds(5);
+  EXPECT_LT(Vector3::Distance(car->transform().position(), braked), 0.05f) << "held braked, it stays";
+  road.Hold(Control::Brake, false);
+  road.Seconds(0.1f);
+  road.Hold(Control::Brake, true);
+  road.Seconds(2);
+  EXPECT_LT(car->speed(), -3) << "pressed again at rest, it backs";
+  road.Hold(Control::Brake, false);
+  road.Seconds(25);
+  EXPECT_NEAR(car->speed(), 0, 0.05f) << "let go, it rolls to rest";
+
+  VehicleController* plain = road.Place({20, 1, 0});
+  road.Seconds(1);
+  const Vector3 still = plain->transform().position();
+  road.Hold(Control::Brake, true);
+  road.Seconds(3);
+  EXPECT_FALSE(plain->reversing());
+  EXPECT_LT(Vector3::Distance(plain->transform().position(), still), 0.05f) << "no reverse gear";
+}
+
 TEST(VehicleTest, BeforeTheFirstStepTheWheelsHangWhereTheFirstStepPutsThem) {
   Road road;
   // In the air and turned, so the wheels hang at their rest length off the car's own axes.

@@ -215,9 +215,14 @@ void VehicleController::BeforeStep(float dt) {
     float step = s.steerSpeed * dt;
     m_steer += std::clamp(target - m_steer, -step, step);
   }
+  // A fresh press of the brake at rest puts the car in reverse; letting go or the gas takes it out.
+  if (brake > 0 && !m_braking && gas == 0 && s.reverseSpeed > 0 && std::fabs(forward) < kAtRest) m_reversing = true;
+  if (brake == 0 || gas > 0) m_reversing = false;
+  m_braking = brake > 0;
   const float mass = m_body->mass();
   const float own = std::max(0.0f, s.rollingResistance);
   float drive = forward < s.maxSpeed ? gas * s.torque / s.wheelRadius * 0.5f : 0.0f;
+  if (m_reversing) drive = forward > -s.reverseSpeed ? brake * s.torque / s.wheelRadius * 0.5f : 0.0f;
   // Under gas the surface's drag comes off the drive; it never pushes the car back.
   float surfaceDrag = 0;
   for (int i = 0; i < kWheels; ++i) {
@@ -231,17 +236,18 @@ void VehicleController::BeforeStep(float dt) {
     const float tyre = m_impl->contact[static_cast<size_t>(i)] ? w.m_frictionSlip * w.m_wheelsSuspensionForce : 0.0f;
     float engine = 0;
     if (i >= 2 && drive > 0) engine = std::clamp(drive - surfaceDrag * 0.5f, 0.0f, tyre);
+    if (m_reversing) engine = -engine;
     // The brakes take at most part of the tyre's grip, so a braked car still steers and keeps straight.
-    float braking = std::min(brake * std::max(0.0f, s.brake), kBrakeGrip * tyre);
+    float braking = m_reversing ? 0.0f : std::min(brake * std::max(0.0f, s.brake), kBrakeGrip * tyre);
     if (gas == 0) {
       // Bullet's wheels roll freely without a brake: a car left to roll on the flat would never stop.
       braking = std::max(braking, (own + m_impl->rays.drag[i]) * mass / kWheels);
     }
     v.setSteeringValue(i < 2 ? m_steer : 0.0f, i);
     v.applyEngineForce(engine, i);
-    v.setBrake(engine > 0 ? 0.0f : braking * dt, i);
+    v.setBrake(engine != 0 ? 0.0f : braking * dt, i);
   }
-  if (brake > 0 && gas == 0) HoldOnSlope(dt);
+  if (brake > 0 && gas == 0 && !m_reversing) HoldOnSlope(dt);
   if (wheelEffects()) WheelEffects();
 }
 

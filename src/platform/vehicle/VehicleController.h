@@ -16,6 +16,10 @@
 //   the surface it touches (a Collider's friction and rollingResistance): the
 //   drive and the brakes pass on no more than the tyres grip, and at speed
 //   the steering turns no sharper than they can follow.
+// - With a reverse gear (setup.reverseSpeed above 0), the brake pressed while
+//   the car stands drives it backwards, up to that speed, until the brake is
+//   let go or the gas pressed; a brake held on through coming to rest keeps
+//   the car there.
 // - Each wheel counts skid marks and sets its sound level, unless
 //   wheelEffects() is false; the game points that switch at its own setting.
 //
@@ -60,6 +64,8 @@ struct VehicleSetup {
   float brake = 4000;
   // How fast a car rolling on the flat with neither gas nor brake slows down (m/s2).
   float rollingResistance = 0.4f;
+  // Backwards with the brake pressed at rest, up to this speed (m/s); 0: no reverse gear.
+  float reverseSpeed = 0;
   // Steering: largest wheel angle (radians) and how fast the wheels turn (radians per second).
   float maxSteerAngle = 0.5f;
   float steerSpeed = 2.5f;
@@ -72,6 +78,8 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   // what the steering asks for at speed.
   static constexpr float kBrakeGrip = 0.5f;
   static constexpr float kCorneringGrip = 0.6f;
+  // Slower than this (m/s, either way) the car stands, for the reverse gear.
+  static constexpr float kAtRest = 0.5f;
 
   VehicleController();
   ~VehicleController() override;
@@ -92,6 +100,8 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
 
   // Forward speed, m/s (negative when rolling backwards).
   float speed() const;
+  // In reverse: the brake was pressed at rest and is still held.
+  bool reversing() const { return m_reversing; }
   bool WheelGrounded(int wheel) const;
   // Where a wheel is drawn; before the wheels are built, where they hang at rest.
   Vector3 WheelPosition(int wheel) const;
@@ -127,6 +137,8 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   int m_skidMarks = 0;
   float m_wheelSound = 0;
   std::array<bool, kWheels> m_skidding{};
+  bool m_reversing = false;
+  bool m_braking = false;  // the brake was on at the last step
 };
 
 // Keyboard driving: arrows and WASD name the controls they hold.
