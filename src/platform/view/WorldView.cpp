@@ -544,31 +544,12 @@ bool WorldView::ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, 
     for (const glm::vec3& c : box) item.bottom = std::min(item.bottom, c.y), item.top = std::max(item.top, c.y);
     if (!groundHides) floor = std::min(floor, item.bottom);
   }
-  const float w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
-  // The screen rectangle of a set of points, one pixel wider all round; the whole window when one
-  // is behind the eye (a road reaching back past the camera, a camera inside a shadow).
-  auto rectOf = [&](const glm::vec3* points, int n, PixelRect& r) {
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    for (int i = 0; i < n; ++i) {
-      const glm::vec4 clip = viewProj * glm::vec4(points[i], 1);
-      if (!(clip.w >= 0.3f)) {
-        r = {0, 0, widthPx, heightPx};
-        return;
-      }
-      const float x = (clip.x / clip.w * 0.5f + 0.5f) * w, y = (clip.y / clip.w * 0.5f + 0.5f) * h;
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-    r.x0 = static_cast<int>(std::clamp(std::floor(x0) - 1, 0.0f, w));
-    r.y0 = static_cast<int>(std::clamp(std::floor(y0) - 1, 0.0f, h));
-    r.x1 = static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0f, w));
-    r.y1 = static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0f, h));
-  };
   // The map's filtering blurs a shadow's edge by a texel or two beyond the caster.
   const float margin = 2 * 120.0f / static_cast<float>(std::max(m_shadowSize, 1));
   glm::vec3 volume[16];
   for (DrawItem& item : m_order) {
     corners(item, box);
-    rectOf(box, 8, item.onScreen);
+    item.onScreen = RectOf(viewProj, box, 8, widthPx, heightPx);
     glm::vec3 lo = box[0], hi = box[0];
     for (const glm::vec3& c : box) lo = glm::min(lo, c), hi = glm::max(hi, c);
     lo -= margin, hi += margin;
@@ -580,11 +561,76 @@ bool WorldView::ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, 
       shade[0] = std::min(shade[0], volume[8 + c].x), shade[1] = std::min(shade[1], volume[8 + c].z);
       shade[2] = std::max(shade[2], volume[8 + c].x), shade[3] = std::max(shade[3], volume[8 + c].z);
     }
-    rectOf(volume, 16, item.shadow);
+    item.shadow = RectOf(viewProj, volume, 16, widthPx, heightPx);
     std::copy(std::begin(shade), std::end(shade), item.shade);
     item.ground[0] = lo.x, item.ground[1] = lo.z, item.ground[2] = hi.x, item.ground[3] = hi.z;
+    item.box[0] = lo.x, item.box[1] = lo.y, item.box[2] = lo.z, item.box[3] = hi.x, item.box[4] = hi.y, item.box[5] = hi.z;
   }
+  m_viewProj = viewProj;
+  m_sun = sun;
+  m_width = widthPx, m_height = heightPx;
   return true;
+}
+
+WorldView::PixelRect WorldView::RectOf(const glm::mat4& viewProj, const glm::vec3* points, int n, int widthPx,
+                                       int heightPx) {
+  const float w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  auto add = [&](const glm::vec4& clip) {
+    const float x = (clip.x / clip.w * 0.5f + 0.5f) * w, y = (clip.y / clip.w * 0.5f + 0.5f) * h;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  };
+  // Nothing behind the eye is drawn: a hull reaching back past the camera (a road under it, a
+  // camera inside a shadow) counts from where its edges cross the near plane.
+  constexpr float kNear = 0.3f;
+  glm::vec4 clip[kMostRectPoints];
+  n = std::min(n, kMostRectPoints);
+  bool behind = false;
+  for (int i = 0; i < n; ++i) {
+    clip[i] = viewProj * glm::vec4(points[i], 1);
+    if (clip[i].w >= kNear) {
+      add(clip[i]);
+    } else if (std::isnan(clip[i].w)) {
+      return {0, 0, widthPx, heightPx};
+    } else {
+      behind = true;
+    }
+  }
+  for (int i = 0; behind && i < n; ++i) {
+    for (int j = i + 1; j < n; ++j) {
+      if ((clip[i].w >= kNear) == (clip[j].w >= kNear)) continue;
+      add(glm::mix(clip[i], clip[j], (kNear - clip[i].w) / (clip[j].w - clip[i].w)));
+    }
+  }
+  if (x0 > x1) return {};  // wholly behind
+  return {static_cast<int>(std::clamp(std::floor(x0) - 1, 0.0f, w)), static_cast<int>(std::clamp(std::floor(y0) - 1, 0.0f, h)),
+          static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0f, w)), static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0f, h))};
+}
+
+WorldView::PixelRect WorldView::ShadowOn(const float caster[6], const float surface[6], glm::vec3 sun,
+                                         const glm::mat4& viewProj, int widthPx, int heightPx) {
+  // A shadow on the surface falls between its lowest and highest point: each corner's line along the
+  // light counts only through those heights, not down to the lowest ground of the level.
+  if (!(sun.y < -0.1f)) return {0, 0, widthPx, heightPx};  // a low sun's shadows reach too far to bound
+  const float floor = surface[1], ceiling = surface[4];
+  // The light goes down: only the caster's part above the surface's lowest point shades it.
+  glm::vec3 lo = glm::make_vec3(caster), hi = glm::make_vec3(caster + 3);
+  if (hi.y < floor) return {};
+  lo.y = std::max(lo.y, floor);
+  glm::vec3 from(1e30f), to(-1e30f);
+  for (int c = 0; c < 8; ++c) {
+    const glm::vec3 p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+    for (float y : {std::min(p.y, ceiling), floor}) {
+      const glm::vec3 q = p + sun * ((p.y - y) / -sun.y);
+      from = glm::min(from, q), to = glm::max(to, q);
+    }
+  }
+  // And within the surface's own bounds.
+  from = glm::max(from, glm::make_vec3(surface)), to = glm::min(to, glm::make_vec3(surface + 3));
+  if (from.x > to.x || from.y > to.y || from.z > to.z) return {};
+  glm::vec3 corners[8];
+  for (int c = 0; c < 8; ++c) corners[c] = glm::vec3(c & 1 ? to.x : from.x, c & 2 ? to.y : from.y, c & 4 ? to.z : from.z);
+  return RectOf(viewProj, corners, 8, widthPx, heightPx);
 }
 
 void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, const Program* lit) {
@@ -627,8 +673,10 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
                      caster.shade[3] < self->ground[1] || caster.shade[1] > self->ground[3])) {
           continue;
         }
-        PixelRect r{std::max(where.x0, caster.shadow.x0), std::max(where.y0, caster.shadow.y0),
-                    std::min(where.x1, caster.shadow.x1), std::min(where.y1, caster.shadow.y1)};
+        const PixelRect falls =
+            self ? ShadowOn(caster.box, self->box, m_sun, m_viewProj, m_width, m_height) : caster.shadow;
+        PixelRect r{std::max(where.x0, falls.x0), std::max(where.y0, falls.y0), std::min(where.x1, falls.x1),
+                    std::min(where.y1, falls.y1)};
         if (r.empty()) continue;
         // Overlapping rectangles become the one around both, so no pixel is drawn twice.
         for (bool merged = true; merged;) {
@@ -748,6 +796,7 @@ void WorldView::Draw(const WorldScene& scene, int widthPx, int heightPx) {
                        {},
                        0,
                        0,
+                       {},
                        {},
                        {},
                        seen,

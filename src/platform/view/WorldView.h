@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "platform/engine/Math.h"
 #include "platform/engine/Rendering.h"
@@ -95,6 +96,21 @@ class WorldView {
   // World to clip space as the scene is drawn into a window of this size.
   static glm::mat4 ViewProjection(const WorldScene& scene, int widthPx, int heightPx);
 
+  // A rectangle of the window in pixels, x0 y0 inclusive, x1 y1 exclusive, y up.
+  struct PixelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  // The window's rectangle around a set of points (at most kMostRectPoints), a pixel wider all
+  // round; of a hull that reaches behind the eye, the part in front of the near plane.
+  static constexpr int kMostRectPoints = 16;
+  static PixelRect RectOf(const glm::mat4& viewProj, const glm::vec3* points, int n, int widthPx, int heightPx);
+  // Where the shadow of what fills the box `caster` (lowest corner, highest corner) can fall on
+  // a surface within the box `surface`, on the window: the caster swept along the sun's light
+  // only through the heights the surface spans, and cut to the surface's bounds.
+  static PixelRect ShadowOn(const float caster[6], const float surface[6], glm::vec3 sun, const glm::mat4& viewProj,
+                            int widthPx, int heightPx);
+
  private:
   // Meshes of objects not drawn for this many frames give their buffers back.
   static constexpr int64_t kMeshKeepFrames = 600;
@@ -110,11 +126,6 @@ class WorldView {
     int viewProj = -1, model = -1, shadowMatrix = -1, sunDir = -1, color = -1, camPos = -1, fogColor = -1,
         fogDensity = -1, texOffset = -1, shadow = -1, alpha = -1;
   };
-  // A rectangle of the window in pixels, x0 y0 inclusive, x1 y1 exclusive, y up.
-  struct PixelRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-  };
   struct DrawItem {
     float distance;  // squared, from the eye to the shape's nearest point
     uint32_t shape;
@@ -124,6 +135,7 @@ class WorldView {
     float bottom, top;   // its lowest and highest point
     float ground[4];     // x0, z0, x1, z1: the world's ground it stands over
     float shade[4];      // and the ground its shadow can fall on
+    float box[6];        // lowest and highest corner of its bounds in the world, widened by the shadow's soft edge
     bool seen;           // inside the camera's view
     bool inMap;          // inside the sun's box, so drawn into its map
   };
@@ -156,9 +168,12 @@ class WorldView {
   int m_shadowFilter = 0;  // the shadow mode the map's filtering is set for
   Mesh m_box, m_cylinder, m_sphere, m_plane;
   std::unordered_map<uintptr_t, Mesh> m_meshes;
-  std::vector<DrawItem> m_order;
+  std::vector<DrawItem> m_order;  // this frame's shapes in drawing order, kept to reuse its storage
   std::vector<const DrawItem*> m_translucent;
-  std::vector<PixelRect> m_shadowed;  // a surface's rectangles that sample the map, reused  // this frame's shapes in drawing order, kept to reuse its storage
+  glm::mat4 m_viewProj{1};  // this frame's, with the sun's direction and the window's size, for the shadows' rectangles
+  glm::vec3 m_sun{0, -1, 0};
+  int m_width = 0, m_height = 0;
+  std::vector<PixelRect> m_shadowed;  // a surface's rectangles that sample the map, reused
   unsigned m_particleProgram = 0, m_particleVao = 0, m_particleVbo = 0;
   int m_particleViewProj = -1;
   std::vector<float> m_particleVertices;  // reused: position, colour, corner
