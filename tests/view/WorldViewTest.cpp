@@ -105,6 +105,46 @@ TEST(WorldViewRectsTest, AShadowOnASurfaceHoldsEveryShadedPointAndLittleMore) {
   EXPECT_LE(r.y1, bound.y1 + 1);
 }
 
+TEST(WorldViewRectsTest, OnASquareOfGroundTheShadowCountsOnlyTheHeightsUnderIt) {
+  const glm::mat4 vp = ChaseView();
+  const glm::vec3 sun = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.3f));
+  const float car[6] = {-1, 0, 10, 1, 1.5f, 14.5f};
+  // A square of ground from a hill 6 m up to a chasm 30 m down on its far side, flat around the car.
+  WorldView::Heights ground;
+  ground.x0 = -32, ground.z0 = 0, ground.x1 = 32, ground.z1 = 64;
+  constexpr int n = WorldView::Heights::kCells;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const bool hillside = i == n - 1;
+      ground.low[j * n + i] = hillside ? -30.0f : -0.15f;
+      ground.high[j * n + i] = hillside ? 6.0f : -0.15f;
+    }
+  }
+  // Placed 1 m down, and 8 m along z: its box in the world, and the flat part at -1.15.
+  const glm::vec3 offset(0, -1, 8);
+  const float square[6] = {-32, -31, 8, 32, 5, 72};
+  float moved[6];
+  std::copy(std::begin(car), std::end(car), moved);
+  moved[1] -= 1, moved[4] -= 1;
+  const PixelRect wide = WorldView::ShadowOn(moved, square, sun, vp, kWidth, kHeight);
+  const PixelRect r = WorldView::ShadowOn(moved, square, sun, vp, kWidth, kHeight, &ground, offset);
+  ASSERT_FALSE(r.empty());
+  const float floorY = -1.15f;
+  for (float u = 0; u <= 1; u += 0.1f) {
+    for (float v = 0; v <= 1; v += 0.1f) {
+      for (float w = 0; w <= 1; w += 0.1f) {
+        const glm::vec3 p = Lerp3(moved, u, v, w);
+        glm::vec2 at;
+        if (!Pixel(vp, p + sun * ((p.y - floorY) / -sun.y), at)) continue;
+        EXPECT_TRUE(Holds(r, at)) << "the shadow at (" << at.x << ", " << at.y << ") is cut off";
+      }
+    }
+  }
+  // Only the flat ground's few centimetres are swept, not the square's 36 m from chasm to hilltop.
+  const long area = static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+  EXPECT_LT(area, static_cast<long>(wide.x1 - wide.x0) * (wide.y1 - wide.y0) / 3);
+}
+
 TEST(WorldViewRectsTest, NoShadowFallsWhereTheLightCannotCarryIt) {
   const glm::mat4 vp = ChaseView();
   const glm::vec3 sun = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.3f));

@@ -411,6 +411,33 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
     }
   }
   Mesh m = Build(v, idx);
+  if (m.count && m.lo[0] < m.hi[0] && m.lo[2] < m.hi[2]) {
+    // Each face's heights count in every cell its extent touches.
+    Heights& h = m.heights;
+    constexpr int n = Heights::kCells;
+    h.x0 = m.lo[0], h.z0 = m.lo[2], h.x1 = m.hi[0], h.z1 = m.hi[2];
+    std::fill(std::begin(h.low), std::end(h.low), 1e30f);
+    std::fill(std::begin(h.high), std::end(h.high), -1e30f);
+    const float sx = n / (h.x1 - h.x0), sz = n / (h.z1 - h.z0);
+    auto cell = [n](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, n - 1); };
+    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+      const float* a = &v[idx[t] * kCornerFloats];
+      const float* b = &v[idx[t + 1] * kCornerFloats];
+      const float* c = &v[idx[t + 2] * kCornerFloats];
+      const float lowY = std::min({a[1], b[1], c[1]}), highY = std::max({a[1], b[1], c[1]});
+      const int i0 = cell((std::min({a[0], b[0], c[0]}) - h.x0) * sx);
+      const int i1 = cell((std::max({a[0], b[0], c[0]}) - h.x0) * sx);
+      const int j0 = cell((std::min({a[2], b[2], c[2]}) - h.z0) * sz);
+      const int j1 = cell((std::max({a[2], b[2], c[2]}) - h.z0) * sz);
+      for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) {
+          h.low[j * n + i] = std::min(h.low[j * n + i], lowY);
+          h.high[j * n + i] = std::max(h.high[j * n + i], highY);
+        }
+      }
+    }
+    m.hasHeights = true;
+  }
   m.vertexCount = vertexCount;
   m.indexCount = indexCount;
   m.colorCount = colorCount;
@@ -564,7 +591,8 @@ bool WorldView::ShadowRects(const WorldScene& scene, const glm::mat4& viewProj, 
     item.shadow = RectOf(viewProj, volume, 16, widthPx, heightPx);
     std::copy(std::begin(shade), std::end(shade), item.shade);
     item.ground[0] = lo.x, item.ground[1] = lo.z, item.ground[2] = hi.x, item.ground[3] = hi.z;
-    item.box[0] = lo.x, item.box[1] = lo.y, item.box[2] = lo.z, item.box[3] = hi.x, item.box[4] = hi.y, item.box[5] = hi.z;
+    item.box[0] = lo.x, item.box[1] = lo.y, item.box[2] = lo.z;
+    item.box[3] = hi.x, item.box[4] = hi.y, item.box[5] = hi.z;
   }
   m_viewProj = viewProj;
   m_sun = sun;
@@ -603,33 +631,63 @@ WorldView::PixelRect WorldView::RectOf(const glm::mat4& viewProj, const glm::vec
     }
   }
   if (x0 > x1) return {};  // wholly behind
-  return {static_cast<int>(std::clamp(std::floor(x0) - 1, 0.0f, w)), static_cast<int>(std::clamp(std::floor(y0) - 1, 0.0f, h)),
-          static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0f, w)), static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0f, h))};
+  return {static_cast<int>(std::clamp(std::floor(x0) - 1, 0.0f, w)),
+          static_cast<int>(std::clamp(std::floor(y0) - 1, 0.0f, h)),
+          static_cast<int>(std::clamp(std::ceil(x1) + 1, 0.0f, w)),
+          static_cast<int>(std::clamp(std::ceil(y1) + 1, 0.0f, h))};
 }
 
 WorldView::PixelRect WorldView::ShadowOn(const float caster[6], const float surface[6], glm::vec3 sun,
-                                         const glm::mat4& viewProj, int widthPx, int heightPx) {
+                                         const glm::mat4& viewProj, int widthPx, int heightPx, const Heights* heights,
+                                         glm::vec3 offset) {
+  if (!(sun.y < -0.1f)) return {0, 0, widthPx, heightPx};  // a low sun's shadows reach too far to bound
+  glm::vec3 from, to;
   // A shadow on the surface falls between its lowest and highest point: each corner's line along the
   // light counts only through those heights, not down to the lowest ground of the level.
-  if (!(sun.y < -0.1f)) return {0, 0, widthPx, heightPx};  // a low sun's shadows reach too far to bound
-  const float floor = surface[1], ceiling = surface[4];
-  // The light goes down: only the caster's part above the surface's lowest point shades it.
-  glm::vec3 lo = glm::make_vec3(caster), hi = glm::make_vec3(caster + 3);
-  if (hi.y < floor) return {};
-  lo.y = std::max(lo.y, floor);
-  glm::vec3 from(1e30f), to(-1e30f);
-  for (int c = 0; c < 8; ++c) {
-    const glm::vec3 p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
-    for (float y : {std::min(p.y, ceiling), floor}) {
-      const glm::vec3 q = p + sun * ((p.y - y) / -sun.y);
-      from = glm::min(from, q), to = glm::max(to, q);
+  auto sweep = [&](float floor, float ceiling) {
+    // The light goes down: only the caster's part above the surface's lowest point shades it.
+    glm::vec3 lo = glm::make_vec3(caster), hi = glm::make_vec3(caster + 3);
+    if (hi.y < floor) return false;
+    lo.y = std::max(lo.y, floor);
+    from = glm::vec3(1e30f), to = glm::vec3(-1e30f);
+    for (int c = 0; c < 8; ++c) {
+      const glm::vec3 p(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z);
+      for (float y : {std::min(p.y, ceiling), floor}) {
+        const glm::vec3 q = p + sun * ((p.y - y) / -sun.y);
+        from = glm::min(from, q), to = glm::max(to, q);
+      }
+    }
+    // And within the surface's own bounds.
+    from = glm::max(from, glm::make_vec3(surface)), to = glm::min(to, glm::make_vec3(surface + 3));
+    return from.x <= to.x && from.y <= to.y && from.z <= to.z;
+  };
+  if (!sweep(surface[1], surface[4])) return {};
+  if (heights) {
+    // Then only through the heights of the surface's cells under that sweep (the ground around a
+    // car, not the whole hillside its square of ground spans), which can only narrow it.
+    constexpr int n = Heights::kCells;
+    const float sx = n / std::max(heights->x1 - heights->x0, 1e-6f);
+    const float sz = n / std::max(heights->z1 - heights->z0, 1e-6f);
+    auto cell = [n](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, n - 1); };
+    const int i0 = cell((from.x - offset.x - heights->x0) * sx), i1 = cell((to.x - offset.x - heights->x0) * sx);
+    const int j0 = cell((from.z - offset.z - heights->z0) * sz), j1 = cell((to.z - offset.z - heights->z0) * sz);
+    float low = 1e30f, high = -1e30f;
+    for (int j = j0; j <= j1; ++j) {
+      for (int i = i0; i <= i1; ++i) {
+        low = std::min(low, heights->low[j * n + i]);
+        high = std::max(high, heights->high[j * n + i]);
+      }
+    }
+    if (low > high) return {};  // no face there
+    constexpr float kSlack = 0.05f;
+    if (!sweep(std::max(surface[1], low + offset.y - kSlack), std::min(surface[4], high + offset.y + kSlack))) {
+      return {};
     }
   }
-  // And within the surface's own bounds.
-  from = glm::max(from, glm::make_vec3(surface)), to = glm::min(to, glm::make_vec3(surface + 3));
-  if (from.x > to.x || from.y > to.y || from.z > to.z) return {};
   glm::vec3 corners[8];
-  for (int c = 0; c < 8; ++c) corners[c] = glm::vec3(c & 1 ? to.x : from.x, c & 2 ? to.y : from.y, c & 4 ? to.z : from.z);
+  for (int c = 0; c < 8; ++c) {
+    corners[c] = glm::vec3(c & 1 ? to.x : from.x, c & 2 ? to.y : from.y, c & 4 ? to.z : from.z);
+  }
   return RectOf(viewProj, corners, 8, widthPx, heightPx);
 }
 
@@ -661,6 +719,16 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
     if (shadowed != lit) {
       std::vector<PixelRect>& rects = m_shadowed;
       rects.clear();
+      // A mesh only moved (a square of ground) has its heights where they are in the world.
+      const Heights* surfaceHeights = nullptr;
+      glm::vec3 surfaceOffset{};
+      if (self && self->mesh->hasHeights) {
+        const float* m = scene.shapes[self->shape].model;
+        const float unmoved[12] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        bool moved = false;
+        for (int k = 0; k < 12; ++k) moved = moved || std::abs(m[k] - unmoved[k]) > 1e-6f;
+        if (!moved) surfaceHeights = &self->mesh->heights, surfaceOffset = {m[12], m[13], m[14]};
+      }
       for (const DrawItem& caster : m_order) {
         if (&caster == self &&
             (scene.shapes[caster.shape].kind != WorldShape::Kind::Mesh || !scene.shapes[caster.shape].selfShadows)) {
@@ -673,8 +741,9 @@ void WorldView::DrawShapes(const WorldScene& scene, const Program* shadowed, con
                      caster.shade[3] < self->ground[1] || caster.shade[1] > self->ground[3])) {
           continue;
         }
-        const PixelRect falls =
-            self ? ShadowOn(caster.box, self->box, m_sun, m_viewProj, m_width, m_height) : caster.shadow;
+        const PixelRect falls = self ? ShadowOn(caster.box, self->box, m_sun, m_viewProj, m_width, m_height,
+                                                surfaceHeights, surfaceOffset)
+                                     : caster.shadow;
         PixelRect r{std::max(where.x0, falls.x0), std::max(where.y0, falls.y0), std::min(where.x1, falls.x1),
                     std::min(where.y1, falls.y1)};
         if (r.empty()) continue;

@@ -105,11 +105,19 @@ class WorldView {
   // round; of a hull that reaches behind the eye, the part in front of the near plane.
   static constexpr int kMostRectPoints = 16;
   static PixelRect RectOf(const glm::mat4& viewProj, const glm::vec3* points, int n, int widthPx, int heightPx);
+  // A surface's heights over a grid of its ground: each cell's lowest and highest point of the
+  // faces above it, in the surface's own frame.
+  struct Heights {
+    static constexpr int kCells = 8;
+    float x0 = 0, z0 = 0, x1 = 0, z1 = 0;  // the grid's extent
+    float low[kCells * kCells], high[kCells * kCells];
+  };
   // Where the shadow of what fills the box `caster` (lowest corner, highest corner) can fall on
   // a surface within the box `surface`, on the window: the caster swept along the sun's light
-  // only through the heights the surface spans, and cut to the surface's bounds.
+  // only through the heights the surface spans, and cut to the surface's bounds. With the
+  // surface's heights (moved by `offset`), through those it spans under the shadow.
   static PixelRect ShadowOn(const float caster[6], const float surface[6], glm::vec3 sun, const glm::mat4& viewProj,
-                            int widthPx, int heightPx);
+                            int widthPx, int heightPx, const Heights* heights = nullptr, glm::vec3 offset = {});
 
  private:
   // Meshes of objects not drawn for this many frames give their buffers back.
@@ -120,6 +128,8 @@ class WorldView {
     float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};  // bounds of the corners
     size_t vertexCount = 0, indexCount = 0, colorCount = 0;  // of the collider or model it was built from
     int64_t usedInFrame = 0;
+    bool hasHeights = false;  // a mesh's, to bound the shadows on it
+    Heights heights;
   };
   struct Program {
     unsigned id = 0;
