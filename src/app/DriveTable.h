@@ -1,10 +1,10 @@
 #pragma once
-// The ramp-level drives a simulating process has played in full, by what
-// decides them, and how each ended. A drive from a fresh level load is the
-// same for the same level, car, traffic recordings and their start, autopilot
-// line, speed and start, and the frames' phase against the physics' steps, so
-// a later identical drive is not driven again: the level's car is parked
-// for as long as the first one took and the run ends as it did
+// The ramp-level drives a simulated player has driven in full, by what
+// decides them, and how each ended. A drive is the same for the same level,
+// car, traffic recordings and their start, autopilot line, speed and start,
+// frames' phase against the physics' steps and what the launch played before,
+// so a later identical drive is not driven again: the level's car is parked
+// for as many frames as the first one took and the run ends as it did
 // (M_GameManager::EndKnownDrive), and the game's rules take it from there.
 
 #include <compare>
