@@ -17,6 +17,7 @@ namespace {
 float Flat(Vector3 v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
 constexpr float kJumpOvershoot = 1.2f;  // the most over a jump's speed the car takes it at
+constexpr float kOffRoadLookAhead = 150;  // metres of the plan looked over for braking off the road
 
 }  // namespace
 
@@ -69,6 +70,29 @@ void LevelAutopilot::Plan(const MissionController& mission) {
   }
 }
 
+// On a surface that grips less than the road (the grass), a curve's speed goes with the root of
+// the grip and the brakes pull with the grip: the plan's speeds so scaled, braking in time for
+// what lies ahead at the grass's pull. The road's plan elsewhere.
+float LevelAutopilot::OffRoadSpeed(const VehicleController& car, size_t here) const {
+  float grip = 0;
+  int grounded = 0;
+  for (int i = 0; i < VehicleController::kWheels; ++i) {
+    if (!car.WheelGrounded(i)) continue;
+    grip += car.WheelGrip(i);
+    ++grounded;
+  }
+  if (grounded == 0) return m_speed[here];
+  grip = std::clamp(grip / static_cast<float>(grounded), 0.05f, 1.0f);
+  if (grip > 0.99f) return m_speed[here];
+  const float root = std::sqrt(grip);
+  float limit = m_speed[here] * root;
+  for (size_t j = here + 1; j < m_speed.size() && m_along[j] - m_along[here] < kOffRoadLookAhead; ++j) {
+    const float there = m_speed[j] * root;
+    limit = std::min(limit, std::sqrt(there * there + 2 * brakeDecel * grip * (m_along[j] - m_along[here])));
+  }
+  return limit;
+}
+
 Vector3 LevelAutopilot::At(float s, Vector3& direction) const {
   const auto& points = m_line->waypoints;
   const size_t n = points.size();
@@ -119,7 +143,7 @@ void LevelAutopilot::LateUpdate() {
   while (off > Mathf::PI) off -= 2 * Mathf::PI;
   while (off < -Mathf::PI) off += 2 * Mathf::PI;
   car->steerInput = Mathf::Clamp(off / fullSteerAngle, -1, 1);
-  const float want = m_speed[here];
+  const float want = std::min(m_speed[here], OffRoadSpeed(*car, here));
   car->gasInput = Mathf::Clamp((want - speed) / 2, 0, 1);
   car->brakeInput = speed > 1 ? Mathf::Clamp((speed - want - 0.5f) / 1.5f, 0, 1) : 0.0f;
 }

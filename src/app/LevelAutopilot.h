@@ -2,8 +2,10 @@
 // Drives the player car of a ramp level along the level's waypoints (a road's
 // middle, a point every 2 m): it steers at a point a little ahead on that
 // line, and holds a speed that the line's curves allow, braking in time for
-// the next one, and that its jumps need. Writes the vehicle's inputs after its
-// Update, so it wins over the held controls for the coming physics steps. With
+// the next one, and that its jumps need, slower and braking sooner where the
+// surface under its wheels grips less than the road (the grass). Writes the
+// vehicle's inputs after its Update, so it wins over the held controls for the
+// coming physics steps. With
 // quitAfterResult it ends the application 2 s (real time) after an outcome
 // screen of the level has opened.
 
@@ -14,6 +16,7 @@
 namespace pc {
 
 class MissionController;
+class VehicleController;
 
 class LevelAutopilot final : public EngineSystem {
  public:
@@ -38,6 +41,8 @@ class LevelAutopilot final : public EngineSystem {
  private:
   void QuitAfterResult();
   void Plan(const MissionController& mission);
+  // The speed to keep at waypoint `here` on the surface under the car's wheels.
+  float OffRoadSpeed(const VehicleController& car, size_t here) const;
   // The point `s` metres along the line (on past its end along the last leg), and the line's direction there.
   Vector3 At(float s, Vector3& direction) const;
 

@@ -5,10 +5,12 @@
 // into a level's water it still fails by the water.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "LevelTestSupport.h"
+#include "app/LevelAutopilot.h"
 #include "levels/M_GameManager.h"
 #include "levels/MissionController.h"
 #include "levels/PreLevelFail.h"
@@ -207,6 +209,43 @@ TEST(OffRoadTest, OnTheGrassTheCarPullsAwaySlowerAndCoastsToRestSoonerThanOnTheR
     EXPECT_LT(rolledOnGrass, rolledOnRoad * 0.5f) << "road " << rolledOnRoad << " m, grass " << rolledOnGrass << " m";
   }
   VehicleController::SetWheelEffectsSwitch(nullptr);
+}
+
+// Off the road the autopilot drives at the grass's speeds: set down on it at 18 m/s beside level
+// 1's straight, where the road's plan holds 24, it brakes towards what a fifth of the grip allows
+// (the road's plan had it speed up), and back on the road it picks the road's speed up again.
+TEST(OffRoadTest, TheAutopilotOnTheGrassDrivesAtTheSpeedsItsGripAllows) {
+  Level level(1);
+  ASSERT_NE(level.car, nullptr);
+  auto& pilot = level.engine.System<LevelAutopilot>();
+  pilot.on = false;
+  auto onGrass = [&] {
+    float y = 0;
+    return dynamic_cast<const TerrainCollider*>(level.UnderCar(y)) != nullptr;
+  };
+  level.SetDown({-40, 0, 40}, 0);
+  for (int i = 0; i < 60; ++i) level.Drive(0, 0);
+  ASSERT_TRUE(onGrass());
+  level.car->GetComponent<Rigidbody>()->setVelocity({0, 0, 18});
+  pilot.on = true;
+  bool braked = false;
+  float slowed = 1e9f;  // the speed after 1.5 to 3 s on the grass
+  int frames = 0;
+  for (; frames < 180 && onGrass(); ++frames) {
+    if (MissionController* m = MissionController::max.get()) m->missionValue = 999;
+    level.engine.Step();
+    braked = braked || level.car->brakeInput > 0;
+    slowed = level.car->speed();
+  }
+  ASSERT_GE(frames, 90) << "back on the road too soon to show anything";
+  EXPECT_TRUE(braked) << "it held the road's speed on the grass";
+  EXPECT_LT(slowed, 17) << "it set out at 18 m/s";
+  float top = 0;
+  for (int i = 0; i < 60 * 8 && !level.Ended(); ++i) {
+    level.engine.Step();
+    if (!onGrass()) top = std::max(top, level.car->speed());
+  }
+  EXPECT_GT(top, 18) << "back on the road it kept to the grass's speeds";
 }
 
 TEST(OffRoadTest, DrivenOffIntoTheWaterBesideTheRoadTheLevelFails) {

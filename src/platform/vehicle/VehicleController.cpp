@@ -345,6 +345,11 @@ bool VehicleController::WheelGrounded(int wheel) const {
   return m_impl->contact[static_cast<size_t>(wheel)];
 }
 
+float VehicleController::WheelGrip(int wheel) const {
+  if (!WheelGrounded(wheel)) return 1;
+  return m_impl->rays.grip[wheel];
+}
+
 Vector3 VehicleController::WheelPosition(int wheel) const {
   if (wheel < 0 || wheel >= kWheels) return transform().position();
   if (!m_impl || !m_impl->vehicle) {

@@ -103,6 +103,9 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   // In reverse: the brake was pressed at rest and is still held.
   bool reversing() const { return m_reversing; }
   bool WheelGrounded(int wheel) const;
+  // The grip of the surface under a wheel at the last step (a Collider's friction: the road's 1, the
+  // grass's less); 1 for a wheel off the ground.
+  float WheelGrip(int wheel) const;
   // Where a wheel is drawn; before the wheels are built, where they hang at rest.
   Vector3 WheelPosition(int wheel) const;
   Quaternion WheelRotation(int wheel) const;
