@@ -286,8 +286,8 @@ void UI_manager::SelectButton() {
   // Reached from a tap too: only once per menu scene, and only for an owned car.
   if (IsInvoking("delayLoadGame") || m_waitingForBanner) return;
   const int c = cars.empty() ? 0 : ViewedCar();
-  SetActive(purchasedPopup, false);
   if (!Owned(c)) {
+    SetActive(purchasedPopup, false);
     Debug::LogError("UI_manager: car " + std::to_string(c) + " is not owned; choose it with buy");
     s_loadPending = false;
     return;
@@ -316,6 +316,8 @@ Routine UI_manager::LoadAfterBanner() {
 }
 
 void UI_manager::ShowLoadingAndLoad() {
+  // The news of the purchase stays up beside the banner until the cover comes.
+  SetActive(purchasedPopup, false);
   SetActive(FakeLoading, true);
   Invoke("delayLoadGame", 0.5f, [this] { delayLoadGame(); });
 }

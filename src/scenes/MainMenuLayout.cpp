@@ -43,7 +43,7 @@ const Placement kPlacements[] = {
     {"CarSelection/WatchVideoButton", {0, -100}, {400, 70}},
     {"CarSelection/CloseButton", {230, 130}, {64, 64}},
     {"CarSelection/NotEnoughCoins", {0, 60}, {480, 120}},
-    {"CarSelection/Purchased", {0, 60}, {480, 120}},
+    {"CarSelection/Purchased", {0, 205}, {480, 90}},  // above the banner, which flies in across the car
     // The banner's pieces at rest; each flies in from its own side.
     {"CarSelection/BuyAnimation/Top", {0, -128}, {520, 100}},
     {"CarSelection/BuyAnimation/Bottom", {0, 128}, {520, 60}},

@@ -92,8 +92,10 @@ TEST(Garage, BuyingWithExactlyThePriceLeavesZeroWritesCoinsBeforeTheKeyAndStarts
   EXPECT_FALSE(m.Active("Canvas/FakeLoading"));
   EXPECT_EQ(m.At(kPage + "BuyAnimation/Top").GetComponent<RectTransform>()->anchoredPosition(), (Vector2{0, -128}))
       << "the banner stands flown in";
+  EXPECT_TRUE(m.Active(kPage + "Purchased")) << "the news of the purchase went before the banner came";
   m.Seconds(0.7);
   EXPECT_TRUE(m.Active("Canvas/FakeLoading"));
+  EXPECT_FALSE(m.Active(kPage + "Purchased")) << "the pop-up stays over the loading cover";
   EXPECT_EQ(m.engine->activeScene().name, "MainMenu");
   m.Seconds(0.6);
   EXPECT_EQ(m.engine->activeScene().name, "Zantorel_carJump");

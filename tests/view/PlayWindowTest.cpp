@@ -585,7 +585,7 @@ TEST_F(PlayWindowTest, TheLevelPageSlidesInAgainWhenItOpensASecondTime) {
 
 // The car bought is drawn in its own paint while its banner flies over the
 // showroom: the white estate's body, between the banner's bands, stays white.
-TEST_F(PlayWindowTest, TheShowroomCarKeepsItsPaintUnderThePurchaseBanner) {
+TEST_F(PlayWindowTest, TheShowroomCarKeepsItsPaintUnderThePurchaseBannerAndItsPopUpStandsClearOfIt) {
   const fs::path script = dir.path() / "banner.scn";
   std::ofstream(script) << "wait 1\ntap " << kPanel << "/ClaimButton\nwait 1\npref set InGameCoins 100000\n"
                         << "tap Canvas/CarSelection/MiniCars/Car2\nwait 1\ntap Canvas/CarSelection/BuyButton\n"
@@ -600,6 +600,19 @@ TEST_F(PlayWindowTest, TheShowroomCarKeepsItsPaintUnderThePurchaseBanner) {
   Region body = shot.Measure(620, 330, 260, 85);
   EXPECT_GT(0.299 * body.r + 0.587 * body.g + 0.114 * body.b, 110) << "the car is drawn dark under the banner";
   EXPECT_GT(body.bright, 0.2) << "no white paint on the car";
+  // "Car purchased" stands with the banner, whole and in sight, none of its pieces over it.
+  const std::string popUp = "Canvas/CarSelection/Purchased";
+  ASSERT_TRUE(shot.rects.contains(popUp)) << "the pop-up is not drawn while the banner stands";
+  const auto& p = shot.rects.at(popUp);
+  const double px = p[0], py = p[1], pw = p[2], ph = p[3];
+  EXPECT_TRUE(px >= 0 && py >= 0 && px + pw <= shot.width && py + ph <= shot.height) << p.dump();
+  for (const char* piece : {"Top", "Bottom", "Left", "Right"}) {
+    const auto& b = shot.rects.at(std::string("Canvas/CarSelection/BuyAnimation/") + piece);
+    const double bx = b[0], by = b[1], bw = b[2], bh = b[3];
+    EXPECT_TRUE(bx >= px + pw || bx + bw <= px || by >= py + ph || by + bh <= py)
+        << piece << " " << b.dump() << " covers the pop-up " << p.dump();
+  }
+  EXPECT_GT(shot.Of(popUp + "/Text", 4).lumaSpread, 20) << "no text on the pop-up";
 }
 
 // The back key in the window closes what is on top first: an open drop-down's
