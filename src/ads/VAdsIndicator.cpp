@@ -33,7 +33,8 @@ void VAdsIndicator::testAdsAvailble() {
     return;
   }
   Show(AmbraImage, false);
-  if (!mediation) Show(loadingImg, true);
+  // The waiting mark shares the first network's place: one of the two, never both.
+  Show(loadingImg, !mediation);
 }
 
 void VAdsIndicator::ShowAnyVideo() {
