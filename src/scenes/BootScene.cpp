@@ -14,6 +14,7 @@
 #include "menus/inGameQualityChecker.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Widgets.h"
+#include "scenes/LevelWidgets.h"
 #include "scenes/Scenes.h"
 
 namespace pc {
@@ -93,6 +94,7 @@ void BuildWelcomeGiftPage(BootScene& boot) {
   Place(page->Desc->gameObject(), {0, 60}, {700, 220});
   GameObject* claim = AddButton(popUp, "ClaimButton", "Claim", {300, 90});
   Place(claim, {0, -160}, {300, 90});
+  BlinkHint(claim, {0, -14, 0});  // rests on the pop-up, wherever its drop-in brings it
   page->ClaimButtonTxt = claim->transform().Find("Text")->gameObject()->GetComponent<Text>();
   claim->GetComponent<Button>()->onClick.AddListener([page] { page->claimBtnClick(); });
   page->closeButton = AddButton(popUp, "CloseButton", "X", {80, 80});

@@ -57,7 +57,7 @@ void AddCompleteEntrance(GameObject* page, std::vector<GameObject*> moving, std:
 }
 
 void BlinkHint(GameObject* go, Vector3 offset) {
-  go->AddComponent<fadeanim>()->DestinationPos = go->transform().position() + offset;
+  go->AddComponent<fadeanim>()->DestinationPos = go->transform().localPosition() + offset;
 }
 
 GameObject* LevelPedal(GameObject* parent, const char* name, Control control) {

@@ -14,7 +14,7 @@ fadeanim::fadeanim() {
 }
 
 void fadeanim::Start() {
-  _Initpos = transform().position();
+  _Initpos = transform().localPosition();
   Image* image = GetComponent<Image>();
   if (!image) throw NullReferenceError("fadeanim on " + gameObject()->path() + " has no image");
   // The completion names a method this component does not answer.
@@ -31,6 +31,7 @@ void fadeanim::Start() {
 
 void fadeanim::SlideIn() {
   Tween::MoveFrom(gameObject(), DestinationPos)
+      .local()
       .time(timeForAnim)
       .delay(0.8f)
       .ease(Ease::linear)
@@ -45,7 +46,7 @@ void fadeanim::SpriteFade(float value) {
 }
 
 void fadeanim::OnMoveUpComplete() {
-  transform().setPosition(_Initpos);
+  transform().setLocalPosition(_Initpos);
   SlideIn();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // A hint that blinks and slides in again and again for as long as it lives.
+// Its places are in its parent's space: on a pop-up or page that moves in, it
+// rests where the entrance brings it and slides with it.
 
 #include "platform/engine/Behaviour.h"
 #include "platform/engine/Math.h"
@@ -12,8 +14,8 @@ class fadeanim : public Behaviour {
   fadeanim();
 
   float timeForAnim = 0.2f;
-  Vector3 _Initpos{};
-  Vector3 DestinationPos{};
+  Vector3 _Initpos{};        // local rest place
+  Vector3 DestinationPos{};  // local place each slide starts from
 
   void Start() override;
   void SpriteFade(float value);

@@ -271,6 +271,33 @@ TEST_F(EffectsTest, EachNewCycleOfTheHintWaitsAtItsDestination) {
   }
 }
 
+// A hint on a pop-up that drops in as it opens (the welcome gift's Claim)
+// rests where the pop-up comes to rest, not where the drop started.
+TEST_F(EffectsTest, AHintOnAPopUpThatDropsInBlinksAtItsPlaceOnThePopUp) {
+  GameObject* popUp = Instantiate(Prefab{"PopUp", [](GameObject& root) {
+                                           GameObject* claim = GameObject::Create("Claim", &root);
+                                           claim->transform().setLocalPosition({0, -160, 0});
+                                           claim->AddComponent<Image>();
+                                           claim->AddComponent<fadeanim>()->DestinationPos = {0, -174, 0};
+                                         }});
+  (void)Tween::MoveFrom(popUp).y(1000).local().time(0.5f).ease(Ease::spring).Start();
+  Transform* claim = popUp->transform().Find("Claim");
+  ASSERT_NE(claim, nullptr);
+  Seconds(1.1);  // the drop, and the first slide under way
+  float lowest = 1e9f, highest = -1e9f;
+  for (int i = 0; i < 60; ++i) {  // 3 s: three slides and more
+    engine.Step(0.05);
+    lowest = std::min(lowest, claim->position().y);
+    highest = std::max(highest, claim->position().y);
+  }
+  EXPECT_FLOAT_EQ(popUp->transform().position().y, 0);
+  EXPECT_EQ(claim->gameObject()->GetComponent<fadeanim>()->_Initpos, (Vector3{0, -160, 0}));
+  // Each slide runs from 14 below up to its place on the pop-up, never past it.
+  EXPECT_FLOAT_EQ(lowest, -174);
+  EXPECT_GT(highest, -170);
+  EXPECT_LE(highest, -160) << "the hint went back to where the drop started";
+}
+
 TEST_F(EffectsTest, ThePulseStaysBetweenTheScaleAndItsMultipleAcrossEnablings) {
   auto* p = Build<PingPong>("Start", [](GameObject&, PingPong& pp) { pp.effectType = Ease::linear; });
   GameObject* go = p->gameObject();
