@@ -1,6 +1,7 @@
 // The browser build in Debian's headless Chromium (software GL): the page
-// draws the menu, a level is driven by touch (two fingers at once), the coins survive a
-// reload and the browser killed, and a second tab of the game is refused.
+// draws the menu, a level is driven by touch to its end (two fingers at once), the house
+// video plays, the coins survive a reload and the browser killed, and a second tab of the
+// game is refused.
 // Needs build/web (scripts/web.sh); run by ./test, or `node --test tests/web`.
 'use strict';
 
@@ -11,11 +12,14 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { roadLine, driveByTouch } = require('./drive');
 
 const root = path.resolve(__dirname, '..', '..');
 const chromiumPath = process.env.PC_CHROMIUM || '/usr/bin/chromium';
 // A bound on each wait, so that a broken build fails instead of hanging; no test waits for a time.
 const kLimit = 120000;
+// A level driven takes as many frames as its game time, which a loaded 2-core machine draws slowly.
+const kDrive = 15 * 60000;
 
 let server;
 let base;
@@ -75,9 +79,14 @@ async function openMenu(context) {
 }
 
 // Waits until the object at `objectPath` is drawn and has stopped growing in (its rect the
-// same two frames running), and answers its centre.
+// same two frames running), and answers its centre, or its rect [x, y, width, height].
 async function drawnCentre(page, objectPath) {
-  const [x, y, w, h] = await page.evaluate(([p, limit]) => new Promise((resolve, reject) => {
+  const [x, y, w, h] = await drawnRect(page, objectPath);
+  return { x: x + w / 2, y: y + h / 2 };
+}
+
+async function drawnRect(page, objectPath) {
+  return page.evaluate(([p, limit]) => new Promise((resolve, reject) => {
     let last = '';
     const give = setTimeout(() => reject(new Error(p + ' was not drawn at rest')), limit);
     const look = () => {
@@ -93,7 +102,6 @@ async function drawnCentre(page, objectPath) {
     };
     requestAnimationFrame(look);
   }), [objectPath, kLimit]);
-  return { x: x + w / 2, y: y + h / 2 };
 }
 
 // Touches on the game's canvas as a phone sends them: `changed` are the fingers that went
@@ -112,6 +120,9 @@ async function touch(page, type, changed, down) {
 
 async function tap(page, objectPath) {
   const finger = { ...(await drawnCentre(page, objectPath)), id: 1 };
+  // An ad over the screens takes the touches: the finger waits for its end, as a player's does.
+  await page.waitForFunction(() => !JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])).ad, null,
+                             { timeout: kLimit });
   await touch(page, 'touchstart', [finger], [finger]);
   await waitFrames(page, 2);
   await touch(page, 'touchend', [finger], []);
@@ -219,7 +230,8 @@ test('a second tab of the game is refused while the first holds the saved progre
   }
 });
 
-test('a level driven by touch: one finger holds the gas while another steers, each lifting only its own', async () => {
+test('a level driven by touch to its end, a finger on the gas while another steers, each lifting only its own; ' +
+     'the house video playing on a level\'s page', async () => {
   const context = await launch(freshProfile(), kPhone);
   try {
     const page = await openMenu(context);
@@ -244,6 +256,40 @@ test('a level driven by touch: one finger holds the gas while another steers, ea
     await page.screenshot({ path: path.join(root, 'build', 'web', 'level.png') });
     await touch(page, 'touchend', [gas], []);
     await held([]);
+
+    const course = JSON.parse(fs.readFileSync(path.join(root, 'content', 'levels', 'level1.json'), 'utf8'));
+    const pads = { gas, left: await drawnCentre(page, 'Canvas/Controls/Left'), right };
+    const [outcome, trail] = await driveByTouch(page, roadLine(course), pads, kDrive).catch(async (e) => {
+      await page.screenshot({ path: path.join(root, 'build', 'web', 'level-stuck.png') });
+      throw e;
+    });
+    assert.match(outcome, /\/LevelCompletedPage$/, `the level is completed; the car was at ${JSON.stringify(trail)}`);
+    await held([]);
+    await drawnCentre(page, outcome + '/Next');
+    await page.screenshot({ path: path.join(root, 'build', 'web', 'level-complete.png') });
+
+    // The house video on level 2's pages (a level the remote defaults show it on): level 2, which asks for
+    // a car a rewarded video lends, given up at once, its page plays the video, decoded by the browser.
+    await tap(page, outcome + '/Menu');
+    await tap(page, 'Canvas/CarSelection/LevelsButton');
+    await tap(page, 'Canvas/LevelSelection/Levels/Level2');
+    await tap(page, 'DontDestroyOnLoad/PopUpCanvas/WelcomeGiftPage/Page/PopUp/ClaimButton');  // its car, for a video
+    await tap(page, 'Canvas/Controls/GiveUpButton');
+    const video = 'DontDestroyOnLoad/ZVK_VideoAd_kx';
+    const played = () => page.evaluate((v) => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'],
+                                                                      [''])).videos[v], video);
+    await page.waitForFunction((v) => {
+      const s = JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])).videos[v];
+      return s.state === 'error' || (s.state === 'playing' && s.frame > 0);
+    }, video, { timeout: kLimit });
+    assert.equal((await played()).state, 'playing', `the video plays: ${JSON.stringify(await played())}`);
+    const [x, y, width, height] = await drawnRect(page, 'Canvas/LevelFailed/LevelFailPage/ZVKVideoAd');
+    const clip = { x: x + 2, y: y + 2, width: width - 4, height: height - 4 };
+    const before = [(await played()).frame, await page.screenshot({ clip })];
+    await waitFrames(page, 30);
+    assert.ok((await played()).frame > before[0], 'the pictures move on with the frames');
+    assert.notDeepEqual(await page.screenshot({ clip }), before[1], 'the slot shows another picture 30 frames on');
+    await page.screenshot({ path: path.join(root, 'build', 'web', 'house-video.png') });
   } finally {
     await context.close();
   }

@@ -1,6 +1,6 @@
 // The browser build's figures (docs/benchmarks.md): the time from navigation to the menu
 // drawn, from a purchase's tap (the welcome coins) to its commit copied into IndexedDB, and
-// the frames a second while level 1 is driven with the gas held, in Debian's headless
+// the frames a second while level 1 is driven by touch (drive.js), in Debian's headless
 // Chromium with software GL, at a desktop's 1280 x 720 and a phone's 844 x 390.
 //   node tests/web/measure.js [BASE_URL]     (a server from scripts/web_serve.py)
 'use strict';
@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
+const { roadLine, driveByTouch } = require('./drive');
 
 const base = process.argv[2] || 'http://127.0.0.1:8080/';
 const state = (page) => page.evaluate(() => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])));
@@ -55,16 +56,15 @@ async function run(viewport) {
   const saved = (await page.evaluate(() => performance.now())) - tapped;
   await tap(page, 'Canvas/CarSelection/LevelsButton');
   await tap(page, 'Canvas/LevelSelection/Levels/Level1');
-  const gas = await centre(page, 'Canvas/Controls/Gas');
-  await page.evaluate(({ x, y }) => {
-    const c = Module.canvas;
-    const t = new Touch({ identifier: 1, target: c, clientX: x, clientY: y });
-    c.dispatchEvent(new TouchEvent('touchstart', { bubbles: true, touches: [t], changedTouches: [t] }));
-  }, gas);
+  const pads = {};
+  for (const pad of ['Gas', 'Left', 'Right']) pads[pad.toLowerCase()] = await centre(page, 'Canvas/Controls/' + pad);
+  const course = JSON.parse(fs.readFileSync(path.join(__dirname, '..', '..', 'content', 'levels', 'level1.json')));
+  const driven = driveByTouch(page, roadLine(course), pads, 120000).catch(() => {});
   const f0 = (await state(page)).frames, t0 = Date.now();
   await page.waitForTimeout(10000);
   const f1 = (await state(page)).frames, t1 = Date.now();
   await context.close();
+  await driven;
   return { toMenu, saved, fps: ((f1 - f0) * 1000) / (t1 - t0) };
 }
 
@@ -73,6 +73,6 @@ async function run(viewport) {
     const r = await run(viewport);
     console.log(`${viewport.width} x ${viewport.height}: menu drawn ${(r.toMenu / 1000).toFixed(2)} s after ` +
                 `navigation; the welcome coins in IndexedDB ${r.saved.toFixed(0)} ms after the tap; ` +
-                `level 1 driven: ${r.fps.toFixed(1)} frames/s`);
+                `level 1 driven by touch: ${r.fps.toFixed(1)} frames/s`);
   }
 })();

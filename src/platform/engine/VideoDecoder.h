@@ -32,6 +32,9 @@ class VideoDecoder {
   bool Next(VideoFrame& out);
   // Back to the first picture.
   bool Rewind();
+  // True while the decoder gets its pictures ready as the page's events come (the browser build's, see
+  // platform/web/WebVideoCodec.h), before which there is no picture; never on a desktop.
+  bool loading() const;
 
   int width() const { return m_codec ? m_codec->width() : 0; }
   int height() const { return m_codec ? m_codec->height() : 0; }

@@ -84,6 +84,7 @@ std::shared_ptr<const VideoModule> VideoModule::Shared() {
 }
 
 void VideoModule::Preload() {
+#ifndef __EMSCRIPTEN__  // the browser decodes the videos itself (VideoDecoder)
   SharedModule& slot = Slot();
   std::lock_guard lock(slot.mutex);
   if (slot.module.valid()) return;
@@ -92,6 +93,7 @@ void VideoModule::Preload() {
   } catch (const std::system_error&) {
     // No thread to spare: Shared() opens it when the video needs it.
   }
+#endif
 }
 
 void VideoModule::SetSharedPathForTests(fs::path path) {

@@ -95,6 +95,12 @@ Routine VideoPlayer::PrepareRoutine(uint64_t generation) {
     Fail(url + ": " + decoder->error());
     co_return;
   }
+  // The browser's decoder has its pictures only once the page's events have come: waited for a frame at a time.
+  if (decoder->loading()) {
+    VideoDecoder* loading = decoder.get();
+    co_await WaitUntil([loading] { return !loading->loading(); });
+    if (generation != m_generation) co_return;
+  }
   VideoFrame first;
   if (!decoder->Next(first)) {
     Fail(url + ": no picture (" + (decoder->error().empty() ? "empty video" : decoder->error()) + ")");

@@ -81,6 +81,8 @@ class ScreenView {
   bool RectOf(const GameObject* go, Rect& out) const;
   // Every screen object of the last drawing by path, with its rect (window pixels).
   std::vector<std::pair<std::string, Rect>> DrawnRects() const;
+  // Whether an ad covered the last drawing (and took its touches).
+  bool adShown() const { return m_adShown; }
 
  private:
   struct Frame {

@@ -7,6 +7,8 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/engine/VideoPlayer.h"
+#include "platform/vehicle/VehicleController.h"
 #include "platform/view/ScreenView.h"
 
 namespace pc {
@@ -39,12 +41,25 @@ EMSCRIPTEN_KEEPALIVE const char* pc_web_state(const char* prefKey) {
     pc::Engine& engine = pc::Engine::current();
     j["scene"] = engine.activeScene().name;
     j["frames"] = engine.time().frameCount;
+    // An ad over the screens, which takes the touches.
+    j["ad"] = pc::g_screens && pc::g_screens->adShown();
     // The driving controls the player holds down now.
     j["held"] = nlohmann::ordered_json::array();
     const std::pair<pc::Control, const char*> controls[] = {
         {pc::Control::Gas, "gas"}, {pc::Control::Brake, "brake"}, {pc::Control::Left, "left"}, {pc::Control::Right, "right"}};
     for (const auto& [control, name] : controls) {
       if (engine.input().Held(control)) j["held"].push_back(name);
+    }
+    // The player's car: where it is, the way it faces (on the ground) and its speed, for a driver steering by touch.
+    if (const pc::VehicleController* car = pc::VehicleController::Player(); car && car->isActiveAndEnabled()) {
+      const pc::Vector3 at = car->transform().position(), ahead = car->transform().forward();
+      j["car"] = {{"x", at.x}, {"y", at.y}, {"z", at.z}, {"fx", ahead.x}, {"fz", ahead.z}, {"speed", car->speed()}};
+    }
+    // Every video player: how far its video has played, or why it cannot.
+    j["videos"] = nlohmann::ordered_json::object();
+    for (const pc::VideoPlayer* video : engine.FindObjectsOfType<pc::VideoPlayer>(true)) {
+      j["videos"][video->gameObject()->path()] = {{"state", pc::VideoPlayer::ToString(video->state())},
+                                                  {"frame", video->frame()}, {"error", video->lastError()}};
     }
     // Changes the store holds that its database does not have yet.
     j["unsaved"] = engine.prefs().dirty();

@@ -1,7 +1,8 @@
 #pragma once
 // What the page's tests read of the running game: where each screen object
-// was drawn in the last frame, the active scene, and stored prefs. The same
-// things the desktop build's screenshot rects and `prefs get` tell.
+// was drawn in the last frame, the active scene, the player's car, and stored
+// prefs. The same things the desktop build's screenshot rects and `prefs get`
+// tell.
 
 namespace pc {
 
