@@ -3,6 +3,7 @@
 // the frames a second while level 1 is driven by touch (drive.js), in Debian's headless
 // Chromium with software GL, at a desktop's 1280 x 720 and a phone's 844 x 390.
 //   node tests/web/measure.js [BASE_URL]     (a server from scripts/web_serve.py)
+//   node tests/web/measure.js BASE_URL --bench-drive   (level 10 driven, unpaced, as `play --bench-drive`)
 'use strict';
 
 const fs = require('node:fs');
@@ -11,7 +12,7 @@ const path = require('node:path');
 const { chromium } = require('playwright-core');
 const { roadLine, driveByTouch } = require('./drive');
 
-const base = process.argv[2] || 'http://127.0.0.1:8080/';
+const base = process.argv[2] && !process.argv[2].startsWith('--') ? process.argv[2] : 'http://127.0.0.1:8080/';
 const state = (page) => page.evaluate(() => JSON.parse(Module.ccall('pc_web_state', 'string', ['string'], [''])));
 const rects = (page) => page.evaluate(() => JSON.parse(Module.ccall('pc_web_drawn_rects', 'string', [], [])));
 
@@ -68,7 +69,31 @@ async function run(viewport) {
   return { toMenu, saved, fps: ((f1 - f0) * 1000) / (t1 - t0) };
 }
 
+// The page's `play --bench 10 --bench-drive` (pre.js): the longest level driven by its autopilot, unpaced,
+// as the desktop window's benchmark runs it. Answers the lines it prints.
+async function benchDrive(viewport) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'policecar-measure-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: '/usr/bin/chromium', headless: true, viewport,
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist', '--no-sandbox'],
+  });
+  const page = context.pages()[0];
+  const lines = [];
+  const done = new Promise((resolve) => page.on('console', (m) => {
+    lines.push(m.text());
+    if (/^cpu: /.test(m.text())) resolve();
+  }));
+  await page.goto(base + '?bench-drive');
+  await Promise.race([done, page.waitForTimeout(600000)]);
+  await context.close();
+  return lines.filter((l) => /^(bench|fps|frame time split|cpu)/.test(l));
+}
+
 (async () => {
+  if (process.argv.includes('--bench-drive')) {
+    console.log((await benchDrive({ width: 1280, height: 720 })).join('\n'));
+    return;
+  }
   for (const viewport of [{ width: 1280, height: 720 }, { width: 844, height: 390 }]) {
     const r = await run(viewport);
     console.log(`${viewport.width} x ${viewport.height}: menu drawn ${(r.toMenu / 1000).toFixed(2)} s after ` +

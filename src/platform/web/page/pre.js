@@ -3,8 +3,15 @@
 // back after a frame that committed, and when the tab is hidden or left), and
 // one tab at a time holding it (Web Locks), since two would both write.
 var policecarPage = typeof document !== 'undefined';
-Module.arguments = ['play', '--data-dir', '/save', '--content', '/content',
-                    '--content-server', (typeof location !== 'undefined' ? location.origin : '') + '/content/'];
+var policecarOrigin = typeof location !== 'undefined' ? location.origin : '';
+Module.arguments = ['play', '--data-dir', '/save', '--content', '/content', '--content-server',
+                    policecarOrigin + '/content/'];
+// The figures' page (tests/web/measure.js): `?bench-drive` is `play --bench 10 --bench-drive`, the
+// longest level driven by its autopilot, unpaced, on a data folder of its own; it prints its frame rate.
+if (typeof location !== 'undefined' && new URLSearchParams(location.search).has('bench-drive')) {
+  Module.arguments = ['play', '--bench', '10', '--bench-drive', '--content', '/content', '--content-server',
+                      policecarOrigin + '/content/'];
+}
 if (policecarPage) {
   Module.canvas = document.getElementById('canvas');
   Module.cover = function (id, text) {
