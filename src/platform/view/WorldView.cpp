@@ -419,7 +419,7 @@ const WorldView::Mesh& WorldView::MeshFor(const WorldShape& s) {
     std::fill(std::begin(h.low), std::end(h.low), 1e30f);
     std::fill(std::begin(h.high), std::end(h.high), -1e30f);
     const float sx = n / (h.x1 - h.x0), sz = n / (h.z1 - h.z0);
-    auto cell = [n](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, n - 1); };
+    auto cell = [](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, Heights::kCells - 1); };
     for (size_t t = 0; t + 2 < idx.size(); t += 3) {
       const float* a = &v[idx[t] * kCornerFloats];
       const float* b = &v[idx[t + 1] * kCornerFloats];
@@ -668,7 +668,7 @@ WorldView::PixelRect WorldView::ShadowOn(const float caster[6], const float surf
     constexpr int n = Heights::kCells;
     const float sx = n / std::max(heights->x1 - heights->x0, 1e-6f);
     const float sz = n / std::max(heights->z1 - heights->z0, 1e-6f);
-    auto cell = [n](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, n - 1); };
+    auto cell = [](float t) { return std::clamp(static_cast<int>(std::floor(t)), 0, Heights::kCells - 1); };
     const int i0 = cell((from.x - offset.x - heights->x0) * sx), i1 = cell((to.x - offset.x - heights->x0) * sx);
     const int j0 = cell((from.z - offset.z - heights->z0) * sz), j1 = cell((to.z - offset.z - heights->z0) * sz);
     float low = 1e30f, high = -1e30f;
