@@ -154,6 +154,25 @@ TEST(PhysicsTest, AFastBodyCannotSkipAThinZoneOrPassAThinWall) {
   EXPECT_LT(rb->transform().position().z, 60);
 }
 
+// A row of thin zones along the way, as the car jump's stop zones lie, with a long one over them all:
+// the fast body, which never stands in one at a step's end, enters each once.
+TEST(PhysicsTest, AFastBodyEntersEveryThinZoneOfARowOnce) {
+  Engine e;
+  constexpr int kZones = 12;
+  std::vector<std::vector<std::string>> logs(kZones + 1);
+  for (int i = 0; i < kZones; ++i) {
+    Box("zone" + std::to_string(i), {0, 0, 10.0f * (i + 1) + 2.5f}, {6, 6, 0.1f}, true)
+        ->AddComponent<ContactLog>(logs[i]);
+  }
+  Box("long", {0, 20, 65}, {6, 6, 130}, true)->AddComponent<ContactLog>(logs[kZones]);
+  Rigidbody* rb = Ball("car", {0, 0, 0}, 0.5f);
+  rb->setVelocity({0, 0, 250});  // 5 m a step
+  Steps(e, 30);
+  for (int i = 0; i < kZones; ++i) EXPECT_EQ(CountOf(logs[i], "enter:car"), 1) << "zone " << i;
+  EXPECT_EQ(CountOf(logs[kZones], "enter:car"), 0) << "the long zone stands above the way";
+  EXPECT_GT(rb->transform().position().z, 10.0f * kZones);
+}
+
 // A zone carried by a kinematic body counts where the body has taken it, not where it was made.
 TEST(PhysicsTest, AFastBodyMeetsAThinZoneWhereItsCarrierMovedIt) {
   Engine e;
@@ -171,10 +190,10 @@ TEST(PhysicsTest, AFastBodyMeetsAThinZoneWhereItsCarrierMovedIt) {
   Rigidbody* rb = Ball("car", {0, 0, -100}, 0.5f);
   rb->setVelocity({0, 0, 250});  // 5 m a step
   Steps(e, 2);
-  carrier->transform().setPosition({0, 0, 60});  // the zone now stands at z = 20
+  carrier->transform().setPosition({0, 0, 62.5f});  // the zone now stands at z = 22.5, between two steps' ends
   Steps(e, 30);
   EXPECT_EQ(CountOf(log, "enter:car"), 1);
-  EXPECT_GT(rb->transform().position().z, 20) << "the car never reached the zone";
+  EXPECT_GT(rb->transform().position().z, 22.5f) << "the car never reached the zone";
 }
 
 TEST(PhysicsTest, CollisionEnterNamesTheOtherObjectAndItsTagOnBothSides) {

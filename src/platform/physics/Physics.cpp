@@ -378,12 +378,50 @@ void PhysicsWorld::RefreshStepLists() {
   for (Collider* c : m_colliders) {
     if (c->m_object && c->m_body) m_carried.push_back(c);
     if (c->m_object && c->isTrigger && c->m_object->getBroadphaseHandle()) {
-      c->m_triggerSlot = m_triggers.size();
       m_triggers.push_back({{}, {}, c});
       ReadTriggerBounds(m_triggers.back());
     }
   }
+  SortTriggers();
   m_stepListsStale = false;
+}
+
+// The still triggers that are short along the axis that parts them best go last, sorted by where they begin on
+// it, so a sweep looks only at those near it; the carried ones, which move, and the long ones lead.
+void PhysicsWorld::SortTriggers() {
+  Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f}, extent;
+  for (const TriggerBounds& t : m_triggers) {
+    if (t.collider->m_body) continue;
+    for (int i = 0; i < 3; ++i) {
+      const float mid = (t.min[i] + t.max[i]) * 0.5f;
+      low[i] = std::min(low[i], mid);
+      high[i] = std::max(high[i], mid);
+      extent[i] += t.max[i] - t.min[i];
+    }
+  }
+  // The axis along which the triggers are smallest beside how far apart they stand.
+  m_sweepAxis = 0;
+  float best = 1e30f;
+  for (int i = 0; i < 3; ++i) {
+    const float spread = high[i] - low[i];
+    const float score = spread > 0 ? extent[i] / spread : 1e30f;
+    if (score < best) {
+      best = score;
+      m_sweepAxis = i;
+    }
+  }
+  const int a = m_sweepAxis;
+  const float shortest = std::max(1.0f, (high[a] - low[a]) / 8);
+  const auto sorted = std::partition(m_triggers.begin(), m_triggers.end(), [&](const TriggerBounds& t) {
+    return t.collider->m_body || t.max[a] - t.min[a] > shortest;
+  });
+  std::sort(sorted, m_triggers.end(), [a](const TriggerBounds& x, const TriggerBounds& y) { return x.min[a] < y.min[a]; });
+  m_looseTriggers = static_cast<size_t>(sorted - m_triggers.begin());
+  m_longestSorted = 0;
+  for (size_t i = 0; i < m_triggers.size(); ++i) {
+    m_triggers[i].collider->m_triggerSlot = i;
+    if (i >= m_looseTriggers) m_longestSorted = std::max(m_longestSorted, m_triggers[i].max[a] - m_triggers[i].min[a]);
+  }
 }
 
 void PhysicsWorld::ReadTriggerBounds(TriggerBounds& t) const {
@@ -542,7 +580,15 @@ void PhysicsWorld::Sweep(Rigidbody* b) {
   m_impl->sweepSphere.setUnscaledRadius(b->m_sweepRadius);
   const btTransform a(now.getRotation(), ToBt(from));
   const btTransform z(now.getRotation(), ToBt(to));
-  for (const TriggerBounds& t : m_triggers) {
+  const int axis = m_sweepAxis;
+  const auto near = std::lower_bound(
+      m_triggers.begin() + static_cast<std::ptrdiff_t>(m_looseTriggers), m_triggers.end(), lo[axis] - m_longestSorted,
+      [axis](const TriggerBounds& t, float at) { return t.min[axis] < at; });
+  for (auto it = m_triggers.begin(); it != m_triggers.end(); ++it) {
+    if (it == m_triggers.begin() + static_cast<std::ptrdiff_t>(m_looseTriggers)) it = near;
+    if (it == m_triggers.end()) break;
+    const TriggerBounds& t = *it;
+    if (it >= near && t.min[axis] > hi[axis]) break;
     if (t.max.x < lo.x || t.min.x > hi.x || t.max.y < lo.y || t.min.y > hi.y || t.max.z < lo.z || t.min.z > hi.z) {
       continue;
     }

@@ -122,6 +122,7 @@ class PhysicsWorld final : public EngineSystem {
   void DropPairsOf(const Collider* c);
   void RefreshStepLists();
   void ReadTriggerBounds(TriggerBounds& t) const;
+  void SortTriggers();
 
   std::unique_ptr<Impl> m_impl;
   Vector3 m_gravity{0, -9.81f, 0};
@@ -134,6 +135,9 @@ class PhysicsWorld final : public EngineSystem {
   std::vector<Rigidbody*> m_moving;     // dynamic bodies
   std::vector<Collider*> m_carried;     // triggers carried by a body
   std::vector<TriggerBounds> m_triggers;  // every trigger in Bullet's world, for the sweeps
+  size_t m_looseTriggers = 0;             // those first, looked at by every sweep; the rest sorted on the axis
+  int m_sweepAxis = 0;
+  float m_longestSorted = 0;
   bool m_stepListsStale = true;
   std::vector<PhysicsStepListener*> m_listeners;
   std::vector<Rigidbody*> m_dirtyBodies;
