@@ -107,10 +107,16 @@ class SettledRemoteConfig final : public RemoteConfigService {
         m_waited = std::min<std::chrono::steady_clock::duration>(m_budget,
                                                                  m_waited + (std::chrono::steady_clock::now() - start));
       }
+      // Every answer counted so far was taken: nothing waits, and the frame takes no lock.
+      if (m_counts->answered.load(std::memory_order_acquire) == m_taken) {
+        m_inner.Pump();
+        return;
+      }
       std::vector<std::function<void()>> ready;
       {
         std::lock_guard lock(m_counts->mutex);
         ready.swap(m_counts->ready);
+        m_taken = m_counts->answered.load(std::memory_order_relaxed);
       }
       m_inner.Pump();
       if (ready.empty()) return;
@@ -143,6 +149,7 @@ class SettledRemoteConfig final : public RemoteConfigService {
   std::chrono::steady_clock::duration m_budget;
   bool m_settle;
   std::chrono::steady_clock::duration m_waited{};  // of this launch, out of m_budget
+  int m_taken = 0;  // the answers whose deliveries Settle has taken
   // Shared with the completions, which may run while the service shuts down.
   std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
 };

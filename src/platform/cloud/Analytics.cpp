@@ -252,6 +252,8 @@ struct SqliteAnalytics::Impl {
   std::vector<std::pair<LogLevel, std::string>> shownMessages;
   AnalyticsStats queueStats;      // the writer's counters (drops from the queue, uploads)
   AnalyticsStats publishedStats;  // their copy for the game thread
+  std::atomic<int64_t> publishedDrops{0};  // its drops, read each frame without the lock
+  std::atomic<bool> said{false};           // messages holds the writer's lines
   std::size_t publishedQueued = 0;
   mutable AnalyticsStats shownStats;
   std::mutex workMutex;  // held by the writer while it works on the queue
@@ -294,6 +296,7 @@ struct SqliteAnalytics::Impl {
     }
     std::lock_guard lock(handMutex);
     messages.emplace_back(level, std::move(text));
+    said.store(true, std::memory_order_release);
   }
 
   AnalyticsStats& QueueStats() { return threaded ? queueStats : stats; }
@@ -339,8 +342,11 @@ struct SqliteAnalytics::Impl {
 
   // Game thread: this frame's records to the writer, and the writer's news back.
   void HandOver() {
+    // A frame that logged nothing, while the writer said nothing, has nothing to hand either way.
+    if (incoming.empty() && !said.load(std::memory_order_acquire)) return;
     {
       std::lock_guard lock(handMutex);
+      said.store(false, std::memory_order_release);
       if (!incoming.empty()) {
         for (Pending& p : incoming) handed.push_back(std::move(p));
         handedBytes += incomingBytes;
@@ -390,6 +396,7 @@ struct SqliteAnalytics::Impl {
       lock.lock();
       doneFrames = frames;
       publishedStats = queueStats;
+      publishedDrops.store(queueStats.droppedForSpace + queueStats.droppedRejected, std::memory_order_release);
       publishedQueued = queuedRows;
       idle.notify_all();
       if (stopping) return;
@@ -828,8 +835,9 @@ void SqliteAnalytics::Flush() {
 void SqliteAnalytics::ReportDrops() {
   Impl& impl = *m_impl;
   if (!impl.dropObserver) return;
-  const AnalyticsStats& s = stats();
-  const int64_t dropped = s.droppedForSpace + s.droppedRejected;
+  // What stats() adds up, without its lock.
+  const int64_t dropped = impl.stats.droppedForSpace + impl.stats.droppedRejected +
+                          (impl.threaded ? impl.publishedDrops.load(std::memory_order_acquire) : 0);
   if (dropped == impl.reportedDrops) return;
   const int64_t news = dropped - impl.reportedDrops;
   impl.reportedDrops = dropped;

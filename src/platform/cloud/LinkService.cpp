@@ -11,17 +11,20 @@ void LinkService::Receive(std::string url) {
     m_waiting.erase(m_waiting.begin());
     ++m_dropped;
   }
+  m_arrived.store(true, std::memory_order_release);
 }
 
 void LinkService::SetHandler(Handler handler) { m_handler = std::move(handler); }
 
 std::size_t LinkService::Pump() {
+  if (!m_arrived.load(std::memory_order_acquire)) return 0;
   std::size_t dropped = 0;
   {
     std::lock_guard lock(m_mutex);
     dropped = m_dropped;
     m_dropped = 0;
     if (m_handler) m_batch.swap(m_waiting);
+    m_arrived.store(!m_waiting.empty(), std::memory_order_release);
   }
   if (dropped > 0) {
     Log::Warning("links: " + std::to_string(dropped) + " incoming links dropped, more than " +

@@ -3,6 +3,7 @@
 // handler runs on the main loop, in Pump(), in the order they arrived. Links
 // that arrive before a handler is set wait for it.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -31,6 +32,7 @@ class LinkService {
   std::vector<std::string> m_waiting;
   std::vector<std::string> m_batch;  // kept between pumps so a frame allocates nothing
   std::size_t m_dropped = 0;
+  std::atomic<bool> m_arrived{false};  // something waits or was dropped: a frame with nothing takes no lock
   Handler m_handler;
 };
 

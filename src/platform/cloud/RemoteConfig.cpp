@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cctype>
 #include <mutex>
 
@@ -111,12 +112,14 @@ struct LocalRemoteConfig::Impl {
   std::shared_ptr<const Document> active = std::make_shared<Document>();
   Values overrides;
   std::vector<std::pair<LogLevel, std::string>> pendingLog;
+  std::atomic<bool> logWaiting{false};  // pendingLog holds lines: a frame without any takes no lock
   // Declared last so that it stops, and its jobs finish, before the rest goes.
   Worker worker;
 
   void Defer(LogLevel level, std::string text) {
     std::lock_guard lock(mutex);
     pendingLog.emplace_back(level, std::move(text));
+    logWaiting.store(true, std::memory_order_release);
   }
 
   std::filesystem::path File(const char* name) const { return settings.dataFolder / name; }
@@ -363,10 +366,12 @@ std::map<std::string, std::string> LocalRemoteConfig::FetchedValues() const {
 }
 
 void LocalRemoteConfig::Pump() {
+  if (!m_impl->logWaiting.load(std::memory_order_acquire)) return;
   std::vector<std::pair<LogLevel, std::string>> lines;
   {
     std::lock_guard lock(m_impl->mutex);
     lines.swap(m_impl->pendingLog);
+    m_impl->logWaiting.store(false, std::memory_order_release);
   }
   for (auto& [level, text] : lines) Log::Write(level, text);
 }
