@@ -49,7 +49,13 @@ void ChaseCamera::LateUpdate() {
   if (!followed) return;
   Transform& me = transform();
   float dt = Time::deltaTime();
-  float wantedYaw = followed->rotation().eulerY();
+  // The car's heading is worked out again only when its pose changed: a frame without a physics step leaves it.
+  if (followed != m_followed.get() || followed->worldVersion() != m_followedVersion) {
+    m_followed = followed;
+    m_followedVersion = followed->worldVersion();
+    m_wantedYaw = followed->rotation().eulerY();
+  }
+  const float wantedYaw = m_wantedYaw;
   float wantedHeight = followed->position().y + height;
   float yaw = LerpAngle(me.rotation().eulerY(), wantedYaw, rotationDamping * dt);
   float y = Mathf::Lerp(me.position().y, wantedHeight, heightDamping * dt);

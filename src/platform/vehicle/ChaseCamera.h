@@ -37,6 +37,10 @@ class ChaseCamera final : public Behaviour {
   Transform* Followed() const;
   // `at` brought to the car's side of any wall or slope between them, and lifted clear of the ground under it.
   Vector3 OverGround(Vector3 at, Vector3 car) const;
+  // The followed transform's heading at its pose of version m_followedVersion.
+  Ref<Transform> m_followed;
+  unsigned m_followedVersion = 0;
+  float m_wantedYaw = 0;
 };
 
 }  // namespace pc

@@ -322,8 +322,13 @@ void VehicleController::AfterStep(float) {
       // no world pose to compose and take apart again.
       const Vector3 at = FromBt(w.m_chassisConnectionPointCS) + com + Vector3{0, -w.m_raycastInfo.m_suspensionLength, 0};
       model->setLocalPosition(at);
-      // The steering's turn about y times the spin's about x, multiplied out.
-      const float sy = std::sin(w.m_steering * 0.5f), cy = std::cos(w.m_steering * 0.5f);
+      // The steering's turn about y times the spin's about x, multiplied out; the turn's half-angle
+      // sine and cosine are kept while the steering stays (always, for the rear wheels).
+      SteerTurn& turn = m_steerTurn[static_cast<size_t>(i)];
+      if (!(turn.steering == w.m_steering)) {
+        turn = {w.m_steering, std::sin(w.m_steering * 0.5f), std::cos(w.m_steering * 0.5f)};
+      }
+      const float sy = turn.sin, cy = turn.cos;
       const float sx = std::sin(w.m_rotation * 0.5f), cx = std::cos(w.m_rotation * 0.5f);
       model->setLocalRotation({cy * sx, cx * sy, -sy * sx, cy * cx});
       continue;

@@ -142,6 +142,10 @@ class VehicleController final : public Behaviour, public PhysicsStepListener {
   std::array<bool, kWheels> m_skidding{};
   bool m_reversing = false;
   bool m_braking = false;  // the brake was on at the last step
+  struct SteerTurn {
+    float steering = 0, sin = 0, cos = 1;
+  };
+  std::array<SteerTurn, kWheels> m_steerTurn{};
 };
 
 // Keyboard driving: arrows and WASD name the controls they hold.
