@@ -3,6 +3,9 @@
 // their children across loads, and references to destroyed components.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/EngineProbe.h"
 #include "platform/engine/Log.h"
 
@@ -20,6 +23,37 @@ Prefab CarPrefab(Calls& calls, bool rootOff) {
     GameObject::Create("Wheel", &root)->AddComponent<Probe>(calls, "wheel");
     if (rootOff) root.SetActive(false);
   });
+}
+
+// A wheel's activeInHierarchy, asked before and after each change above or at it, follows every one of them.
+TEST(ActiveInHierarchy, FollowsEachSwitchAndMoveAboveIt) {
+  Engine engine;
+  GameObject* root = GameObject::Create("Car");
+  GameObject* body = GameObject::Create("Body", root);
+  GameObject* wheel = GameObject::Create("Wheel", body);
+  GameObject* shed = GameObject::Create("Shed");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool active;
+  };
+  const std::vector<Step> steps = {
+      {"the root switched off", [&] { root->SetActive(false); }, false},
+      {"the root back on", [&] { root->SetActive(true); }, true},
+      {"the shed off, elsewhere", [&] { shed->SetActive(false); }, true},
+      {"moved under the shed", [&] { body->transform().SetParent(&shed->transform()); }, false},
+      {"the shed back on", [&] { shed->SetActive(true); }, true},
+      {"itself off", [&] { wheel->SetActive(false); }, false},
+      {"itself on", [&] { wheel->SetActive(true); }, true},
+      {"the shed off again", [&] { shed->SetActive(false); }, false},
+      {"moved to the root of the scene", [&] { body->transform().SetParent(nullptr); }, true},
+  };
+  ASSERT_TRUE(wheel->activeInHierarchy());
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(wheel->activeInHierarchy(), s.active) << s.what;
+    EXPECT_EQ(wheel->activeInHierarchy(), s.active) << s.what << ", asked again";
+  }
 }
 
 struct LateActivation {

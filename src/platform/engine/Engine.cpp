@@ -331,6 +331,7 @@ void Engine::DestroyNow(GameObject* go) {
   if (!go->parent()) UnlinkRoot(go);
   go->m_transform->DetachFromParent();
   // Unlink the whole tree first, so no destructor reaches a freed relative.
+  ++GameObject::s_hierarchyChanges;
   for (GameObject* g : tree) {
     g->m_destroyRequested = true;
     g->m_dead = true;

@@ -17,6 +17,7 @@ GameObject::GameObject(std::string name, Engine& engine) : m_engine(engine) {
 
 GameObject::~GameObject() {
   // Children are owned by the engine's object list; unlink them first.
+  ++s_hierarchyChanges;
   for (Transform* c : m_transform->m_children) c->m_parent = nullptr;
   m_transform->m_children.clear();
   m_transform->DetachFromParent();
@@ -32,10 +33,11 @@ GameObject* GameObject::parent() const {
 }
 
 bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = m_transform; t; t = t->parent()) {
-    if (!t->gameObject()->m_activeSelf) return false;
-  }
-  return true;
+  if (m_activeAt == s_hierarchyChanges) return m_active;
+  m_active = true;
+  for (const Transform* t = m_transform; t && m_active; t = t->parent()) m_active = t->gameObject()->m_activeSelf;
+  m_activeAt = s_hierarchyChanges;
+  return m_active;
 }
 
 void GameObject::SetActive(bool active) {
@@ -44,8 +46,10 @@ void GameObject::SetActive(bool active) {
   if (!active) {
     if (parentActive && !m_dormant) m_engine.OnDeactivated(this);
     m_activeSelf = false;
+    ++s_hierarchyChanges;
   } else {
     m_activeSelf = true;
+    ++s_hierarchyChanges;
     if (parentActive && !m_dormant) m_engine.OnActivated(this);
   }
 }
@@ -74,6 +78,7 @@ void GameObject::Reparent(Transform* parent) {
     m_scene = scene;
     m_engine.LinkRoot(this);
   }
+  ++s_hierarchyChanges;
   t->MarkWorldDirty();
   if (m_dormant) return;
   bool nowActive = activeInHierarchy();

@@ -128,6 +128,10 @@ class GameObject final : public Object {
   std::string m_tag = "Untagged";
   int m_layer = 0;
   bool m_activeSelf = true;
+  // activeInHierarchy() as last worked out, good while no object has been switched or moved in a tree since.
+  static inline uint64_t s_hierarchyChanges = 1;
+  mutable uint64_t m_activeAt = 0;
+  mutable bool m_active = false;
   bool m_dormant = false;  // built but not yet in the world
   bool m_dead = false;     // being deleted by the engine
   int m_visibilityListeners = 0;  // its behaviours that hear OnBecameVisible / OnBecameInvisible

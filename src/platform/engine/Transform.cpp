@@ -68,6 +68,7 @@ void Transform::DetachFromParent() {
   auto& sib = m_parent->m_children;
   sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   m_parent = nullptr;
+  ++GameObject::s_hierarchyChanges;
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {

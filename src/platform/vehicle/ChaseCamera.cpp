@@ -50,8 +50,11 @@ void ChaseCamera::LateUpdate() {
   Transform& me = transform();
   float dt = Time::deltaTime();
   // The car's heading is worked out again only when its pose changed: a frame without a physics step leaves it.
-  if (followed != m_followed.get() || followed->worldVersion() != m_followedVersion) {
+  if (followed != m_followed.get()) {
     m_followed = followed;
+    m_followedVersion = followed->worldVersion() - 1;
+  }
+  if (followed->worldVersion() != m_followedVersion) {
     m_followedVersion = followed->worldVersion();
     m_wantedYaw = followed->rotation().eulerY();
   }
