@@ -68,12 +68,24 @@ class SettledRemoteConfig final : public RemoteConfigService {
   SettledRemoteConfig(RemoteConfigService& inner, std::chrono::milliseconds fetchTimeout, bool settle)
       : m_inner(inner), m_budget(fetchTimeout + std::chrono::seconds(2)), m_settle(settle) {}
 
+  // The callers wait in kept slots, answered in the order asked (the service's one worker answers them so), and
+  // the service is handed a callback small enough to need no block of its own: the check, 2 s into every
+  // launch, allocates nothing on the game thread.
   std::shared_ptr<const ServiceTask<DependencyStatus>> CheckAndFixDependenciesAsync(CheckCallback onDone) override {
     ++m_counts->asked;
-    return m_inner.CheckAndFixDependenciesAsync(
-        [counts = m_counts, settle = m_settle, onDone = std::move(onDone)](DependencyStatus s) {
-          Answer(*counts, settle, onDone ? std::function<void()>([onDone, s] { onDone(s); }) : nullptr);
-        });
+    {
+      std::lock_guard lock(m_counts->mutex);
+      m_counts->checks.push_back(std::move(onDone));
+    }
+    return m_inner.CheckAndFixDependenciesAsync([counts = m_counts.get(), settle = m_settle](DependencyStatus s) {
+      CheckCallback caller;
+      {
+        std::lock_guard lock(counts->mutex);
+        caller = std::move(counts->checks.front());
+        counts->checks.erase(counts->checks.begin());
+      }
+      Answer(*counts, settle, caller ? std::function<void()>([caller, s] { caller(s); }) : nullptr);
+    });
   }
   std::shared_ptr<const ServiceTask<FetchResult>> FetchAsync(std::chrono::seconds cacheLifetime,
                                                              FetchCallback onDone) override {
@@ -131,6 +143,8 @@ class SettledRemoteConfig final : public RemoteConfigService {
     std::mutex mutex;
     std::vector<std::function<void()>> ready;  // answers waiting for the frame's end
     std::condition_variable answeredOne;
+    std::vector<CheckCallback> checks;  // the checks' callers, first asked first
+    Counts() { checks.reserve(8); }
   };
   static void Answer(Counts& counts, bool settle, std::function<void()> deliver) {
     if (!settle) {
@@ -150,14 +164,16 @@ class SettledRemoteConfig final : public RemoteConfigService {
   bool m_settle;
   std::chrono::steady_clock::duration m_waited{};  // of this launch, out of m_budget
   int m_taken = 0;  // the answers whose deliveries Settle has taken
-  // Shared with the completions, which may run while the service shuts down.
+  // Shared with the completions, which may run while the service shuts down; the checks' completions hold
+  // it bare, so the service must go first (ServicesSystem declares it after this layer).
   std::shared_ptr<Counts> m_counts = std::make_shared<Counts>();
 };
 
 class ServicesSystem final : public EngineSystem {
  public:
-  std::unique_ptr<LocalRemoteConfig> remote;
+  // The settled layer outlives the service, whose worker may still be answering it as it shuts down.
   std::unique_ptr<SettledRemoteConfig> settled;
+  std::unique_ptr<LocalRemoteConfig> remote;
   std::unique_ptr<SqliteAnalytics> analytics;
   std::unique_ptr<SqliteNotifications> notifications;
   LinkService links;

@@ -82,18 +82,21 @@ const char* ToString(failCoz reason) {
   return "slipped";
 }
 
-// The dependency check's outcome as its completion left it for the main loop.
-struct Firebase_Manager_kx::CheckState {
-  static constexpr int kPending = -1;
-  std::atomic<int> status{kPending};
-  bool reported = false;
-};
+namespace {
+
+// The dependency check's outcome as its completion left it for the main loop. A launch asks once, and the
+// completion, which may outlive the manager, writes this static, so it captures nothing and allocates nothing.
+constexpr int kCheckPending = -1;
+std::atomic<int> g_checkStatus{kCheckPending};
+
+}  // namespace
 
 Firebase_Manager_kx::Firebase_Manager_kx() = default;
 Firebase_Manager_kx::~Firebase_Manager_kx() = default;
 
 void Firebase_Manager_kx::ResetForLaunch() {
   mee = nullptr;
+  g_checkStatus = kCheckPending;
   isInitDone = false;
   firebaseInitialized = false;
   testerMode = false;
@@ -132,19 +135,19 @@ void Firebase_Manager_kx::delayFireBaseSync() {
     Debug::LogError("Could not resolve all Firebase dependencies: no remote-configuration service in this build");
     return;
   }
-  m_check = std::make_shared<CheckState>();
+  m_checkAsked = true;
   // The completion runs on the service's thread and may outlive this object.
-  service->CheckAndFixDependenciesAsync([check = m_check](DependencyStatus status) {
+  service->CheckAndFixDependenciesAsync([](DependencyStatus status) {
     if (status == DependencyStatus::Available) isInitDone = true;
-    check->status.store(static_cast<int>(status), std::memory_order_release);
+    g_checkStatus.store(static_cast<int>(status), std::memory_order_release);
   });
 }
 
 void Firebase_Manager_kx::ReportCheck() {
-  if (!m_check || m_check->reported) return;
-  int status = m_check->status.load(std::memory_order_acquire);
-  if (status == CheckState::kPending) return;
-  m_check->reported = true;
+  if (!m_checkAsked || m_checkReported) return;
+  int status = g_checkStatus.load(std::memory_order_acquire);
+  if (status == kCheckPending) return;
+  m_checkReported = true;
   auto s = static_cast<DependencyStatus>(status);
   Trace::Record("remoteConfig", {{"step", "check"}, {"status", ToString(s)}});
   if (s != DependencyStatus::Available) {

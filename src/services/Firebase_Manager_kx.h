@@ -107,11 +107,10 @@ class Firebase_Manager_kx : public Behaviour {
   void OnDynamicLink(const Object* sender, const ReceivedDynamicLinkEventArgs& args);
 
  private:
-  struct CheckState;
   void ScheduleStartNotifications();
   void ReportCheck();
 
-  std::shared_ptr<CheckState> m_check;
+  bool m_checkAsked = false, m_checkReported = false;
 };
 
 }  // namespace pc

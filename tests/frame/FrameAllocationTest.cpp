@@ -172,10 +172,9 @@ TEST(LevelCountdownTest, TheLastSecondsAndThePreFailPageAllocateNothing) {
 
 // Whole autopilot runs as `policecar run --autopilot` plays them, from the
 // scene's load to the outcome: the car jump's launch, flight, landing and stop
-// zones; the longest level's drive, save points and finish. Only Bullet may
-// allocate in a frame in which the game reports nothing, but for one: the
-// remote config's dependency check, 2 s into a launch, still makes its task
-// and the worker's job in the services' layer (7 calls).
+// zones; the longest level's drive, save points and finish, the remote
+// config's dependency check 2 s into the launch among them. Only Bullet may
+// allocate in a frame in which the game reports nothing.
 struct WholeRunCase {
   const char* scene;
   bool level;
@@ -190,10 +189,9 @@ TEST_P(WholeRunTest, AllocatesOnlyInFramesWhereSomethingHappens) {
   const RunFrames f = run.PlayToOutcome(60 * 200);
   ASSERT_TRUE(f.outcome) << "no outcome in " << f.frames << " frames";
   EXPECT_LT(f.eventFrames, f.frames / 4) << "hardly a quiet frame: the run proves nothing";
-  EXPECT_LE(f.ownAllocatingFrames, 1) << f.ownAllocatingFrames << " of " << f.frames - f.eventFrames
-                                      << " quiet frames allocated outside Bullet, the first at frame "
-                                      << f.firstOwnAllocating;
-  EXPECT_LE(f.ownInQuietFrames, 7u);
+  EXPECT_EQ(f.ownInQuietFrames, 0u) << f.ownAllocatingFrames << " of " << f.frames - f.eventFrames
+                                     << " quiet frames allocated outside Bullet, the first at frame "
+                                     << f.firstOwnAllocating;
 }
 
 void PrintTo(const WholeRunCase& c, std::ostream* os) { *os << c.scene; }

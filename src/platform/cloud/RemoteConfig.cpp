@@ -113,6 +113,13 @@ struct LocalRemoteConfig::Impl {
   Values overrides;
   std::vector<std::pair<LogLevel, std::string>> pendingLog;
   std::atomic<bool> logWaiting{false};  // pendingLog holds lines: a frame without any takes no lock
+  // Dependency checks asked and not yet taken by the worker, and the task the next one completes.
+  struct Check {
+    std::shared_ptr<ServiceTask<DependencyStatus>> task;
+    CheckCallback onDone;
+  };
+  std::vector<Check> checks;
+  std::shared_ptr<ServiceTask<DependencyStatus>> spareCheck = std::make_shared<ServiceTask<DependencyStatus>>();
   // Declared last so that it stops, and its jobs finish, before the rest goes.
   Worker worker;
 
@@ -268,24 +275,41 @@ LocalRemoteConfig::LocalRemoteConfig(RemoteConfigSettings settings) : m_impl(std
     // Without a fetched file the active values are the newest the device holds.
     if (m_impl->fetched->generation < m_impl->active->generation) m_impl->fetched = m_impl->active;
   }
+  m_impl->checks.reserve(8);
   m_impl->worker.Start();
 }
 
 LocalRemoteConfig::~LocalRemoteConfig() = default;
 
+// The task comes from a spare made ahead on the worker, and the call waits in a kept slot, so the job posted
+// holds one pointer: asking allocates nothing on the caller's thread.
 std::shared_ptr<const ServiceTask<DependencyStatus>> LocalRemoteConfig::CheckAndFixDependenciesAsync(
     CheckCallback onDone) {
-  auto task = std::make_shared<ServiceTask<DependencyStatus>>();
   Impl* impl = m_impl.get();
-  impl->worker.Post([impl, task, onDone = std::move(onDone)] {
+  std::shared_ptr<ServiceTask<DependencyStatus>> task;
+  {
+    std::lock_guard lock(impl->mutex);
+    task = std::move(impl->spareCheck);
+    if (!task) task = std::make_shared<ServiceTask<DependencyStatus>>();
+    impl->checks.push_back({task, std::move(onDone)});
+  }
+  impl->worker.Post([impl] {
+    Impl::Check check;
+    {
+      std::lock_guard lock(impl->mutex);
+      check = std::move(impl->checks.front());
+      impl->checks.erase(impl->checks.begin());
+    }
     impl->worker.SleepFor(impl->settings.checkDelay);
     DependencyStatus status;
     {
       std::lock_guard lock(impl->mutex);
       status = impl->settings.dependencyStatus;
     }
-    task->Complete(status);
-    if (onDone) onDone(status);
+    check.task->Complete(status);
+    if (check.onDone) check.onDone(status);
+    std::lock_guard lock(impl->mutex);
+    if (!impl->spareCheck) impl->spareCheck = std::make_shared<ServiceTask<DependencyStatus>>();
   });
   return task;
 }
