@@ -71,7 +71,8 @@ void ChaseCamera::LateUpdate() {
 
 Vector3 ChaseCamera::OverGround(Vector3 at, Vector3 car) const {
   PhysicsWorld& physics = PhysicsWorld::Get();
-  // Kept on the car's side of a wall or a slope between them: a car come to rest with its back to one.
+  // Kept on the car's side of a wall or a slope between them: a car come to rest with its back to one, a
+  // climb the camera lags behind.
   const Vector3 eye = car + Vector3{0, 1, 0};
   const Vector3 away = at - eye;
   const float reach = away.magnitude();
@@ -81,7 +82,9 @@ Vector3 ChaseCamera::OverGround(Vector3 at, Vector3 car) const {
     // Off the surface along its normal: a wall met at a glancing angle would leave it a hair away.
     at = hit.point + hit.normal.normalized() * kOffSurface;
   }
-  if (FirstStill(physics, {at.x, std::max(at.y, car.y) + 2, at.z}, {0, -1, 0}, 500, hit)) {
+  // Down only as far as ground would still be too near: a short ray, cheap against a level's ground.
+  const float top = std::max(at.y, car.y) + 2;
+  if (FirstStill(physics, {at.x, top, at.z}, {0, -1, 0}, top - at.y + groundClearance, hit)) {
     at.y = std::max(at.y, hit.point.y + groundClearance);
   }
   return at;
