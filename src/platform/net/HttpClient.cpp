@@ -91,9 +91,7 @@ HttpRequestHandle HttpClient::Start(std::string_view url, std::string* postBody,
                                     std::string_view contentType, const HttpOptions& options) {
   auto request = std::make_shared<HttpRequest>(std::string(url));
   auto fail = [&](HttpErrorKind kind, std::string text) {
-    request->m_done = true;
-    request->m_errorKind = kind;
-    request->m_error = std::move(text);
+    request->Fail(kind, std::move(text));
     return request;
   };
   if (!StartsWithNoCase(url, "http://") && !StartsWithNoCase(url, "https://")) {
@@ -213,11 +211,7 @@ void HttpClient::Remove(Transfer& t) {
 void HttpClient::Cancel(const HttpRequestHandle& request) {
   for (auto& t : m_transfers) {
     if (t->request != request) continue;
-    HttpRequest& r = *t->request;
-    r.m_errorKind = HttpErrorKind::Cancelled;
-    r.m_error = "cancelled";
-    r.m_body.clear();
-    r.m_done = true;
+    t->request->Fail(HttpErrorKind::Cancelled, "cancelled");
     Remove(*t);
     return;
   }

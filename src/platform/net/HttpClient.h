@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -57,6 +58,13 @@ class HttpRequest {
 
  private:
   friend class HttpClient;
+  // Ends the request with an error and no body.
+  void Fail(HttpErrorKind kind, std::string error) {
+    m_errorKind = kind;
+    m_error = std::move(error);
+    m_body.clear();
+    m_done = true;
+  }
   std::string m_url;
   bool m_done = false;
   int m_status = 0;

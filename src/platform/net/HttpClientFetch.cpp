@@ -91,9 +91,7 @@ HttpRequestHandle HttpClient::Start(std::string_view url, std::string* postBody,
                                     const HttpOptions& options) {
   auto request = std::make_shared<HttpRequest>(std::string(url));
   if (!IsHttpUrl(url)) {
-    request->m_done = true;
-    request->m_errorKind = HttpErrorKind::BadUrl;
-    request->m_error = "not an http(s) address: " + std::string(url);
+    request->Fail(HttpErrorKind::BadUrl, "not an http(s) address: " + std::string(url));
     return request;
   }
   auto transfer = std::make_unique<Transfer>();
@@ -197,11 +195,7 @@ void HttpClient::Remove(Transfer& t) {
 void HttpClient::Cancel(const HttpRequestHandle& request) {
   for (auto& t : m_transfers) {
     if (t->request != request) continue;
-    HttpRequest& r = *t->request;
-    r.m_errorKind = HttpErrorKind::Cancelled;
-    r.m_error = "cancelled";
-    r.m_body.clear();
-    r.m_done = true;
+    t->request->Fail(HttpErrorKind::Cancelled, "cancelled");
     Remove(*t);
     return;
   }
